@@ -1,0 +1,54 @@
+// An open archive with its header, entry table and names loaded. Loading
+// checks what the rest of the run relies on: a whole header, and a table that
+// lies inside the file. Anything else is checked entry by entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extract/archive_format.h"
+#include "extract/name_block.h"
+#include "support/host/host.h"
+#include "support/scoped_file.h"
+
+namespace quarvel {
+
+class ArchiveFile {
+ public:
+  // Opens and loads the archive; reports and stops the run when it cannot.
+  ArchiveFile(FileSystem& files, std::string_view user_path);
+  ArchiveFile(const ArchiveFile&) = delete;
+  ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+  // The archive's path as the host names it, for messages.
+  const std::string& path() const { return host_path_; }
+  std::size_t entry_count() const { return header_.entry_count; }
+  ArchiveEntry entry(std::size_t index) const;
+  EntryName name(std::size_t index) const { return names_->name_of(index); }
+
+  // Whether the entry's data lie inside the file as it was when loaded.
+  bool data_inside_file(const ArchiveEntry& entry) const;
+
+  // Reads the entry's data into a buffer of exactly its size. Reports and
+  // stops the run when the file cannot deliver them (a read error, or a file
+  // that shrank since it was loaded).
+  std::unique_ptr<std::uint8_t[]> read_data(const ArchiveEntry& entry) const;
+
+ private:
+  void read_exactly(std::uint64_t position, MutableBytes out) const;
+  [[noreturn]] void stop_not_an_archive(const char* why) const;
+
+  FileSystem& files_;
+  std::string host_path_;
+  ScopedFile file_;
+  std::uint64_t length_ = 0;
+  ArchiveHeader header_;
+  std::vector<std::uint8_t> table_;
+  std::vector<std::uint8_t> name_bytes_;
+  std::unique_ptr<NameBlock> names_;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,17 @@
+// The conversion attempt: the image converters are offered each file entry's
+// bytes in a fixed order, and the first that takes the entry writes its
+// output itself.
+#pragma once
+
+#include <string_view>
+
+#include "support/bytes.h"
+#include "support/output_files.h"
+
+namespace quarvel {
+
+// True when a converter took the entry; false means the driver writes the
+// entry raw under `output_path`.
+bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry);
+
+}  // namespace quarvel

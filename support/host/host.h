@@ -1,0 +1,69 @@
+// The one door to the operating system. Everything the program does with
+// files goes through a FileSystem; the host's own implementation lives in one
+// source file per platform, and nothing else includes a platform header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// Result of a file call: a value, or the host's error number (errno style).
+template <typename T>
+struct HostResult {
+  T value{};
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+using FileHandle = int;
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file for reading.
+  virtual HostResult<FileHandle> open_for_reading(const std::string& path) = 0;
+  // Creates a file, or cuts an existing one to length zero, for writing; a new
+  // file gets read and write permission for its owner.
+  virtual HostResult<FileHandle> create_for_writing(const std::string& path) = 0;
+  virtual HostResult<std::uint64_t> file_length(FileHandle file) = 0;
+  // Reads up to out.size() bytes at an absolute position; fewer only at the
+  // end of the file or on error.
+  virtual HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
+                                          std::span<std::uint8_t> out) = 0;
+  // Writes all of data at the current position, or reports why it could not.
+  virtual HostResult<std::size_t> write_all(FileHandle file,
+                                            std::span<const std::uint8_t> data) = 0;
+  virtual int close(FileHandle file) = 0;
+  // Creates one directory; failures (it exists already, among them) are the
+  // caller's to ignore.
+  virtual int make_directory(const std::string& path) = 0;
+};
+
+namespace host {
+
+// The real file system of the machine the program runs on.
+FileSystem& file_system();
+
+// The system's text for an error number.
+std::string error_text(int error);
+
+// Error numbers the program reports itself.
+int error_no_space();
+int error_name_too_long();
+int error_not_found();
+int error_io();
+int error_exists();
+
+// Whether paths from the user and output names are converted from the Cygwin
+// forms (a Windows host), and whether archive names must be mapped onto the
+// host's own separator and character set (a POSIX host).
+bool converts_cygwin_paths();
+bool maps_archive_names();
+
+}  // namespace host
+}  // namespace quarvel

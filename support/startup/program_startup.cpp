@@ -1,0 +1,1 @@
+// Start-up work of the shipped programs only.

@@ -1,0 +1,42 @@
+// Builds archives in memory: a list of entries in, archive bytes out. The
+// low-level form writes any header and table, so tests can forge archives
+// that break the format's invariants.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/testkit/byte_writer.h"
+
+namespace quarvel::testkit {
+
+// One row of the entry table. For markers `data` is unused.
+struct ArchiveItem {
+  std::string name;  // raw name bytes, marker byte included
+  ByteVector data;
+};
+
+ArchiveItem push(std::string_view level);
+ArchiveItem pop();
+ArchiveItem file(std::string_view name, ByteVector data);
+
+// Header, then the file entries' data in table order, then the entry table,
+// then the name block (every name once, in table order, each with its NUL).
+ByteVector build_archive(const std::vector<ArchiveItem>& items);
+
+// One raw entry record.
+struct RawEntry {
+  std::uint32_t name_offset = 0;
+  std::uint32_t data_offset = 0;
+  std::uint32_t data_size = 0;
+};
+
+// Header with the given count and table offset, any bytes up to the table,
+// the records as given, then the name block bytes as given.
+ByteVector forge_archive(std::uint16_t entry_count, std::uint32_t table_offset,
+                         const ByteVector& before_table, const std::vector<RawEntry>& entries,
+                         const ByteVector& name_block);
+
+}  // namespace quarvel::testkit
