@@ -1,0 +1,23 @@
+// Runs a program as a user would: in a given working directory, with its
+// standard error captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quarvel::testing_support {
+
+struct ProgramResult {
+  int status = -1;     // exit status (0-255), or 128 + signal number
+  std::string errors;  // everything written to standard error
+  std::string output;  // everything written to standard output
+};
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& working_directory);
+
+// The shipped binary.
+ProgramResult run_quarvel(const std::vector<std::string>& arguments,
+                          const std::string& working_directory);
+
+}  // namespace quarvel::testing_support
