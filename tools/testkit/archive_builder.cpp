@@ -45,7 +45,6 @@ ByteVector forge_archive(std::uint16_t entry_count, std::uint32_t table_offset,
                          const ByteVector& name_block) {
   ByteWriter out;
   out.zeros(10).u16(entry_count).u32(table_offset).bytes(before_table);
-  if (out.size() < table_offset) out.zeros(table_offset - out.size());
   for (const RawEntry& entry : entries) {
     out.u32(entry.name_offset).u32(entry.data_offset).u32(entry.data_size);
   }

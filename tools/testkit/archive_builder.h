@@ -33,8 +33,9 @@ struct RawEntry {
   std::uint32_t data_size = 0;
 };
 
-// Header with the given count and table offset, any bytes up to the table,
-// the records as given, then the name block bytes as given.
+// Header with the given count and table offset, then `before_table`, the
+// records and the name block, back to back: the records stand right after
+// `before_table` whatever `table_offset` claims, so any lie can be forged.
 ByteVector forge_archive(std::uint16_t entry_count, std::uint32_t table_offset,
                          const ByteVector& before_table, const std::vector<RawEntry>& entries,
                          const ByteVector& name_block);

@@ -1,0 +1,286 @@
+// The whole binary, run as a user runs it: one row per behaviour, with the
+// archive, the expected output tree, the expected messages and the status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/temp_dir.h"
+#include "support/bytes.h"
+#include "tools/testkit/archive_builder.h"
+
+namespace quarvel {
+namespace {
+
+using testing_support::run_quarvel;
+using testing_support::TempDir;
+using namespace testkit;
+using namespace std::literals;
+
+ByteVector sixteen_bytes() { return bytes_of("0123456789abcdef"); }
+
+// The smallest complete archive: a push marker "docs", a 16-byte file
+// readme.txt and a pop marker, 87 bytes in all.
+ByteVector docs_archive() {
+  ByteWriter out;
+  out.zeros(10).u16(3).u32(0x20).bytes(sixteen_bytes());
+  out.u32(0).u32(0).u32(0);
+  out.u32(6).u32(0x10).u32(16);
+  out.u32(0x11).u32(0).u32(0);
+  out.text(">docs").u8(0).text("readme.txt").u8(0).text("<").u8(0);
+  return out.take();
+}
+
+struct CliCase {
+  const char* name;
+  ByteVector archive;
+  std::string listing;  // expected tree, as TempDir::listing() prints it
+  std::string errors;   // expected standard error; {archive} stands for the archive's path
+  int status;
+};
+
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
+std::string replace_placeholder(std::string text, const std::string& archive) {
+  const std::string placeholder = "{archive}";
+  for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;) {
+    text.replace(at, placeholder.size(), archive);
+  }
+  return text;
+}
+
+class ExtractionCli : public testing::TestWithParam<CliCase> {};
+
+TEST_P(ExtractionCli, ProducesTreeMessagesAndStatus) {
+  const CliCase& c = GetParam();
+  TempDir input;
+  TempDir output;
+  input.write("archive.qvx", c.archive);
+  const std::string archive_path = (input.path() / "archive.qvx").string();
+
+  auto result = run_quarvel({archive_path}, output.str());
+
+  EXPECT_EQ(result.errors, replace_placeholder(c.errors, archive_path));
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(output.listing(), c.listing);
+  EXPECT_EQ(result.output, "");
+}
+
+ByteVector with_name_offset(ByteVector archive, std::size_t entry, std::uint32_t name_offset) {
+  ByteWriter patched;
+  patched.bytes(archive);
+  const std::size_t table = load_u32(archive, 12).value();
+  patched.patch_u32(table + entry * 12, name_offset);
+  return patched.take();
+}
+
+// Twenty levels of 200 bytes fit; the twenty-first would make every path
+// below it longer than 4095 bytes.
+CliCase deep_stack_case() {
+  const std::string level(200, 'd');
+  std::vector<ArchiveItem> items;
+  std::string listing;
+  std::string prefix;
+  for (int i = 0; i < 20; ++i) {
+    items.push_back(push(level));
+    prefix += level + "/";
+    listing += prefix + "\n";
+  }
+  items.push_back(push(level));
+  items.push_back(file("x", bytes_of("x")));
+  items.push_back(pop());
+  items.push_back(file("y", bytes_of("y")));
+  listing += prefix + "y\n";
+  return {"DeepStackTooLong", build_archive(items), listing,
+          "{archive}: entry 21: output path longer than 4095 bytes, skipped\n", 255};
+}
+
+std::vector<CliCase> cli_cases() {
+  const std::string long_name(4000, 'n');
+  return {
+      {"SmallArchive", docs_archive(), "docs/\ndocs/readme.txt\n", "", 0},
+      {"EmptyTable", build_archive({}), "", "", 0},
+      {"EmptyTableAndNoNames", forge_archive(0, 16, {}, {}, {}), "", "", 0},
+      {"PopOnEmptyStackIsIgnored", build_archive({pop(), file("a.txt", bytes_of("a"))}), "a.txt\n",
+       "", 0},
+      {"PushedSeparatorsOpenSeveralLevelsAndOnePopClosesThem",
+       build_archive({push("a/b\\c"), file("x", bytes_of("x")), pop(), file("y", bytes_of("y"))}),
+       "a/\na/b/\na/b/c/\na/b/c/x\ny\n", "", 0},
+      {"MarkersAloneCreateNothing", build_archive({push("a"), push("b"), pop(), pop(), push("c")}),
+       "", "", 0},
+      {"EmptyLevelBelowTheFirstIsHarmless",
+       build_archive({push("a"), push(""), file("x", bytes_of("x"))}), "a/\na/x\n", "", 0},
+      {"EmptyFirstLevelIsReducedToRelative",
+       build_archive({push(""), file("x", bytes_of("x")), file("y", bytes_of("y"))}), "x\ny\n",
+       "/x: absolute path, extracted below the working directory as x (further absolute paths "
+       "likewise)\n",
+       0},
+      {"DrivePrefixesAreRemoved", build_archive({file("C:\\Windows\\evil.dll", bytes_of("x"))}),
+       "Windows/\nWindows/evil.dll\n",
+       "C:/Windows/evil.dll: absolute path, extracted below the working directory as "
+       "Windows/evil.dll (further absolute paths likewise)\n",
+       0},
+      {"ParentReferencesAreSkippedAndTheRunGoesOn",
+       build_archive({file("../escape.txt", bytes_of("x")), push("a\\.."),
+                      file("b", bytes_of("b")), pop(), file("kept.txt", bytes_of("k"))}),
+       "kept.txt\n",
+       "../escape.txt: path leads outside the working directory, skipped\n"
+       "a/../b: path leads outside the working directory, skipped\n",
+       255},
+      {"ZeroSizeFile", build_archive({file("empty", {})}), "empty\n", "", 0},
+      {"LaterEntryReplacesEarlier",
+       build_archive({file("same", bytes_of("first")), file("same", bytes_of("2nd"))}), "same\n",
+       "", 0},
+      {"BackslashInFileNameMakesDirectories",
+       build_archive({file("a\\b\\c.txt", bytes_of("c"))}), "a/\na/b/\na/b/c.txt\n", "", 0},
+      {"EmptyNameAtTopLevelCannotBeOpened",
+       build_archive({file("first", bytes_of("1")), file("", bytes_of("x")),
+                      file("never", bytes_of("n"))}),
+       "first\n", "Could not open  (No such file or directory)\n", 255},
+      {"EmptyNameInDirectoryCannotBeOpened",
+       build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}),
+       "docs/\n", "Could not open docs/ (Is a directory)\n", 255},
+      {"ShorterThanHeader", bytes_of("short"), "",
+       "{archive}: not an archive: shorter than the 16-byte header\n", 255},
+      {"TableRunsPastEnd", forge_archive(2, 16, {}, {{0, 0, 0}}, {}), "",
+       "{archive}: not an archive: the entry table runs past the end of the file\n", 255},
+      {"TableOffsetPastEnd", forge_archive(0, 0xFFFFFFFF, {}, {}, {}), "",
+       "{archive}: not an archive: the entry table runs past the end of the file\n", 255},
+      {"NameOutsideBlock",
+       with_name_offset(build_archive({file("a", bytes_of("a")), file("b", bytes_of("b"))}), 0,
+                        1000),
+       "b\n", "{archive}: entry 0: name lies outside the name block, skipped\n", 255},
+      {"NameWithoutEnd", forge_archive(1, 16, {}, {{0, 0, 0}}, bytes_of("abc")), "",
+       "{archive}: entry 0: name has no end inside the name block, skipped\n", 255},
+      {"DataPastEnd",
+       forge_archive(2, 16, {}, {{0, 0, 1000}, {2, 0, 4}}, bytes_of("a\0b\0"sv)), "b\n",
+       "a: data run past the end of the archive, skipped\n", 255},
+      {"DataEndOverflows32Bits",
+       forge_archive(2, 16, {}, {{0, 0xFFFFFFF0, 0x20}, {2, 0, 4}}, bytes_of("a\0b\0"sv)), "b\n",
+       "a: data run past the end of the archive, skipped\n", 255},
+      {"ZeroSizeEntryPastEnd", forge_archive(1, 16, {}, {{0, 5000, 0}}, bytes_of("a\0"sv)), "",
+       "a: data run past the end of the archive, skipped\n", 255},
+      {"OutputPathTooLong",
+       build_archive({push(long_name), file(long_name, bytes_of("x")), pop(),
+                      file("short", bytes_of("s"))}),
+       "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n", 255},
+      deep_stack_case(),
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ExtractionCli, testing::ValuesIn(cli_cases()),
+                         [](const testing::TestParamInfo<CliCase>& row) { return std::string(row.param.name); });
+
+TEST(ExtractionCliArguments, WrongCountPrintsBannerAndUsage) {
+  TempDir output;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"a.qvx", "b.qvx"}}) {
+    auto result = run_quarvel(arguments, output.str());
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.errors,
+              "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
+                  " <input.qvx>\n");
+    EXPECT_EQ(output.listing(), "");
+  }
+}
+
+TEST(ExtractionCliArguments, MissingArchiveIsNamed) {
+  TempDir output;
+  auto result = run_quarvel({"missing.qvx"}, output.str());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, "Could not open missing.qvx (No such file or directory)\n");
+  EXPECT_EQ(output.listing(), "");
+}
+
+TEST(ExtractionCliArguments, CygwinFormsAreOrdinaryPathsOnPosix) {
+  TempDir output;
+  std::filesystem::create_directories(output.path() / "c");
+  output.write("c/data.qvx", docs_archive());
+  auto result = run_quarvel({"/c/data.qvx"}, output.str());
+  // "/c/data.qvx" is an absolute path here, and not the one just written.
+  EXPECT_EQ(result.errors, "Could not open /c/data.qvx (No such file or directory)\n");
+  auto relative = run_quarvel({"c/data.qvx"}, output.str());
+  EXPECT_EQ(relative.status, 0);
+}
+
+TEST(ExtractionCliFiles, SmallArchiveContentsAreExact) {
+  TempDir output;
+  ByteVector archive = docs_archive();
+  ASSERT_EQ(archive.size(), 87u);
+  output.write("docs.qvx", archive);
+  auto result = run_quarvel({"docs.qvx"}, output.str());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(output.read("docs/readme.txt"), sixteen_bytes());
+}
+
+TEST(ExtractionCliFiles, HeaderBytesBeforeTheCountAreNotInterpreted) {
+  TempDir output;
+  ByteVector archive = docs_archive();
+  for (std::size_t i = 0; i < 10; ++i) archive[i] = static_cast<std::uint8_t>(0xA5 + i);
+  output.write("docs.qvx", archive);
+  EXPECT_EQ(run_quarvel({"docs.qvx"}, output.str()).status, 0);
+  EXPECT_EQ(output.read("docs/readme.txt"), sixteen_bytes());
+}
+
+TEST(ExtractionCliFiles, SharedNamesAndOverlappingDataAreReadIndependently) {
+  TempDir output;
+  // Two file entries share one name and their data overlap: the later wins.
+  output.write("a.qvx", forge_archive(3, 22, bytes_of("abcdef"),
+                                      {{0, 0, 0}, {3, 16, 6}, {3, 18, 4}},
+                                      bytes_of(">d\0x\0"sv)));
+  auto result = run_quarvel({"a.qvx"}, output.str());
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(output.read("d/x"), bytes_of("cdef"));
+}
+
+TEST(ExtractionCliFiles, ExistingTreeIsReusedAndFilesOverwritten) {
+  TempDir output;
+  std::filesystem::create_directories(output.path() / "docs");
+  output.write("docs/readme.txt", bytes_of("an older, longer file than the new one"));
+  output.write("docs.qvx", docs_archive());
+  EXPECT_EQ(run_quarvel({"docs.qvx"}, output.str()).status, 0);
+  EXPECT_EQ(output.read("docs/readme.txt"), sixteen_bytes());
+}
+
+TEST(ExtractionCliFaults, FileWhereDirectoryMustGoStopsTheRunKeepingEarlierOutput) {
+  TempDir output;
+  output.write("blocker", bytes_of("a plain file"));
+  output.write("a.qvx", build_archive({file("first", bytes_of("1")), push("blocker"),
+                                       file("inside", bytes_of("2")), pop(),
+                                       file("never", bytes_of("3"))}));
+  auto result = run_quarvel({"a.qvx"}, output.str());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, "Could not open blocker/inside (Not a directory)\n");
+  EXPECT_EQ(output.read("first"), bytes_of("1"));
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+}
+
+TEST(ExtractionCliFaults, FullDiskIsReportedNotPassedOver) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+  TempDir output;
+  std::filesystem::create_symlink("/dev/full", output.path() / "full");
+  output.write("a.qvx", build_archive({file("first", bytes_of("1")), file("full", bytes_of("x")),
+                                       file("never", bytes_of("3"))}));
+  auto result = run_quarvel({"a.qvx"}, output.str());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, "Could not write full (No space left on device)\n");
+  EXPECT_EQ(output.read("first"), bytes_of("1"));
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+}
+
+TEST(ExtractionCliFaults, ReadOnlyDirectoryStopsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into read-only directories";
+  TempDir output;
+  std::filesystem::create_directories(output.path() / "locked");
+  chmod((output.path() / "locked").c_str(), 0555);
+  output.write("a.qvx", build_archive({file("locked/x", bytes_of("x"))}));
+  auto result = run_quarvel({"a.qvx"}, output.str());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, "Could not open locked/x (Permission denied)\n");
+}
+
+}  // namespace
+}  // namespace quarvel
