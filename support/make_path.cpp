@@ -2,22 +2,11 @@
 
 #include <string>
 
-#include "support/shift_jis.h"
-
 namespace quarvel {
 
 std::vector<std::size_t> directory_prefix_lengths(std::string_view path) {
   std::vector<std::size_t> lengths;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    auto byte = static_cast<std::uint8_t>(path[i]);
-    if (is_shift_jis_lead_byte(byte)) {
-      i += 2;
-      continue;
-    }
-    if (is_path_separator(byte)) lengths.push_back(i);
-    ++i;
-  }
+  for_each_directory_separator(path, [&](std::size_t separator) { lengths.push_back(separator); });
   return lengths;
 }
 

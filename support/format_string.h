@@ -1,0 +1,16 @@
+// printf-style formatting into a string of whatever length the text needs.
+#pragma once
+
+#include <string>
+
+namespace quarvel {
+
+// The formatted text, exactly as long as it is. A format the C library
+// refuses (a negative measured length) gives the empty string.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string
+format_string(const char* format, ...);
+
+}  // namespace quarvel

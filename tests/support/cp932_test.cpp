@@ -1,0 +1,124 @@
+#include "support/cp932.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#define QUARVEL_HAVE_ICONV 1
+#endif
+
+namespace quarvel {
+namespace {
+
+std::string utf8(std::u8string_view text) {
+  return std::string(text.begin(), text.end());
+}
+
+std::optional<std::string> decode(std::string_view text) {
+  std::string out = "kept|";
+  if (!append_cp932_as_utf8(text, out)) {
+    // Nothing at all may be left behind, not even a decoded beginning.
+    EXPECT_EQ(out, "kept|") << testing::PrintToString(std::string(text));
+    return std::nullopt;
+  }
+  EXPECT_EQ(out.substr(0, 5), "kept|");
+  return out.substr(5);
+}
+
+struct Decoding {
+  std::string cp932;
+  std::optional<std::string> utf8;
+};
+
+void PrintTo(const Decoding& c, std::ostream* out) {
+  *out << testing::PrintToString(c.cp932);
+}
+
+class Cp932Test : public testing::TestWithParam<Decoding> {};
+
+TEST_P(Cp932Test, DecodesWholeTextOrNothing) {
+  const Decoding& c = GetParam();
+  EXPECT_EQ(decode(c.cp932), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Cp932Test,
+    testing::Values(Decoding{"", ""}, Decoding{"plain ~\\name.txt", "plain ~\\name.txt"},
+                    Decoding{std::string("a\0b", 3), std::string("a\0b", 3)},
+                    // Second bytes 0x5C and 0x7E are part of their character.
+                    Decoding{"\x83\x5C\x95\x5C\x81\x60", utf8(u8"ソ表～")},
+                    Decoding{"\x82\xA0\x82\xA2.dat", utf8(u8"あい.dat")},
+                    Decoding{"\xB1\xB2\xDF\xA1", utf8(u8"ｱｲﾟ｡")},
+                    Decoding{"x\x81\x40", utf8(u8"x\u3000")},
+                    // The user-defined area and the vendor rows decode as well.
+                    Decoding{"\xF0\x40\xF9\xFC", utf8(u8"\uE000\uE757")},
+                    Decoding{"\xFA\x40\xED\x40\x87\x40", utf8(u8"ⅰ纊①")},
+                    // ASCII before a failure is taken back too.
+                    Decoding{"abc\x80", std::nullopt}, Decoding{"\xA0", std::nullopt},
+                    Decoding{"\xFD", std::nullopt}, Decoding{"\xFE", std::nullopt},
+                    Decoding{"\xFF", std::nullopt}, Decoding{"\x83", std::nullopt},
+                    Decoding{"ab\xF0", std::nullopt}, Decoding{"\x83/", std::nullopt},
+                    Decoding{"\x81\x7F", std::nullopt}, Decoding{"\x81\xFD", std::nullopt},
+                    Decoding{"\x85\x40", std::nullopt}, Decoding{"\x83\x41\xFF", std::nullopt}));
+
+#if defined(QUARVEL_HAVE_ICONV)
+
+// The C library's own converter, which the compiled-in table was made from.
+class CLibraryDecoder {
+ public:
+  CLibraryDecoder() : handle_(iconv_open("UTF-8", "CP932")) {}
+  ~CLibraryDecoder() {
+    if (usable()) iconv_close(handle_);
+  }
+  CLibraryDecoder(const CLibraryDecoder&) = delete;
+  CLibraryDecoder& operator=(const CLibraryDecoder&) = delete;
+
+  bool usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+  std::optional<std::string> decode(std::string text) {
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[64];
+    char* in = text.data();
+    std::size_t in_left = text.size();
+    char* out = buffer;
+    std::size_t out_left = sizeof buffer;
+    if (iconv(handle_, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    return std::string(buffer, sizeof buffer - out_left);
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+TEST(Cp932TableTest, AgreesWithTheCLibraryOnEveryOneAndTwoByteCode) {
+  CLibraryDecoder library;
+  if (!library.usable()) GTEST_SKIP() << "this C library cannot convert from CP932";
+  int differences = 0;
+  auto compare = [&](const std::string& code) {
+    std::string ours = "kept|";
+    const bool decoded = append_cp932_as_utf8(code, ours);
+    const std::optional<std::string> theirs = library.decode(code);
+    const std::optional<std::string> mine =
+        decoded ? std::optional<std::string>(ours.substr(5)) : std::nullopt;
+    if ((!decoded && ours != "kept|") || mine != theirs) {
+      if (++differences <= 20) ADD_FAILURE() << testing::PrintToString(code);
+    }
+  };
+  for (int first = 0; first < 256; ++first) {
+    compare(std::string(1, static_cast<char>(first)));
+    for (int second = 0; second < 256; ++second) {
+      compare(std::string{static_cast<char>(first), static_cast<char>(second)});
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace quarvel

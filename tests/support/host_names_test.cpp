@@ -1,0 +1,83 @@
+#include "support/host_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/host/host.h"
+#include "support/make_path.h"
+
+namespace quarvel {
+namespace {
+
+std::string utf8(std::u8string_view text) {
+  return std::string(text.begin(), text.end());
+}
+
+struct HostName {
+  std::string archive;
+  std::string host;
+};
+
+void PrintTo(const HostName& c, std::ostream* out) {
+  *out << testing::PrintToString(c.archive);
+}
+
+class ArchivePathToHostTest : public testing::TestWithParam<HostName> {};
+
+TEST_P(ArchivePathToHostTest, MapsSeparatorsAndNames) {
+  const HostName& c = GetParam();
+  // A host that takes the archive's own names gets them unchanged.
+  const std::string expected = host::maps_archive_names() ? c.host : c.archive;
+  EXPECT_EQ(archive_path_to_host(c.archive), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ArchivePathToHostTest,
+    testing::Values(HostName{"", ""}, HostName{"a\\b/c.txt", "a/b/c.txt"}, HostName{"\\x", "/x"},
+                    HostName{"a\\\\b\\", "a//b/"}, HostName{"~/a\\", "~/a/"},
+                    // A backslash that is the second byte of a character splits nothing.
+                    HostName{"\x83\x5C\\\x95\x5C.bmp", utf8(u8"ソ/表.bmp")},
+                    HostName{"\x81\x5C\x83\x5C\\\x81\x5C", utf8(u8"―ソ/―")},
+                    HostName{"\xB1\xB2\\\xDF.txt", utf8(u8"ｱｲ/ﾟ.txt")},
+                    HostName{"\xF0\x40/\xF0\x41", utf8(u8"\uE000/\uE001")},
+                    // 0xF0 starts a character of the code page but hides no separator in
+                    // archive names: the backslash splits, and the lone byte stays.
+                    HostName{"\xF0\x5C", "\xF0/"},
+                    HostName{"\xF0\\\xF0\x40", "\xF0/" + utf8(u8"\uE000")},
+                    // Components that do not decode keep every byte; the others still
+                    // decode.
+                    HostName{"\x80"
+                             "abc\\d",
+                             "\x80"
+                             "abc/d"},
+                    HostName{"ok\\\xA0\\\xFD\xFE\xFF\\end", "ok/\xA0/\xFD\xFE\xFF/end"},
+                    HostName{"\x83\x41\xFF\\\x83\x41", "\x83\x41\xFF/" + utf8(u8"ア")},
+                    HostName{"dir\\\x83", "dir/\x83"},
+                    // The "/" behind a lead byte is inside the component, which then does
+                    // not decode.
+                    HostName{"\x83/x\\\x82\xA0", "\x83/x/" + utf8(u8"あ")}));
+
+TEST(ArchivePathToHostTest, DirectoryMapsToAPrefixOfItsPath) {
+  // Directory creation maps each directory on its own and relies on this.
+  const std::string paths[] = {
+      "a\\b/c.txt",
+      "\x83\x5C\\\x95\x5C\\x\\\xB1.bmp",
+      "\x80\\\x83\x41\\\xF0\\\\ok\\\x83",
+      "\x83/\\\xFD\\\xF0\x40\\z",
+      "/\\//x",
+  };
+  for (const std::string& path : paths) {
+    const std::string host = archive_path_to_host(path);
+    for (std::size_t separator : directory_prefix_lengths(path)) {
+      const std::string directory = archive_path_to_host(path.substr(0, separator + 1));
+      EXPECT_EQ(host.substr(0, directory.size()), directory) << testing::PrintToString(path);
+      if (host::maps_archive_names()) {
+        EXPECT_EQ(directory.back(), '/') << testing::PrintToString(path);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarvel

@@ -1,0 +1,98 @@
+#include "support/native_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/host/host.h"
+
+namespace quarvel {
+namespace {
+
+struct NativePathCase {
+  std::string given;
+  std::string native;
+};
+
+void PrintTo(const NativePathCase& c, std::ostream* out) {
+  *out << testing::PrintToString(c.given);
+}
+
+class ToNativePathTest : public testing::TestWithParam<NativePathCase> {};
+
+TEST_P(ToNativePathTest, ConvertsCygwinForms) {
+  const NativePathCase& c = GetParam();
+  EXPECT_EQ(to_native_path(c.given), c.native) << c.given;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ToNativePathTest,
+    testing::Values(
+        NativePathCase{"work/a.txt", "work/a.txt"},
+        NativePathCase{"c:/work/a.txt", "c:/work/a.txt"},
+        NativePathCase{"/cygdrive/c/work/a.txt", "c:/work/a.txt"},
+        NativePathCase{"/cygdrive/D/work", "D:/work"}, NativePathCase{"/cygdrive/c", "c:"},
+        NativePathCase{"/cygdrive/c/x/cygdrive/y", "c:/x/y"},
+        NativePathCase{"/cygdrive/cygdrive/x", "x:"},
+        NativePathCase{"/cygdrive/c/cygdrivex/y", "c:x/y"},
+        NativePathCase{"/cygdrive/cd/x", "c:d/x"}, NativePathCase{"/home/cygdrive/x", "h:ome/x"},
+        NativePathCase{"/x/cygdrive/c/y", "x:/c/y"},
+        NativePathCase{"/c/work/a.txt", "c:/work/a.txt"}, NativePathCase{"/c/", "c:/"},
+        NativePathCase{"/1/x", "1:/x"}, NativePathCase{"/c", "/c"}, NativePathCase{"/", "/"},
+        NativePathCase{"//server/share/a.txt", "//server/share/a.txt"},
+        NativePathCase{"/ab/c", "/ab/c"}, NativePathCase{"/usr/local", "/usr/local"},
+        NativePathCase{"", ""},
+        // Without a leading slash nothing is looked at.
+        NativePathCase{"x/cygdrive/c/\x83\\", "x/cygdrive/c/\x83\\"},
+        NativePathCase{std::string("a\0/cygdrive/c", 13), std::string("a\0/cygdrive/c", 13)},
+        // Too little is left for a drive letter: the path stays as
+        // the removal made it and can only fail to open.
+        NativePathCase{"/cygdrive/", "/"}, NativePathCase{"/cygdrive/cygdrive", ""}));
+
+struct Replacement {
+  std::string text;
+  std::string what;
+  std::string with;
+  std::string result;
+};
+
+void PrintTo(const Replacement& c, std::ostream* out) {
+  *out << testing::PrintToString(c.text) << " " << c.what << " -> " << c.with;
+}
+
+class ReplaceAllTest : public testing::TestWithParam<Replacement> {};
+
+TEST_P(ReplaceAllTest, ReplacesEveryOccurrenceOnce) {
+  const Replacement& c = GetParam();
+  std::string text = c.text;
+  replace_all(text, c.what, c.with);
+  EXPECT_EQ(text, c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReplaceAllTest,
+    testing::Values(Replacement{"a.b.c", ".", "::", "a::b::c"}, Replacement{"abc", "x", "y", "abc"},
+                    Replacement{"", "x", "y", ""}, Replacement{"xx", "x", "", ""},
+                    Replacement{"abcabc", "abc", "z", "zz"},
+                    // Inserted text is never searched again.
+                    Replacement{"aXa", "a", "aa", "aaXaa"}, Replacement{"x", "x", "xx", "xx"},
+                    // A removal that brings an occurrence to the search
+                    // position removes that one too...
+                    Replacement{"/cygdrive/cygdrive/x", "/cygdrive", "", "/x"},
+                    // ...but one formed across it, starting before, stays.
+                    Replacement{"aabb", "ab", "", "ab"}));
+
+TEST(ReplaceAllTest, EmptySearchTextChangesNothing) {
+  std::string text = "abc";
+  replace_all(text, "", "x");
+  EXPECT_EQ(text, "abc");
+}
+
+TEST(HostPathFromUserTest, ConvertsOnlyWhereTheHostHasDriveLetters) {
+  const std::string converted = host_path_from_user("/cygdrive/c/in.qvx");
+  EXPECT_EQ(converted, host::converts_cygwin_paths() ? "c:/in.qvx" : "/cygdrive/c/in.qvx");
+  EXPECT_EQ(host_path_from_user("data/in.qvx"), "data/in.qvx");
+}
+
+}  // namespace
+}  // namespace quarvel
