@@ -168,6 +168,16 @@ std::vector<CliCase> cli_cases() {
                       file("short", bytes_of("s"))}),
        "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n", 255},
       deep_stack_case(),
+      // Shift-JIS names come out in UTF-8; 0x5C as a second byte splits nothing.
+      {"ShiftJisNamesBecomeUtf8",
+       build_archive({push("\x83\x65\x83\x4c\x83\x58\x83\x67"),  // テキスト
+                      file("\x83\x5c\x83\x74\x83\x67.txt", bytes_of("s")),  // ソフト.txt
+                      file("\xb6\xc5\\\x95\x5c.txt", bytes_of("k")),         // ｶﾅ\表.txt
+                      pop()}),
+       "テキスト/\nテキスト/ソフト.txt\nテキスト/ｶﾅ/\nテキスト/ｶﾅ/表.txt\n", "", 0},
+      {"NamesThatDoNotDecodeKeepTheirBytes",
+       build_archive({push("ok\x80"), file("\x93\xfa\xa0.bin", bytes_of("r")), pop()}),
+       "ok\x80/\nok\x80/\x93\xfa\xa0.bin\n", "", 0},
   };
 }
 
