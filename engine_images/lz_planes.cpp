@@ -33,12 +33,21 @@ std::optional<std::size_t> decode_planes(Bytes source, MutableBytes pixels) {
     std::size_t written = 0;
 
     while (pos < token_limit) {
-      const std::uint8_t first = in[pos];
-      if (first != escape) {
-        if (written == capacity) return std::nullopt;
-        samples[written * Step] = first;
-        ++written;
-        ++pos;
+      if (in[pos] != escape) {
+        // Literals come in stretches: check the room for the whole stretch
+        // once, then copy until the escape byte, the plane's end or the room
+        // runs out.
+        const std::size_t room = std::min(token_limit - pos, capacity - written);
+        if (room == 0) return std::nullopt;
+        const std::uint8_t* const literals = in + pos;
+        std::uint8_t* const out = samples + written * Step;
+        std::size_t count = 0;
+        do {
+          out[count * Step] = literals[count];
+          ++count;
+        } while (count < room && literals[count] != escape);
+        written += count;
+        pos += count;
         continue;
       }
       if (in_size - pos < 2) return std::nullopt;
