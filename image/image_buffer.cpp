@@ -1,0 +1,46 @@
+#include "image/image_buffer.h"
+
+#include <new>
+#include <utility>
+
+#include "image/bmp_layout.h"
+#include "support/checked_size.h"
+
+namespace quarvel {
+
+std::optional<ImageBuffer> ImageBuffer::create(std::uint32_t width, std::uint32_t height,
+                                               std::uint32_t bytes_per_pixel) {
+  std::optional<std::uint32_t> stride = fit_u32(padded_stride(width, bytes_per_pixel));
+  if (!stride) return std::nullopt;
+  std::optional<std::uint32_t> length = fit_u32(checked_mul(*stride, height));
+  if (!length) return std::nullopt;
+  // Judged with the largest colour table the writer may store, so that every
+  // buffer that exists can be written whatever palette its creator sets.
+  const std::uint64_t colour_table = bytes_per_pixel == 1 ? kBmpMaxColourTableSize : 0;
+  if (!bmp_file_size(width, height, bytes_per_pixel, colour_table, *length)) return std::nullopt;
+
+  // The value-initialising new zeroes every byte, fill bytes included.
+  std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[*length]());
+  if (!pixels) return std::nullopt;
+
+  ImageBuffer image;
+  image.width = width;
+  image.height = height;
+  image.bytes_per_pixel = bytes_per_pixel;
+  image.stride = *stride;
+  image.length = *length;
+  image.pixels = std::move(pixels);
+  return image;
+}
+
+ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
+    : width(std::exchange(other.width, 0)),
+      height(std::exchange(other.height, 0)),
+      bytes_per_pixel(std::exchange(other.bytes_per_pixel, 0)),
+      stride(std::exchange(other.stride, 0)),
+      length(std::exchange(other.length, 0)),
+      pixels(std::move(other.pixels)),
+      palette(other.palette),
+      palette_count(std::exchange(other.palette_count, 0)) {}
+
+}  // namespace quarvel
