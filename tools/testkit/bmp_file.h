@@ -1,0 +1,33 @@
+// Builds BMP files in memory, field by field, so tests can state the exact
+// file they expect from the writer or forge one for the reader.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "tools/testkit/byte_writer.h"
+
+namespace quarvel::testkit {
+
+struct BmpFile {
+  std::int32_t width = 0;
+  std::int32_t height = 0;  // negative: rows stored top row first
+  std::uint16_t bit_count = 24;
+  std::uint32_t colours_used = 0;
+  ByteVector colour_table;  // stored directly after the 54 header bytes
+  ByteVector pixels;        // stored at the pixel offset
+  // Where the pixels start; by default right after the colour table. A larger
+  // offset leaves zero bytes between table and pixels.
+  std::optional<std::uint32_t> pixel_offset;
+};
+
+// 14-byte file header (bfSize the real file size), 40-byte information header
+// (uncompressed, one plane, every other field 0 but biClrUsed), colour table,
+// pixels.
+ByteVector bmp_file(const BmpFile& file);
+
+// A colour table entry as the file stores it.
+ByteVector bmp_colour(std::uint8_t blue, std::uint8_t green, std::uint8_t red,
+                      std::uint8_t reserved = 0);
+
+}  // namespace quarvel::testkit
