@@ -1,10 +1,15 @@
 #include "extract/conversion_attempt.h"
 
+#include "engine_images/composition_converter.h"
+#include "engine_images/graphics_converter.h"
+#include "support/path_names.h"
+
 namespace quarvel {
 
-bool attempt_conversion(OutputFiles& /*output*/, std::string_view /*output_path*/,
-                        Bytes /*entry*/) {
-  return false;
+bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry) {
+  // Only the bytes decide: every entry is offered, whatever its name.
+  if (convert_graphics(output, get_file_prefix(output_path), entry)) return true;
+  return convert_composition(output, get_file_prefix(output_path), entry);
 }
 
 }  // namespace quarvel

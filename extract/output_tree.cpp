@@ -37,4 +37,8 @@ void OutputTree::write_file(std::string_view archive_name, std::initializer_list
   write_whole_file(files_, archive_path_to_host(archive_name), pieces);
 }
 
+std::string OutputTree::display_name(std::string_view archive_name) const {
+  return archive_path_to_host(archive_name);
+}
+
 }  // namespace quarvel

@@ -23,6 +23,7 @@ class OutputTree final : public OutputFiles {
   void make_path(std::string_view archive_path);
 
   void write_file(std::string_view archive_name, std::initializer_list<Bytes> pieces) override;
+  std::string display_name(std::string_view archive_name) const override;
 
  private:
   FileSystem& files_;

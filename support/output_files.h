@@ -18,6 +18,8 @@ class OutputFiles {
   // Creates (or cuts to length zero) the file `name` and writes the pieces in
   // order. Does not return on failure.
   virtual void write_file(std::string_view name, std::initializer_list<Bytes> pieces) = 0;
+  // The name as the host shows it, for messages.
+  virtual std::string display_name(std::string_view name) const { return std::string(name); }
 };
 
 // Writes a whole file under a host path: "Could not open %s (%s)" or

@@ -1,0 +1,79 @@
+#include "engine_images/graphics_converter.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "engine_images/graphics_format.h"
+#include "engine_images/lz_planes.h"
+#include "engine_images/rle_planes.h"
+#include "image/image_buffer.h"
+#include "image/image_format_registry.h"
+#include "support/format_string.h"
+
+namespace quarvel {
+namespace {
+
+// Fills the pixel array from the record's image data and returns the
+// position just past the pixel data, or nothing when the data are short or
+// malformed.
+std::optional<std::size_t> fill_pixels(const GraphicsHeader& header, Bytes record,
+                                       ImageBuffer& image) {
+  const Bytes data = record.subspan(kGraphicsHeaderSize);
+  MutableBytes pixels = image.pixel_span();
+  std::optional<std::size_t> consumed;
+  switch (static_cast<PlaneCompression>(header.compression)) {
+    case PlaneCompression::stored:
+      if (data.size() < pixels.size()) return std::nullopt;
+      std::copy_n(data.begin(), pixels.size(), pixels.begin());
+      consumed = pixels.size();
+      break;
+    case PlaneCompression::run_length:
+      consumed = decode_rle_planes(data, pixels, image.bytes_per_pixel);
+      break;
+    case PlaneCompression::back_reference:
+      consumed = decode_lz_planes(data, pixels, image.bytes_per_pixel);
+      break;
+    default:
+      // Decline rather than write a blank image the record never described.
+      return std::nullopt;
+  }
+  if (!consumed) return std::nullopt;
+  return kGraphicsHeaderSize + *consumed;
+}
+
+bool read_palette(Bytes record, std::size_t position, ImageBuffer& image) {
+  auto palette = sub_bytes(record, position, kGraphicsPaletteSize);
+  if (!palette) return false;
+  for (std::size_t entry = 0; entry < image.palette.size(); ++entry) {
+    image.palette[entry] = load_u32(*palette, entry * 4).value();
+  }
+  image.palette_count = 256;
+  return true;
+}
+
+}  // namespace
+
+bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record) {
+  const std::optional<GraphicsHeader> header = parse_graphics_header(record);
+  if (!header) return false;
+  const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(header->pixel_type);
+  if (!bytes_per_pixel || header->compression > 2) return false;
+
+  std::optional<ImageBuffer> image =
+      ImageBuffer::create(header->width, header->height, *bytes_per_pixel);
+  if (!image) return false;
+  const std::optional<std::size_t> after_pixels = fill_pixels(*header, record, *image);
+  if (!after_pixels) return false;
+  if (*bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) return false;
+
+  std::string name(output_prefix);
+  if (header->offset_x != 0 || header->offset_y != 0) {
+    name += format_string("+x%dy%d", int{header->offset_x}, int{header->offset_y});
+  }
+  name += ".bmp";
+  write_image(output, *image, name);
+  return true;
+}
+
+}  // namespace quarvel
