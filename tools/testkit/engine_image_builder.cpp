@@ -23,25 +23,53 @@ std::uint32_t stride_for(std::uint16_t width, std::uint8_t pixel_type) {
   return (width * bytes_per_pixel_for(pixel_type) + 3u) & ~3u;
 }
 
-ByteVector pattern_pixels(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
+ByteVector picture_pixels(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
                           std::uint32_t seed) {
-  ByteVector pixels(std::size_t{stride_for(width, pixel_type)} * height);
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    // Runs, gradients and noise, so that every token kind appears.
-    state = state * 1103515245u + 12345u;
-    const std::size_t band = (i / 37) % 3;
-    pixels[i] = band == 0   ? static_cast<std::uint8_t>(seed)
-                : band == 1 ? static_cast<std::uint8_t>(i)
-                            : static_cast<std::uint8_t>(state >> 24);
+  const std::uint32_t bytes_per_pixel = bytes_per_pixel_for(pixel_type);
+  const std::size_t stride = stride_for(width, pixel_type);
+  ByteVector pixels(stride * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const bool check = ((x / 4) + (y / 4)) % 2 == 0;
+      std::uint8_t* pixel = &pixels[y * stride + x * bytes_per_pixel];
+      for (std::size_t channel = 0; channel < bytes_per_pixel; ++channel) {
+        const std::size_t ramp = channel % 2 == 0 ? x * 255 / (width > 1 ? width - 1 : 1)
+                                                  : y * 255 / (height > 1 ? height - 1 : 1);
+        pixel[channel] = static_cast<std::uint8_t>(check ? ramp + seed * 40 : 255 - ramp);
+      }
+    }
   }
   return pixels;
 }
 
-ByteVector grey_palette() {
+ByteVector colour_palette(std::uint32_t seed) {
   ByteWriter out;
-  for (std::uint32_t i = 0; i < 256; ++i) out.u32(i * 0x010101u);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    const std::uint32_t blue = i;
+    const std::uint32_t green = (i * 3 + seed * 50) & 0xFF;
+    const std::uint32_t red = 255 - i;
+    out.u8(static_cast<std::uint8_t>(blue)).u8(static_cast<std::uint8_t>(green));
+    out.u8(static_cast<std::uint8_t>(red)).u8(0);
+  }
   return out.take();
+}
+
+ByteVector visible_rgb(const GraphicsImage& image) {
+  const std::uint32_t bytes_per_pixel = bytes_per_pixel_for(image.pixel_type);
+  const std::size_t stride = stride_for(image.width, image.pixel_type);
+  ByteVector rgb;
+  rgb.reserve(std::size_t{image.width} * image.height * 3);
+  for (std::size_t row = image.height; row-- > 0;) {
+    for (std::size_t x = 0; x < image.width; ++x) {
+      const std::uint8_t* pixel = &image.pixels.at(row * stride + x * bytes_per_pixel);
+      const std::uint8_t* bgr = bytes_per_pixel == 1 ? &image.palette.at(std::size_t{*pixel} * 4)
+                                                     : pixel;
+      rgb.push_back(bgr[2]);
+      rgb.push_back(bgr[1]);
+      rgb.push_back(bgr[0]);
+    }
+  }
+  return rgb;
 }
 
 ByteVector graphics_record_raw(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,

@@ -23,10 +23,15 @@ struct GraphicsImage {
 std::uint32_t bytes_per_pixel_for(std::uint8_t pixel_type);
 std::uint32_t stride_for(std::uint16_t width, std::uint8_t pixel_type);
 
-// A pixel array of the image's size with varied, deterministic content.
-ByteVector pattern_pixels(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
+// A small picture (gradients and a checkerboard, fill bytes zero) as a pixel
+// array of the given kind.
+ByteVector picture_pixels(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
                           std::uint32_t seed);
-ByteVector grey_palette();
+// 256 entries of a colour ramp.
+ByteVector colour_palette(std::uint32_t seed);
+
+// What a viewer shows for the image: rows top first, red, green, blue bytes.
+ByteVector visible_rgb(const GraphicsImage& image);
 
 // The record, with the pixel data encoded as the compression says and
 // image_data_size set to the bytes after the header.
