@@ -1,0 +1,153 @@
+#include "engine_images/graphics_converter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support_lib/memory_output.h"
+#include "tools/testkit/bmp_file.h"
+#include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/plane_encoders.h"
+
+namespace quarvel {
+namespace {
+
+using testing_support::MemoryOutput;
+using namespace testkit;
+
+// The BMP a converted image must become: the record's pixel array untouched,
+// bottom row first, and the palette as the colour table of 8-bit images.
+ByteVector expected_bmp(const GraphicsImage& image) {
+  BmpFile file;
+  file.width = image.width;
+  file.height = image.height;
+  file.bit_count = static_cast<std::uint16_t>(bytes_per_pixel_for(image.pixel_type) * 8);
+  file.pixels = image.pixels;
+  if (image.pixel_type == 2) file.colour_table = image.palette;
+  return bmp_file(file);
+}
+
+GraphicsImage picture(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
+                      std::uint8_t compression) {
+  GraphicsImage image;
+  image.width = width;
+  image.height = height;
+  image.pixel_type = pixel_type;
+  image.compression = compression;
+  image.pixels = picture_pixels(width, height, pixel_type, compression);
+  if (pixel_type == 2) image.palette = colour_palette(pixel_type);
+  return image;
+}
+
+struct KindCase {
+  std::uint16_t width;
+  std::uint16_t height;
+  std::uint8_t pixel_type;
+  std::uint8_t compression;
+};
+
+class GraphicsKinds : public testing::TestWithParam<KindCase> {};
+
+TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
+  const KindCase& c = GetParam();
+  const GraphicsImage image = picture(c.width, c.height, c.pixel_type, c.compression);
+  ByteVector record = graphics_record(image);
+  record.resize(record.size() + 7, 0xCC);  // whatever follows the record is not read
+  MemoryOutput output;
+  ASSERT_TRUE(convert_graphics(output, "dir/pic", record));
+  ASSERT_EQ(output.order, std::vector<std::string>{"dir/pic.bmp"});
+  EXPECT_EQ(output.files["dir/pic.bmp"], expected_bmp(image));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, GraphicsKinds,
+    testing::Values(KindCase{5, 2, 1, 0}, KindCase{3, 2, 2, 0}, KindCase{7, 3, 0, 0},
+                    KindCase{13, 9, 0, 1}, KindCase{13, 9, 1, 1}, KindCase{13, 9, 2, 1},
+                    KindCase{13, 9, 0, 2}, KindCase{13, 9, 1, 2}, KindCase{13, 9, 2, 2},
+                    KindCase{0, 4, 1, 0}, KindCase{4, 0, 2, 0}, KindCase{0, 0, 2, 2},
+                    KindCase{300, 40, 1, 2}));
+
+struct NameCase {
+  std::uint16_t offset_x;
+  std::uint16_t offset_y;
+  const char* name;
+};
+
+class GraphicsNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(GraphicsNames, CarryTheOffsetOnlyWhenThereIsOne) {
+  GraphicsImage image = picture(2, 2, 1, 0);
+  image.offset_x = GetParam().offset_x;
+  image.offset_y = GetParam().offset_y;
+  MemoryOutput output;
+  ASSERT_TRUE(convert_graphics(output, "dir/pic", graphics_record(image)));
+  EXPECT_EQ(output.order, std::vector<std::string>{GetParam().name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, GraphicsNames,
+                         testing::Values(NameCase{0, 0, "dir/pic.bmp"},
+                                         NameCase{0, 5, "dir/pic+x0y5.bmp"},
+                                         NameCase{65535, 0, "dir/pic+x65535y0.bmp"},
+                                         NameCase{16, 32, "dir/pic+x16y32.bmp"}));
+
+TEST(GraphicsConverter, FewerCodedSamplesLeaveZeros) {
+  // One run of 2 for a 2x1 32-bit image: plane 0 gets both samples, the
+  // other planes code nothing.
+  ByteVector body = rle_plane(rle_run(2, 0x77));
+  for (int plane = 1; plane < 4; ++plane) {
+    ByteVector empty = rle_plane({});
+    body.insert(body.end(), empty.begin(), empty.end());
+  }
+  MemoryOutput output;
+  ASSERT_TRUE(convert_graphics(output, "p", graphics_record_raw(2, 1, 0, 1, body)));
+  const ByteVector& bmp = output.files["p.bmp"];
+  EXPECT_EQ(ByteVector(bmp.begin() + 54, bmp.end()), (ByteVector{0x77, 0, 0, 0, 0x77, 0, 0, 0}));
+}
+
+struct DeclineCase {
+  const char* name;
+  ByteVector record;
+};
+
+class GraphicsDeclines : public testing::TestWithParam<DeclineCase> {};
+
+TEST_P(GraphicsDeclines, WriteNothing) {
+  MemoryOutput output;
+  EXPECT_FALSE(convert_graphics(output, "p", GetParam().record));
+  EXPECT_TRUE(output.order.empty());
+}
+
+ByteVector truncated(ByteVector record, std::size_t drop) {
+  record.resize(record.size() - drop);
+  return record;
+}
+
+std::vector<DeclineCase> decline_cases() {
+  const ByteVector palette_image = graphics_record(picture(3, 2, 2, 0));
+  const ByteVector coded = graphics_record(picture(9, 4, 1, 1));
+  ByteVector almost_magic = graphics_record(picture(1, 1, 1, 0));
+  almost_magic[11] = 'S';
+  return {
+      {"Empty", {}},
+      {"ShorterThanMagic", bytes_of("BSS-Gr")},
+      {"MagicWithoutWholeHeader", truncated(graphics_record(picture(0, 0, 1, 0)), 1)},
+      {"TwelfthByteDiffers", almost_magic},
+      {"CompositionRecord", bytes_of("BSS-Composition and more than sixty-four bytes of anything "
+                                     "else that follows it")},
+      {"PixelTypeThree", graphics_record_raw(1, 1, 3, 0, ByteVector(64, 0))},
+      {"CompressionThree", graphics_record_raw(1, 1, 1, 3, ByteVector(64, 0))},
+      {"StoredPixelsShort", truncated(graphics_record(picture(5, 2, 1, 0)), 1)},
+      {"PaletteShort", truncated(palette_image, 1)},
+      {"PlanesShort", truncated(coded, 1)},
+      {"EightBitWidthZeroWithoutPalette", graphics_record_raw(0, 3, 2, 0, ByteVector(1023, 0))},
+      {"ArrayOver32Bits", graphics_record_raw(65535, 65535, 0, 1, ByteVector(20, 0))},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, GraphicsDeclines, testing::ValuesIn(decline_cases()),
+                         [](const testing::TestParamInfo<DeclineCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+}  // namespace
+}  // namespace quarvel

@@ -1,0 +1,26 @@
+// Output files kept in memory: what a writer produced, by name, in order.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/output_files.h"
+
+namespace quarvel::testing_support {
+
+class MemoryOutput final : public OutputFiles {
+ public:
+  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
+    std::vector<std::uint8_t>& file = files[std::string(name)];
+    file.clear();
+    for (Bytes piece : pieces) file.insert(file.end(), piece.begin(), piece.end());
+    order.emplace_back(name);
+  }
+
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::vector<std::string> order;
+};
+
+}  // namespace quarvel::testing_support
