@@ -9,10 +9,10 @@ struct CrashFilterInstaller {
 };
 
 // The crash filter goes in before any other static object of the program, so a
-// fault in the image format registrations that follow is reported as well.
-// Those run at the default priority; 101 is the earliest one not reserved for
-// the run-time itself, whose own initialisation (the standard streams among
-// it) thus still comes first.
+// fault in the image format registrations that follow, which run at the
+// default priority, is reported as well. 101 is the earliest priority a
+// program may use; the run-time's own initialisation, the standard library's
+// static objects among it, still comes before.
 #if defined(__GNUC__)
 __attribute__((init_priority(101)))
 #endif
