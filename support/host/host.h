@@ -65,5 +65,25 @@ int error_exists();
 bool converts_cygwin_paths();
 bool maps_archive_names();
 
+// Crash reporting. Every processor fault, however it arrives (raised by the
+// processor or sent by another process), is handed to `on_fault` with its
+// exception code and the address of the faulting instruction where the host
+// tells it (0 where it does not), on a stack of its own so that a stack
+// overflow is reported too. `on_fault` must not return.
+using FaultHandler = void (*)(std::uint32_t code, std::uintptr_t address);
+void install_fault_handlers(FaultHandler on_fault);
+
+// Inside a terminate handler: the address of the throw that nothing caught,
+// or 0 where it cannot be told.
+std::uintptr_t uncaught_throw_address();
+
+// Writes all of text to the standard error descriptor, past partial writes and
+// interruptions; safe inside a fault handler.
+void write_error_stream(std::string_view text);
+
+// Ends the process with a status at once: no exit handlers, no static
+// destructors, no flushing of streams.
+[[noreturn]] void exit_now(int status);
+
 }  // namespace host
 }  // namespace quarvel

@@ -1,1 +1,22 @@
 // Start-up work of the shipped programs only.
+#include "support/crash_reporter.h"
+
+namespace quarvel {
+namespace {
+
+struct CrashFilterInstaller {
+  CrashFilterInstaller() { install_crash_filter(); }
+};
+
+// The crash filter goes in before any other static object of the program, so a
+// fault in the image format registrations that follow, which run at the
+// default priority, is reported as well. 101 is the earliest priority a
+// program may use; the run-time's own initialisation, the standard library's
+// static objects among it, still comes before.
+#if defined(__GNUC__)
+__attribute__((init_priority(101)))
+#endif
+CrashFilterInstaller crash_filter_installer;
+
+}  // namespace
+}  // namespace quarvel

@@ -1,0 +1,193 @@
+// A program that starts as the shipped programs do, crash reporter and all,
+// and then goes wrong in the way its one argument names, so that tests can
+// watch real crashes end. Before it goes wrong it prints the address of the
+// function that will, on standard output: the crash line must point into it.
+// Its exit handler and static destructor announce themselves on standard
+// error, where a crash must leave nothing but its one line.
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEL_PROBE_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEL_PROBE_ASAN 1
+#endif
+
+#if defined(QUARVEL_PROBE_ASAN)
+// The sanitizer's own fault handlers would report these faults first.
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+         "detect_stack_use_after_return=0";
+}
+#endif
+
+namespace {
+
+constexpr int kUnsupported = 77;
+
+volatile int int_sink = 0;
+volatile double double_sink = 0;
+
+struct DestructorMarker {
+  ~DestructorMarker() { std::fputs("static destructor ran\n", stderr); }
+};
+DestructorMarker destructor_marker;
+
+void exit_marker() {
+  std::fputs("exit handler ran\n", stderr);
+}
+
+[[gnu::noinline]] void null_write() {
+  // Volatile all the way, so the compiler can neither see the null and put a
+  // trap instruction of its own in place of the store, nor drop the store.
+  volatile int* volatile target = nullptr;
+  *target = 1;
+}
+
+[[gnu::noinline]] void stack_overflow() {
+  volatile char frame[256];
+  frame[0] = 1;
+  if (frame[0] == 0) return;  // never; keeps the recursion from looking endless
+  stack_overflow();
+  // Using the frame after the call keeps the call from becoming a jump.
+  int_sink = frame[0];
+}
+
+[[gnu::noinline]] void integer_divide_by_zero() {
+  volatile int dividend = 1;
+  volatile int divisor = 0;
+  int_sink = dividend / divisor;
+}
+
+[[gnu::noinline]] void float_divide_by_zero() {
+#if defined(__GLIBC__)
+  feenableexcept(FE_DIVBYZERO);
+  volatile double dividend = 1;
+  volatile double divisor = 0;
+  double_sink = dividend / divisor;
+#else
+  std::puts("floating-point traps cannot be turned on here");
+  std::exit(kUnsupported);
+#endif
+}
+
+[[gnu::noinline]] void bus_error() {
+  // A page mapped from an empty file has nothing behind it.
+  std::FILE* empty = std::tmpfile();
+  if (empty == nullptr) std::exit(kUnsupported);
+  const auto page_size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* page = mmap(nullptr, page_size, PROT_READ, MAP_SHARED, fileno(empty), 0);
+  if (page == MAP_FAILED) std::exit(kUnsupported);
+  int_sink = *static_cast<volatile char*>(page);
+}
+
+[[gnu::noinline]] void illegal_instruction() {
+  __builtin_trap();
+}
+
+[[gnu::noinline]] void breakpoint() {
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("int3");
+#else
+  raise(SIGTRAP);
+#endif
+}
+
+[[gnu::noinline]] void throw_runtime_error() {
+  throw std::runtime_error("nobody catches this");
+}
+
+[[gnu::noinline]] void throw_bad_alloc() {
+  throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void rethrow() {
+  try {
+    throw std::runtime_error("caught and thrown on");
+  } catch (...) {
+    throw;
+  }
+}
+
+// Under an unlimited stack the overflow would first eat the machine's memory.
+void limit_stack_growth() {
+  constexpr rlim_t kStackLimit = 8 * 1024 * 1024;
+  rlimit stack{};
+  if (getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur <= kStackLimit) return;
+  stack.rlim_cur = kStackLimit;
+  setrlimit(RLIMIT_STACK, &stack);
+}
+
+[[noreturn]] void have_sent(int signal_number) {
+  const pid_t self = getpid();
+  if (fork() == 0) {
+    kill(self, signal_number);
+    _exit(0);
+  }
+  for (;;) pause();
+}
+
+[[gnu::noinline]] void sent_segmentation_fault() {
+  have_sent(SIGSEGV);
+}
+[[gnu::noinline]] void sent_arithmetic_fault() {
+  have_sent(SIGFPE);
+}
+
+[[gnu::noinline]] void call_abort() {
+  std::abort();
+}
+
+[[gnu::noinline]] void normal_exit() {}
+
+struct Trigger {
+  const char* name;
+  void (*go_wrong)();
+};
+
+constexpr Trigger kTriggers[] = {
+    {"null-write", null_write},
+    {"stack-overflow", stack_overflow},
+    {"integer-divide-by-zero", integer_divide_by_zero},
+    {"float-divide-by-zero", float_divide_by_zero},
+    {"bus-error", bus_error},
+    {"illegal-instruction", illegal_instruction},
+    {"breakpoint", breakpoint},
+    {"throw-runtime-error", throw_runtime_error},
+    {"throw-bad-alloc", throw_bad_alloc},
+    {"rethrow", rethrow},
+    {"sent-segmentation-fault", sent_segmentation_fault},
+    {"sent-arithmetic-fault", sent_arithmetic_fault},
+    {"abort", call_abort},
+    {"exit", normal_exit},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::atexit(exit_marker);
+  limit_stack_growth();
+  if (argc != 2) return 2;
+  for (const Trigger& trigger : kTriggers) {
+    if (std::strcmp(argv[1], trigger.name) != 0) continue;
+    std::printf("%" PRIxPTR "\n", reinterpret_cast<std::uintptr_t>(trigger.go_wrong));
+    std::fflush(stdout);
+    trigger.go_wrong();
+    return 0;
+  }
+  return 2;
+}
