@@ -11,6 +11,7 @@
 #include "tests/support_lib/temp_dir.h"
 #include "support/bytes.h"
 #include "tools/testkit/archive_builder.h"
+#include "tools/testkit/engine_image_builder.h"
 
 namespace quarvel {
 namespace {
@@ -98,6 +99,31 @@ CliCase deep_stack_case() {
           "{archive}: entry 21: output path longer than 4095 bytes, skipped\n", 255};
 }
 
+ByteVector small_image(std::uint8_t pixel_type = 1, std::uint8_t compression = 2) {
+  GraphicsImage image;
+  image.width = 5;
+  image.height = 3;
+  image.pixel_type = pixel_type;
+  image.compression = compression;
+  image.pixels = picture_pixels(5, 3, pixel_type, 1);
+  if (pixel_type == 2) image.palette = colour_palette(2);
+  return graphics_record(image);
+}
+
+ByteVector without_last_byte(ByteVector bytes) {
+  bytes.pop_back();
+  return bytes;
+}
+
+// A menu with a logo and an icon set, a readme beside it, and a trailing
+// push marker that creates nothing.
+ByteVector menu_archive(const ByteVector& second_icon) {
+  return build_archive({push("menu"), file("logo.dat", small_image()),
+                        file("icons.dat", composition_record({small_image(0, 1), second_icon,
+                                                              small_image(2, 0)})),
+                        pop(), file("readme.txt", bytes_of("read me")), push("sound")});
+}
+
 std::vector<CliCase> cli_cases() {
   const std::string long_name(4000, 'n');
   return {
@@ -168,6 +194,23 @@ std::vector<CliCase> cli_cases() {
                       file("short", bytes_of("s"))}),
        "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n", 255},
       deep_stack_case(),
+      {"ImagesBecomeBmpFiles", menu_archive(small_image(1, 1)),
+       "menu/\nmenu/icons+000.bmp\nmenu/icons+001.bmp\nmenu/icons+002.bmp\nmenu/logo.bmp\n"
+       "readme.txt\n",
+       "", 0},
+      {"FailedSetMemberLeavesTheOthersAndTheRawEntry",
+       menu_archive(graphics_record_raw(1, 1, 7, 0, ByteVector(4, 0))),
+       "menu/\nmenu/icons+000.bmp\nmenu/icons+002.bmp\nmenu/icons.dat\nmenu/logo.bmp\n"
+       "readme.txt\n",
+       "menu/icons: failed to extract entry 1\n", 0},
+      {"DeclinedImageIsWrittenRaw",
+       build_archive({file("pic.dat", graphics_record_raw(1, 1, 1, 3, ByteVector(4, 0))),
+                      file("cut.dat", without_last_byte(small_image()))}),
+       "cut.dat\npic.dat\n", "", 0},
+      {"ImageNamesAreMappedToo",
+       build_archive({push("\x89\xe6\x91\x9c"),  // 画像
+                      file("\x83\x7b\x83\x5e\x83\x93.dat", small_image()), pop()}),  // ボタン
+       "画像/\n画像/ボタン.bmp\n", "", 0},
       // Shift-JIS names come out in UTF-8; 0x5C as a second byte splits nothing.
       {"ShiftJisNamesBecomeUtf8",
        build_archive({push("\x83\x65\x83\x4c\x83\x58\x83\x67"),  // テキスト
@@ -277,6 +320,19 @@ TEST(ExtractionCliFaults, FullDiskIsReportedNotPassedOver) {
   auto result = run_quarvel({"a.qvx"}, output.str());
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.errors, "Could not write full (No space left on device)\n");
+  EXPECT_EQ(output.read("first"), bytes_of("1"));
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+}
+
+TEST(ExtractionCliFaults, FullDiskWhileWritingABmpIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+  TempDir output;
+  std::filesystem::create_symlink("/dev/full", output.path() / "logo.bmp");
+  output.write("a.qvx", build_archive({file("first", bytes_of("1")), file("logo.dat", small_image()),
+                                       file("never", bytes_of("3"))}));
+  auto result = run_quarvel({"a.qvx"}, output.str());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, "Could not write logo.bmp (No space left on device)\n");
   EXPECT_EQ(output.read("first"), bytes_of("1"));
   EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
 }
