@@ -9,9 +9,9 @@
 namespace quarvel {
 
 enum class Containment {
-  inside,              // relative, no ".." component
-  reduced_absolute,    // leading separators or drive prefixes removed
-  parent_reference,    // a component is exactly ".."
+  inside,            // relative, no ".." component
+  reduced_absolute,  // leading separators or drive prefixes removed
+  parent_reference,  // a component is exactly ".."
 };
 
 struct ContainedPath {

@@ -70,9 +70,10 @@ class ExtractionRun {
     }
     if (contained.verdict == Containment::reduced_absolute && !warned_absolute_) {
       warned_absolute_ = true;
-      report("%s: absolute path, extracted below the working directory as %s"
-             " (further absolute paths likewise)\n",
-             archive_path_to_host(joined).c_str(), host_path.c_str());
+      report(
+          "%s: absolute path, extracted below the working directory as %s"
+          " (further absolute paths likewise)\n",
+          archive_path_to_host(joined).c_str(), host_path.c_str());
     }
 
     std::unique_ptr<std::uint8_t[]> data;

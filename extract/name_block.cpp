@@ -22,10 +22,10 @@ NameBlock::NameBlock(Bytes block, const std::vector<std::uint32_t>& name_offsets
     if (offset >= block_.size()) continue;
     if (!have_known || offset > known_end) {
       const void* hit = std::memchr(block_.data() + offset, 0, block_.size() - offset);
-      known_end = hit == nullptr
-                      ? block_.size()
-                      : static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) -
-                                                   block_.data());
+      known_end =
+          hit == nullptr
+              ? block_.size()
+              : static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - block_.data());
       have_known = true;
     }
     name_ends_[index] = known_end;
@@ -37,9 +37,8 @@ EntryName NameBlock::name_of(std::size_t entry_index) const {
   if (offset >= block_.size()) return {NameLookup::outside_block, {}};
   const std::uint64_t end = name_ends_[entry_index];
   if (end >= block_.size()) return {NameLookup::unterminated, {}};
-  return {NameLookup::found,
-          std::string_view(reinterpret_cast<const char*>(block_.data() + offset),
-                           static_cast<std::size_t>(end - offset))};
+  return {NameLookup::found, std::string_view(reinterpret_cast<const char*>(block_.data() + offset),
+                                              static_cast<std::size_t>(end - offset))};
 }
 
 }  // namespace quarvel

@@ -6,8 +6,7 @@
 
 namespace quarvel {
 
-FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path,
-                                  OpenMode mode) {
+FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode) {
   HostResult<FileHandle> opened = mode == OpenMode::read ? files.open_for_reading(host_path)
                                                          : files.create_for_writing(host_path);
   if (!opened.ok()) {

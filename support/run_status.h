@@ -14,6 +14,8 @@ struct RunStopped {
   int status;
 };
 
-[[noreturn]] inline void stop_run(int status = kStatusFailure) { throw RunStopped{status}; }
+[[noreturn]] inline void stop_run(int status = kStatusFailure) {
+  throw RunStopped{status};
+}
 
 }  // namespace quarvel

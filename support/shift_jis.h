@@ -11,6 +11,8 @@ constexpr bool is_shift_jis_lead_byte(std::uint8_t byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xEF);
 }
 
-constexpr bool is_path_separator(std::uint8_t byte) { return byte == '/' || byte == '\\'; }
+constexpr bool is_path_separator(std::uint8_t byte) {
+  return byte == '/' || byte == '\\';
+}
 
 }  // namespace quarvel

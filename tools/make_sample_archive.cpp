@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     const std::string pixels = "image" + std::to_string(i) + ".rgb";
     if (!write_file(dir + "/" + pixels, image.rgb)) return 1;
     manifest += image.path + "\t" + std::to_string(image.width) + "\t" +
-                std::to_string(image.height) + "\t" + std::to_string(image.bits_per_pixel) +
-                "\t" + pixels + "\n";
+                std::to_string(image.height) + "\t" + std::to_string(image.bits_per_pixel) + "\t" +
+                pixels + "\n";
   }
   return write_file(dir + "/manifest.tsv",
                     quarvel::testkit::ByteVector(manifest.begin(), manifest.end()))

@@ -50,7 +50,7 @@ TEST(CompositionConverter, ConvertsEveryMemberUnderItsNumber) {
   SetRun run = convert(composition_record({member(0), member(1, 16, 32), member(2)}));
   EXPECT_TRUE(run.result);
   EXPECT_EQ(run.written, (std::vector<std::string>{"dir/set+000.bmp", "dir/set+001+x16y32.bmp",
-                                                    "dir/set+002.bmp"}));
+                                                   "dir/set+002.bmp"}));
   EXPECT_EQ(run.errors, "");
 }
 
@@ -123,14 +123,23 @@ std::vector<ShortSetCase> short_set_cases() {
   ByteVector cut = two;
   cut.resize(cut.size() - 1);
   return {
-      {"CountPastTheEnd", composition_record({member(), member()}, 5),
-       {"dir/set+000.bmp", "dir/set+001.bmp"}, "dir/set: failed to extract entry 2\n"},
-      {"HugeCount", composition_record({member()}, 0xFFFFFFFF), {"dir/set+000.bmp"},
+      {"CountPastTheEnd",
+       composition_record({member(), member()}, 5),
+       {"dir/set+000.bmp", "dir/set+001.bmp"},
+       "dir/set: failed to extract entry 2\n"},
+      {"HugeCount",
+       composition_record({member()}, 0xFFFFFFFF),
+       {"dir/set+000.bmp"},
        "dir/set: failed to extract entry 1\n"},
       {"LastMemberCut", cut, {"dir/set+000.bmp"}, "dir/set: failed to extract entry 1\n"},
-      {"DataSizePastTheEnd", with_data_size(two, 32, 0xFFFFFFF0), {},
+      {"DataSizePastTheEnd",
+       with_data_size(two, 32, 0xFFFFFFF0),
+       {},
        "dir/set: failed to extract entry 0\n"},
-      {"CountWithoutMembers", composition_record({}, 1), {}, "dir/set: failed to extract entry 0\n"},
+      {"CountWithoutMembers",
+       composition_record({}, 1),
+       {},
+       "dir/set: failed to extract entry 0\n"},
   };
 }
 

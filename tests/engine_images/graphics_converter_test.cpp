@@ -59,13 +59,14 @@ TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
   EXPECT_EQ(output.files["dir/pic.bmp"], expected_bmp(image));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllKinds, GraphicsKinds,
-    testing::Values(KindCase{5, 2, 1, 0}, KindCase{3, 2, 2, 0}, KindCase{7, 3, 0, 0},
-                    KindCase{13, 9, 0, 1}, KindCase{13, 9, 1, 1}, KindCase{13, 9, 2, 1},
-                    KindCase{13, 9, 0, 2}, KindCase{13, 9, 1, 2}, KindCase{13, 9, 2, 2},
-                    KindCase{0, 4, 1, 0}, KindCase{4, 0, 2, 0}, KindCase{0, 0, 2, 2},
-                    KindCase{300, 40, 1, 2}));
+INSTANTIATE_TEST_SUITE_P(AllKinds, GraphicsKinds,
+                         testing::Values(KindCase{5, 2, 1, 0}, KindCase{3, 2, 2, 0},
+                                         KindCase{7, 3, 0, 0}, KindCase{13, 9, 0, 1},
+                                         KindCase{13, 9, 1, 1}, KindCase{13, 9, 2, 1},
+                                         KindCase{13, 9, 0, 2}, KindCase{13, 9, 1, 2},
+                                         KindCase{13, 9, 2, 2}, KindCase{0, 4, 1, 0},
+                                         KindCase{4, 0, 2, 0}, KindCase{0, 0, 2, 2},
+                                         KindCase{300, 40, 1, 2}));
 
 struct NameCase {
   std::uint16_t offset_x;

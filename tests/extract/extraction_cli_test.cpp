@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "support/bytes.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
-#include "support/bytes.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/engine_image_builder.h"
 
@@ -21,7 +21,9 @@ using testing_support::TempDir;
 using namespace testkit;
 using namespace std::literals;
 
-ByteVector sixteen_bytes() { return bytes_of("0123456789abcdef"); }
+ByteVector sixteen_bytes() {
+  return bytes_of("0123456789abcdef");
+}
 
 // The smallest complete archive: a push marker "docs", a 16-byte file
 // readme.txt and a pop marker, 87 bytes in all.
@@ -43,7 +45,9 @@ struct CliCase {
   int status;
 };
 
-void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CliCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string replace_placeholder(std::string text, const std::string& archive) {
   const std::string placeholder = "{archive}";
@@ -118,10 +122,10 @@ ByteVector without_last_byte(ByteVector bytes) {
 // A menu with a logo and an icon set, a readme beside it, and a trailing
 // push marker that creates nothing.
 ByteVector menu_archive(const ByteVector& second_icon) {
-  return build_archive({push("menu"), file("logo.dat", small_image()),
-                        file("icons.dat", composition_record({small_image(0, 1), second_icon,
-                                                              small_image(2, 0)})),
-                        pop(), file("readme.txt", bytes_of("read me")), push("sound")});
+  return build_archive(
+      {push("menu"), file("logo.dat", small_image()),
+       file("icons.dat", composition_record({small_image(0, 1), second_icon, small_image(2, 0)})),
+       pop(), file("readme.txt", bytes_of("read me")), push("sound")});
 }
 
 std::vector<CliCase> cli_cases() {
@@ -150,8 +154,8 @@ std::vector<CliCase> cli_cases() {
        "Windows/evil.dll (further absolute paths likewise)\n",
        0},
       {"ParentReferencesAreSkippedAndTheRunGoesOn",
-       build_archive({file("../escape.txt", bytes_of("x")), push("a\\.."),
-                      file("b", bytes_of("b")), pop(), file("kept.txt", bytes_of("k"))}),
+       build_archive({file("../escape.txt", bytes_of("x")), push("a\\.."), file("b", bytes_of("b")),
+                      pop(), file("kept.txt", bytes_of("k"))}),
        "kept.txt\n",
        "../escape.txt: path leads outside the working directory, skipped\n"
        "a/../b: path leads outside the working directory, skipped\n",
@@ -160,11 +164,11 @@ std::vector<CliCase> cli_cases() {
       {"LaterEntryReplacesEarlier",
        build_archive({file("same", bytes_of("first")), file("same", bytes_of("2nd"))}), "same\n",
        "", 0},
-      {"BackslashInFileNameMakesDirectories",
-       build_archive({file("a\\b\\c.txt", bytes_of("c"))}), "a/\na/b/\na/b/c.txt\n", "", 0},
+      {"BackslashInFileNameMakesDirectories", build_archive({file("a\\b\\c.txt", bytes_of("c"))}),
+       "a/\na/b/\na/b/c.txt\n", "", 0},
       {"EmptyNameAtTopLevelCannotBeOpened",
-       build_archive({file("first", bytes_of("1")), file("", bytes_of("x")),
-                      file("never", bytes_of("n"))}),
+       build_archive(
+           {file("first", bytes_of("1")), file("", bytes_of("x")), file("never", bytes_of("n"))}),
        "first\n", "Could not open  (No such file or directory)\n", 255},
       {"EmptyNameInDirectoryCannotBeOpened",
        build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}),
@@ -181,17 +185,16 @@ std::vector<CliCase> cli_cases() {
        "b\n", "{archive}: entry 0: name lies outside the name block, skipped\n", 255},
       {"NameWithoutEnd", forge_archive(1, 16, {}, {{0, 0, 0}}, bytes_of("abc")), "",
        "{archive}: entry 0: name has no end inside the name block, skipped\n", 255},
-      {"DataPastEnd",
-       forge_archive(2, 16, {}, {{0, 0, 1000}, {2, 0, 4}}, bytes_of("a\0b\0"sv)), "b\n",
-       "a: data run past the end of the archive, skipped\n", 255},
+      {"DataPastEnd", forge_archive(2, 16, {}, {{0, 0, 1000}, {2, 0, 4}}, bytes_of("a\0b\0"sv)),
+       "b\n", "a: data run past the end of the archive, skipped\n", 255},
       {"DataEndOverflows32Bits",
        forge_archive(2, 16, {}, {{0, 0xFFFFFFF0, 0x20}, {2, 0, 4}}, bytes_of("a\0b\0"sv)), "b\n",
        "a: data run past the end of the archive, skipped\n", 255},
       {"ZeroSizeEntryPastEnd", forge_archive(1, 16, {}, {{0, 5000, 0}}, bytes_of("a\0"sv)), "",
        "a: data run past the end of the archive, skipped\n", 255},
       {"OutputPathTooLong",
-       build_archive({push(long_name), file(long_name, bytes_of("x")), pop(),
-                      file("short", bytes_of("s"))}),
+       build_archive(
+           {push(long_name), file(long_name, bytes_of("x")), pop(), file("short", bytes_of("s"))}),
        "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n", 255},
       deep_stack_case(),
       {"ImagesBecomeBmpFiles", menu_archive(small_image(1, 1)),
@@ -208,14 +211,14 @@ std::vector<CliCase> cli_cases() {
                       file("cut.dat", without_last_byte(small_image()))}),
        "cut.dat\npic.dat\n", "", 0},
       {"ImageNamesAreMappedToo",
-       build_archive({push("\x89\xe6\x91\x9c"),  // 画像
+       build_archive({push("\x89\xe6\x91\x9c"),                                      // 画像
                       file("\x83\x7b\x83\x5e\x83\x93.dat", small_image()), pop()}),  // ボタン
        "画像/\n画像/ボタン.bmp\n", "", 0},
       // Shift-JIS names come out in UTF-8; 0x5C as a second byte splits nothing.
       {"ShiftJisNamesBecomeUtf8",
-       build_archive({push("\x83\x65\x83\x4c\x83\x58\x83\x67"),  // テキスト
+       build_archive({push("\x83\x65\x83\x4c\x83\x58\x83\x67"),             // テキスト
                       file("\x83\x5c\x83\x74\x83\x67.txt", bytes_of("s")),  // ソフト.txt
-                      file("\xb6\xc5\\\x95\x5c.txt", bytes_of("k")),         // ｶﾅ\表.txt
+                      file("\xb6\xc5\\\x95\x5c.txt", bytes_of("k")),        // ｶﾅ\表.txt
                       pop()}),
        "テキスト/\nテキスト/ソフト.txt\nテキスト/ｶﾅ/\nテキスト/ｶﾅ/表.txt\n", "", 0},
       {"NamesThatDoNotDecodeKeepTheirBytes",
@@ -225,7 +228,9 @@ std::vector<CliCase> cli_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, ExtractionCli, testing::ValuesIn(cli_cases()),
-                         [](const testing::TestParamInfo<CliCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<CliCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 TEST(ExtractionCliArguments, WrongCountPrintsBannerAndUsage) {
   TempDir output;
@@ -233,9 +238,8 @@ TEST(ExtractionCliArguments, WrongCountPrintsBannerAndUsage) {
        {std::vector<std::string>{}, std::vector<std::string>{"a.qvx", "b.qvx"}}) {
     auto result = run_quarvel(arguments, output.str());
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.errors,
-              "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
-                  " <input.qvx>\n");
+    EXPECT_EQ(result.errors, "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
+                                 " <input.qvx>\n");
     EXPECT_EQ(output.listing(), "");
   }
 }
@@ -282,8 +286,7 @@ TEST(ExtractionCliFiles, SharedNamesAndOverlappingDataAreReadIndependently) {
   TempDir output;
   // Two file entries share one name and their data overlap: the later wins.
   output.write("a.qvx", forge_archive(3, 22, bytes_of("abcdef"),
-                                      {{0, 0, 0}, {3, 16, 6}, {3, 18, 4}},
-                                      bytes_of(">d\0x\0"sv)));
+                                      {{0, 0, 0}, {3, 16, 6}, {3, 18, 4}}, bytes_of(">d\0x\0"sv)));
   auto result = run_quarvel({"a.qvx"}, output.str());
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(output.read("d/x"), bytes_of("cdef"));
@@ -301,9 +304,9 @@ TEST(ExtractionCliFiles, ExistingTreeIsReusedAndFilesOverwritten) {
 TEST(ExtractionCliFaults, FileWhereDirectoryMustGoStopsTheRunKeepingEarlierOutput) {
   TempDir output;
   output.write("blocker", bytes_of("a plain file"));
-  output.write("a.qvx", build_archive({file("first", bytes_of("1")), push("blocker"),
-                                       file("inside", bytes_of("2")), pop(),
-                                       file("never", bytes_of("3"))}));
+  output.write("a.qvx",
+               build_archive({file("first", bytes_of("1")), push("blocker"),
+                              file("inside", bytes_of("2")), pop(), file("never", bytes_of("3"))}));
   auto result = run_quarvel({"a.qvx"}, output.str());
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.errors, "Could not open blocker/inside (Not a directory)\n");
@@ -328,8 +331,9 @@ TEST(ExtractionCliFaults, FullDiskWhileWritingABmpIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
   TempDir output;
   std::filesystem::create_symlink("/dev/full", output.path() / "logo.bmp");
-  output.write("a.qvx", build_archive({file("first", bytes_of("1")), file("logo.dat", small_image()),
-                                       file("never", bytes_of("3"))}));
+  output.write("a.qvx",
+               build_archive({file("first", bytes_of("1")), file("logo.dat", small_image()),
+                              file("never", bytes_of("3"))}));
   auto result = run_quarvel({"a.qvx"}, output.str());
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.errors, "Could not write logo.bmp (No space left on device)\n");

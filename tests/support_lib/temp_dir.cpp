@@ -12,9 +12,9 @@ TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
   std::random_device seed;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("quarvel-test-" + std::to_string(seed()) + "-" +
-                      std::to_string(counter.fetch_add(1)));
+    auto candidate =
+        std::filesystem::temp_directory_path() /
+        ("quarvel-test-" + std::to_string(seed()) + "-" + std::to_string(counter.fetch_add(1)));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;
@@ -36,11 +36,14 @@ TempDir::~TempDir() {
 
 void TempDir::write(const std::string& relative, const ByteVector& bytes) const {
   std::ofstream out(path_ / relative, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + relative);
 }
 
-ByteVector TempDir::read(const std::string& relative) const { return read_file(path_ / relative); }
+ByteVector TempDir::read(const std::string& relative) const {
+  return read_file(path_ / relative);
+}
 
 ByteVector read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

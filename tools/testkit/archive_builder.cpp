@@ -4,8 +4,12 @@
 
 namespace quarvel::testkit {
 
-ArchiveItem push(std::string_view level) { return {">" + std::string(level), {}}; }
-ArchiveItem pop() { return {"<", {}}; }
+ArchiveItem push(std::string_view level) {
+  return {">" + std::string(level), {}};
+}
+ArchiveItem pop() {
+  return {"<", {}};
+}
 ArchiveItem file(std::string_view name, ByteVector data) {
   return {std::string(name), std::move(data)};
 }

@@ -42,6 +42,8 @@ ByteWriter& ByteWriter::patch_u32(std::size_t offset, std::uint32_t value) {
   return *this;
 }
 
-ByteVector bytes_of(std::string_view text) { return ByteVector(text.begin(), text.end()); }
+ByteVector bytes_of(std::string_view text) {
+  return ByteVector(text.begin(), text.end());
+}
 
 }  // namespace quarvel::testkit

@@ -62,8 +62,8 @@ ByteVector visible_rgb(const GraphicsImage& image) {
   for (std::size_t row = image.height; row-- > 0;) {
     for (std::size_t x = 0; x < image.width; ++x) {
       const std::uint8_t* pixel = &image.pixels.at(row * stride + x * bytes_per_pixel);
-      const std::uint8_t* bgr = bytes_per_pixel == 1 ? &image.palette.at(std::size_t{*pixel} * 4)
-                                                     : pixel;
+      const std::uint8_t* bgr =
+          bytes_per_pixel == 1 ? &image.palette.at(std::size_t{*pixel} * 4) : pixel;
       rgb.push_back(bgr[2]);
       rgb.push_back(bgr[1]);
       rgb.push_back(bgr[0]);
@@ -110,8 +110,7 @@ ByteVector composition_record(const std::vector<ByteVector>& members) {
   return composition_record(members, static_cast<std::uint32_t>(members.size()));
 }
 
-ByteVector composition_record(const std::vector<ByteVector>& members,
-                              std::uint32_t member_count) {
+ByteVector composition_record(const std::vector<ByteVector>& members, std::uint32_t member_count) {
   ByteWriter out;
   out.text("BSS-Composition").zeros(2).u32(member_count).zeros(11);
   for (const ByteVector& member : members) out.bytes(member);

@@ -62,9 +62,9 @@ SampleArchive sample_archive() {
   icon1.offset_x = 4;
   icon1.offset_y = 8;
   GraphicsImage icon2 = make_image(12, 12, 2, 0, 3);
-  items.push_back(file("icons.dat", composition_record({graphics_record(icon0),
-                                                        graphics_record(icon1),
-                                                        graphics_record(icon2)})));
+  items.push_back(
+      file("icons.dat", composition_record({graphics_record(icon0), graphics_record(icon1),
+                                            graphics_record(icon2)})));
   sample.images.push_back(expect("images/icons+000.bmp", icon0));
   sample.images.push_back(expect("images/icons+001+x4y8.bmp", icon1));
   sample.images.push_back(expect("images/icons+002.bmp", icon2));
