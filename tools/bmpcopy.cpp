@@ -1,0 +1,75 @@
+// bmpcopy IN OUT [FLAGS]: reads a BMP file with the program's reader and
+// writes what it delivered with the program's writer. It is how a person checks
+// the reader on a file by hand, and how a fuzz finding is replayed as a real
+// process. FLAGS is the reader's flag set (decimal, or hexadecimal after 0x).
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "image/bmp_layout.h"
+#include "image/bmp_reader.h"
+#include "image/bmp_writer.h"
+#include "image/image_format_registry.h"
+#include "support/checked_size.h"
+#include "support/host/host.h"
+#include "support/messages.h"
+#include "support/output_files.h"
+#include "support/run_status.h"
+
+namespace quarvel {
+namespace {
+
+// The whole text as an unsigned 32-bit number, or nothing: no sign, no spaces,
+// nothing after the digits.
+std::optional<std::uint32_t> parse_flags(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+int copy_bmp(std::string_view in, std::string_view out, std::uint32_t flags) {
+  FileSystem& files = host::file_system();
+  ImageRead image;
+  std::array<std::uint32_t, kBmpMaxColourEntries> palette{};
+  std::uint32_t palette_count = 0;
+  read_bmp(files, in, image, flags, &palette_count, palette.data());
+
+  // Expanded 8-bit images come in rows without fill bytes; the writer is told
+  // so whenever the rows are shorter than the padded ones.
+  const std::uint64_t padded = *padded_stride(image.width, image.bytes_per_pixel);
+  const std::uint32_t write_flags = image.stride < padded ? WRITE_PACKED_ROWS : 0;
+  const bool indexed = image.bytes_per_pixel == 1;
+  UserOutputFiles output(files);
+  write_bmp(output, out, Bytes(image.pixels.get(), image.length), image.width, image.height,
+            image.bytes_per_pixel, indexed ? palette_count : 0, indexed ? palette.data() : nullptr,
+            write_flags);
+  return kStatusSuccess;
+}
+
+}  // namespace
+}  // namespace quarvel
+
+int main(int argc, char** argv) {
+  using namespace quarvel;
+  std::optional<std::uint32_t> flags = 0;
+  if (argc == 4) flags = parse_flags(argv[3]);
+  if ((argc != 3 && argc != 4) || !flags) {
+    report("usage: %s IN OUT [FLAGS]\n", argc > 0 ? argv[0] : "bmpcopy");
+    return kStatusFailure;
+  }
+  try {
+    return copy_bmp(argv[1], argv[2], *flags);
+  } catch (const RunStopped& stopped) {
+    return stopped.status;
+  }
+}
