@@ -164,8 +164,8 @@ BmpDecodeResult decode_bmp(Bytes file, std::uint32_t flags, ImageRead& image,
   const bool top_down = raw_height < 0;
   const bool expand = indexed && (flags & READ_EXPAND_8BIT) != 0;
   const std::optional<std::uint32_t> stride = fit_u32(padded_stride(width, bytes_per_pixel));
-  const std::optional<std::uint32_t> length =
-      stride ? fit_u32(checked_mul(*stride, height)) : stride;
+  std::optional<std::uint32_t> length;
+  if (stride) length = fit_u32(checked_mul(*stride, height));
   // The expanded array holds three bytes for every pixel.
   const std::optional<std::uint64_t> expanded_length =
       checked_mul(std::uint64_t{width} * 3, height);
@@ -291,9 +291,10 @@ void read_bmp(FileSystem& files, std::string_view name, ImageRead& image, std::u
 struct FormatRegistration {
   bool registered;
 };
+[[maybe_unused]]
 #if defined(__GNUC__)
 __attribute__((init_priority(200)))
 #endif
-[[maybe_unused]] const FormatRegistration kBmpReaderRegistered{register_reader("bitmap", read_bmp)};
+const FormatRegistration kBmpReaderRegistered{register_reader("bitmap", read_bmp)};
 
 }  // namespace quarvel

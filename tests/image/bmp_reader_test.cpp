@@ -12,6 +12,7 @@
 
 #include "image/bmp_writer.h"
 #include "image/image_format_registry.h"
+#include "support/bytes.h"
 #include "support/checked_size.h"
 #include "support/host/host.h"
 #include "support/run_status.h"
@@ -60,8 +61,7 @@ ByteVector colour_table(std::uint32_t entries) {
 std::vector<std::uint32_t> palette_of(std::uint32_t entries) {
   std::vector<std::uint32_t> palette;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    const ByteVector e = table_entry(i);
-    palette.push_back(e[0] | (e[1] << 8) | (e[2] << 16) | (std::uint32_t{e[3]} << 24));
+    palette.push_back(load_u32(table_entry(i), 0).value());
   }
   return palette;
 }
@@ -73,13 +73,13 @@ ByteVector colour_of(std::uint32_t i) {
 
 // The same file with a 32-bit field replaced.
 ByteVector with_u32(ByteVector file, std::size_t offset, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i)
+  for (std::size_t i = 0; i < 4; ++i) {
     file[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
   return file;
 }
 std::uint32_t u32_at(const ByteVector& file, std::size_t offset) {
-  return file[offset] | (file[offset + 1] << 8) | (file[offset + 2] << 16) |
-         (std::uint32_t{file[offset + 3]} << 24);
+  return load_u32(file, offset).value();
 }
 
 // The same file with a longer information header: zero bytes after the first
