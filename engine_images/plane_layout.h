@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <type_traits>
 
 namespace quarvel {
 
@@ -13,6 +16,22 @@ namespace quarvel {
 constexpr std::size_t plane_sample_count(std::size_t size, std::size_t plane, std::size_t step) {
   if (plane >= size) return 0;
   return (size - plane - 1) / step + 1;
+}
+
+// Runs `decode` with the step as a compile-time constant, so sample loops
+// run with a constant stride; other pixel sizes are not decoded.
+template <typename Decode>
+std::optional<std::size_t> with_plane_step(std::uint32_t bytes_per_pixel, Decode decode) {
+  switch (bytes_per_pixel) {
+    case 1:
+      return decode(std::integral_constant<std::size_t, 1>{});
+    case 3:
+      return decode(std::integral_constant<std::size_t, 3>{});
+    case 4:
+      return decode(std::integral_constant<std::size_t, 4>{});
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace quarvel

@@ -57,16 +57,9 @@ std::optional<std::size_t> decode_planes(Bytes source, MutableBytes pixels) {
 
 std::optional<std::size_t> decode_rle_planes(Bytes source, MutableBytes pixels,
                                              std::uint32_t bytes_per_pixel) {
-  switch (bytes_per_pixel) {
-    case 1:
-      return decode_planes<1>(source, pixels);
-    case 3:
-      return decode_planes<3>(source, pixels);
-    case 4:
-      return decode_planes<4>(source, pixels);
-    default:
-      return std::nullopt;
-  }
+  return with_plane_step(bytes_per_pixel, [&](auto step) {
+    return decode_planes<decltype(step)::value>(source, pixels);
+  });
 }
 
 }  // namespace quarvel

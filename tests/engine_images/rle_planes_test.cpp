@@ -16,6 +16,7 @@ namespace {
 
 using testkit::ByteVector;
 using testkit::ByteWriter;
+using testkit::counting;
 using testkit::forged_rle_plane;
 using testkit::rle_literals;
 using testkit::rle_plane;
@@ -23,12 +24,6 @@ using testkit::rle_run;
 
 ByteVector repeated(std::size_t count, std::uint8_t value) {
   return ByteVector(count, value);
-}
-
-ByteVector counting(std::size_t count, std::uint8_t first = 0) {
-  ByteVector bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-  return bytes;
 }
 
 ByteVector join(std::initializer_list<ByteVector> parts) {
@@ -101,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {0x0A, 0x00, 0x0C, 0x0A, 0x00, 0x0C},
                 16},
         RleCase{"Control00IsOneLiteral", 1, 4, rle_plane({0x00, 0x42}), {0x42, 0, 0, 0}, 6},
-        RleCase{"Control7FIs128Literals", 1, 128, rle_plane(join({{0x7F}, counting(128)})),
-                counting(128), 133},
+        RleCase{"Control7FIs128Literals", 1, 128, rle_plane(join({{0x7F}, counting(128, 0)})),
+                counting(128, 0), 133},
         RleCase{"Control80IsARunOf129", 1, 132, rle_plane({0x80, 0x5A}),
                 join({repeated(129, 0x5A), repeated(3, 0)}), 6},
         RleCase{"ControlFFIsARunOf2", 1, 4, rle_plane({0xFF, 0x5A}), {0x5A, 0x5A, 0, 0}, 6},
@@ -182,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedRleCase{"RunValuePastTheSource", 1, 4, forged_rle_plane(1, {0xFF})},
         MalformedRleCase{"CrossingTokenPastTheSource", 1, 4, forged_rle_plane(1, {0x01, 0x0A})},
         MalformedRleCase{"PlaneLongerThanTheSource", 1, 4, forged_rle_plane(5, {0xFE, 0x07})},
-        MalformedRleCase{"LiteralsPastThePixels", 1, 4, rle_plane(rle_literals(counting(5)))},
+        MalformedRleCase{"LiteralsPastThePixels", 1, 4, rle_plane(rle_literals(counting(5, 0)))},
         MalformedRleCase{"RunPastThePixels", 1, 4, rle_plane(rle_run(5, 0x01))},
         MalformedRleCase{"LastPlanePastItsPositions", 3, 32,
                          join({rle_plane({}), rle_plane({}), rle_plane(rle_run(11, 0xC2))})},

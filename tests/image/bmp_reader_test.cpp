@@ -29,21 +29,11 @@ using testing_support::MemoryOutput;
 using testing_support::TempDir;
 using testkit::BmpFile;
 using testkit::ByteVector;
+using testkit::concat;
+using testkit::counting;
 
 constexpr std::uint32_t kUntouched = 0xDEADBEEF;
 constexpr std::uint32_t kBitFields = 3;
-
-ByteVector counting(std::size_t count, std::uint8_t first = 1) {
-  ByteVector bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-  return bytes;
-}
-
-ByteVector concat(std::initializer_list<ByteVector> parts) {
-  ByteVector all;
-  for (const ByteVector& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 // Entry i of a colour table whose four bytes differ in every entry, the
 // reserved one too, as the file stores it and as the reader delivers it.
@@ -97,15 +87,8 @@ ByteVector with_info_size(ByteVector file, std::uint32_t size) {
 ByteVector bmp(std::int32_t width, std::int32_t height, std::uint16_t bit_count, ByteVector pixels,
                ByteVector table = {}, std::uint32_t colours_used = 0,
                std::optional<std::uint32_t> pixel_offset = std::nullopt) {
-  BmpFile file;
-  file.width = width;
-  file.height = height;
-  file.bit_count = bit_count;
-  file.colours_used = colours_used;
-  file.colour_table = std::move(table);
-  file.pixels = std::move(pixels);
-  file.pixel_offset = pixel_offset;
-  return testkit::bmp_file(file);
+  return testkit::bmp_file(width, height, bit_count, std::move(pixels), std::move(table),
+                           colours_used, pixel_offset);
 }
 
 // 16- and 32-bit files with bit fields: the three masks follow the 40-byte

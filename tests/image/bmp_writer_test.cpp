@@ -18,6 +18,8 @@ namespace {
 
 using testing_support::TempDir;
 using testkit::ByteVector;
+using testkit::concat;
+using testkit::counting;
 
 constexpr std::uint32_t kNoFlags = 0;
 constexpr std::uint32_t kAllFlags =
@@ -25,18 +27,6 @@ constexpr std::uint32_t kAllFlags =
 
 // 1, 2, 3, ...: no byte is 0, so a fill byte that is stored, zeroed or moved
 // shows.
-ByteVector counting(std::size_t count, std::uint8_t first = 1) {
-  ByteVector bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-  return bytes;
-}
-
-ByteVector concat(std::initializer_list<ByteVector> parts) {
-  ByteVector all;
-  for (const ByteVector& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
 // A palette whose four bytes differ in every entry, the reserved one too.
 std::vector<std::uint32_t> test_palette() {
   std::vector<std::uint32_t> palette(256);

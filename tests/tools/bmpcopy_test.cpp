@@ -21,12 +21,7 @@ using testing_support::run_program;
 using testing_support::TempDir;
 using testkit::BmpFile;
 using testkit::ByteVector;
-
-ByteVector counting(std::size_t count, std::uint8_t first = 1) {
-  ByteVector bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-  return bytes;
-}
+using testkit::counting;
 
 ByteVector grey_table(std::uint32_t entries) {
   ByteVector table;
@@ -40,15 +35,10 @@ ByteVector grey_table(std::uint32_t entries) {
 }
 
 ByteVector bmp(std::int32_t width, std::int32_t height, std::uint16_t bit_count, ByteVector pixels,
-               ByteVector table = {}, std::uint32_t colours_used = 0) {
-  BmpFile file;
-  file.width = width;
-  file.height = height;
-  file.bit_count = bit_count;
-  file.colours_used = colours_used;
-  file.colour_table = std::move(table);
-  file.pixels = std::move(pixels);
-  return testkit::bmp_file(file);
+               ByteVector table = {}, std::uint32_t colours_used = 0,
+               std::optional<std::uint32_t> pixel_offset = std::nullopt) {
+  return testkit::bmp_file(width, height, bit_count, std::move(pixels), std::move(table),
+                           colours_used, pixel_offset);
 }
 
 // A file exactly as the writer writes it comes out of a copy unchanged.

@@ -24,6 +24,20 @@ ByteVector bmp_file(const BmpFile& file) {
   return out.take();
 }
 
+ByteVector bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bit_count,
+                    ByteVector pixels, ByteVector colour_table, std::uint32_t colours_used,
+                    std::optional<std::uint32_t> pixel_offset) {
+  BmpFile file;
+  file.width = width;
+  file.height = height;
+  file.bit_count = bit_count;
+  file.colours_used = colours_used;
+  file.colour_table = std::move(colour_table);
+  file.pixels = std::move(pixels);
+  file.pixel_offset = pixel_offset;
+  return bmp_file(file);
+}
+
 ByteVector bmp_colour(std::uint8_t blue, std::uint8_t green, std::uint8_t red,
                       std::uint8_t reserved) {
   return {blue, green, red, reserved};

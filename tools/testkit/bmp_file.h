@@ -26,6 +26,11 @@ struct BmpFile {
 // pixels.
 ByteVector bmp_file(const BmpFile& file);
 
+// The same, field by field.
+ByteVector bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bit_count,
+                    ByteVector pixels, ByteVector colour_table = {}, std::uint32_t colours_used = 0,
+                    std::optional<std::uint32_t> pixel_offset = std::nullopt);
+
 // A colour table entry as the file stores it.
 ByteVector bmp_colour(std::uint8_t blue, std::uint8_t green, std::uint8_t red,
                       std::uint8_t reserved = 0);

@@ -46,4 +46,16 @@ ByteVector bytes_of(std::string_view text) {
   return ByteVector(text.begin(), text.end());
 }
 
+ByteVector counting(std::size_t count, std::uint8_t first) {
+  ByteVector bytes(count);
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
+  return bytes;
+}
+
+ByteVector concat(std::initializer_list<ByteVector> parts) {
+  ByteVector all;
+  for (const ByteVector& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 }  // namespace quarvel::testkit

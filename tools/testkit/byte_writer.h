@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +30,10 @@ class ByteWriter {
 };
 
 ByteVector bytes_of(std::string_view text);
+
+// `count` bytes first, first + 1, ... (wrapping), easy to tell apart.
+ByteVector counting(std::size_t count, std::uint8_t first = 1);
+
+ByteVector concat(std::initializer_list<ByteVector> parts);
 
 }  // namespace quarvel::testkit
