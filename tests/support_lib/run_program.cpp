@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   }
   int wait_status = 0;
   while (waitpid(child, &wait_status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
   }
   ProgramResult result;
   if (WIFEXITED(wait_status)) {
