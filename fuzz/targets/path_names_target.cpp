@@ -133,11 +133,16 @@ void check_containment(std::string_view path) {
   const std::string host = archive_path_to_host(kept);
   require(stays_below_root(host), "a contained path leaves the root on the host: " + host);
   // The output tree makes an entry's directories from host prefixes of the
-  // whole path's host form.
-  for (std::size_t length : directory_prefix_lengths(kept)) {
-    require(host.starts_with(archive_path_to_host(kept.substr(0, length + 1))),
-            "the host form of a directory is not a prefix of the path's");
+  // whole path's host form: names map one component at a time, and every
+  // separator becomes one "/".
+  std::string joined;
+  std::size_t start = 0;
+  for (std::size_t separator : directory_prefix_lengths(kept)) {
+    joined += archive_path_to_host(kept.substr(start, separator - start)) + "/";
+    start = separator + 1;
   }
+  joined += archive_path_to_host(kept.substr(start));
+  require(joined == host, "the host form is not made component by component");
   const std::string prefix = get_file_prefix(kept);
   for (const char* suffix : {".bmp", "+000.bmp", "+x-1y2.bmp"}) {
     const std::string output = prefix + suffix;
