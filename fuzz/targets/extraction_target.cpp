@@ -18,7 +18,9 @@
 #include <string_view>
 
 #include "extract/extraction_driver.h"
+#include "fuzz/targets/bmp_shape.h"
 #include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
 #include "support/memory_file_system.h"
 #include "support/run_status.h"
@@ -34,25 +36,6 @@ bool is_range_of(const MemoryFileSystem::ByteVector& output, Bytes input) {
   return std::search(input.begin(), input.end(),
                      std::boyer_moore_horspool_searcher(output.begin(), output.end())) !=
          input.end();
-}
-
-// The structure of an uncompressed BMP file as the converters write it: the
-// sizes in its headers agree with each other and with the file's length.
-bool is_bmp_file(const MemoryFileSystem::ByteVector& bytes) {
-  const Bytes file(bytes);
-  if (!starts_with_text(file, "BM") || file.size() < 54) return false;
-  const auto file_size = load_u32(file, 2);
-  const auto pixel_offset = load_u32(file, 10);
-  const auto info_size = load_u32(file, 14);
-  const auto width = load_i32(file, 18);
-  const auto height = load_i32(file, 22);
-  const auto bits = load_u16(file, 28);
-  if (*file_size != file.size() || *info_size < 40 || *width <= 0 || *height == 0) return false;
-  if (*bits != 8 && *bits != 24 && *bits != 32) return false;
-  const std::uint64_t stride =
-      (std::uint64_t{static_cast<std::uint32_t>(*width)} * *bits / 8 + 3) & ~std::uint64_t{3};
-  const auto rows = static_cast<std::uint64_t>(*height < 0 ? -std::int64_t{*height} : *height);
-  return *pixel_offset <= file.size() && stride * rows == file.size() - *pixel_offset;
 }
 
 void install_fault(MemoryFileSystem& files, Bytes input) {
@@ -95,6 +78,9 @@ void install_fault(MemoryFileSystem& files, Bytes input) {
 void fuzz_extraction(Bytes input) {
   MemoryFileSystem files;
   files.add_file(kArchiveName, MemoryFileSystem::ByteVector(input.begin(), input.end()));
+  // Room for a few big images: a header that describes a 4 GiB picture
+  // costs a refused write, not 4 GiB of memory.
+  files.set_free_space(kFuzzDiskSpace);
   install_fault(files, input);
 
   const int status = run_extraction(files, kArchiveName);
@@ -110,7 +96,7 @@ void fuzz_extraction(Bytes input) {
   require(!machine_fault || status == kStatusFailure, "a machine fault was followed by success");
   for (const auto& [path, bytes] : files.tree()) {
     if (path.ends_with('/') || is_range_of(bytes, input)) continue;
-    require(path.ends_with(".bmp") && is_bmp_file(bytes),
+    require(path.ends_with(".bmp") && bmp_shape(bytes, counters.failed_writes > 0),
             path + " holds bytes that are not a range of the archive");
   }
 }

@@ -13,6 +13,13 @@ namespace quarvel::fuzzing {
 
 // A whole extraction run of the input as an archive, in memory.
 void fuzz_extraction(Bytes input);
+// convert_graphics and convert_composition on a record.
+void fuzz_graphics(Bytes record);
+void fuzz_composition(Bytes record);
+// The two plane decoders, with the array's size and depth from the input.
+void fuzz_planes(Bytes input);
+// read_bmp on a file's bytes.
+void fuzz_bmp_reader(Bytes input);
 // The path helpers and the mapping of archive paths to output names.
 void fuzz_path_names(Bytes input);
 
