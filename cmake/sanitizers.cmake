@@ -15,6 +15,9 @@ if(QUARVEL_FUZZ)
   # Instrument all project code for coverage; only the harnesses link the
   # fuzzer's main (fuzz/CMakeLists.txt).
   add_compile_options(${QUARVEL_SANITIZER_FLAGS} -fsanitize=fuzzer-no-link)
+  # The usual mark of a fuzzing build: limits that only make fuzzing slow
+  # (the size of one image) are lowered under it.
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   add_link_options(${QUARVEL_SANITIZER_FLAGS})
   # The file system that stands in for the host says nothing about the program
   # under test: no coverage for it, so that libFuzzer neither chases its

@@ -24,7 +24,9 @@ std::optional<std::uint64_t> member_index(const std::string& name) {
   std::uint64_t index = 0;
   auto [after, error] = std::from_chars(digits, end, index);
   if (error != std::errc() || after - digits < 3) return std::nullopt;
-  if (after != end && !std::string_view(after, end - after).starts_with("+x")) return std::nullopt;
+  if (after != end &&
+      !std::string_view(after, static_cast<std::size_t>(end - after)).starts_with("+x"))
+    return std::nullopt;
   return index;
 }
 

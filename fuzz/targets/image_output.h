@@ -10,7 +10,7 @@
 
 namespace quarvel::fuzzing {
 
-inline constexpr std::uint64_t kFuzzDiskSpace = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kFuzzDiskSpace = std::uint64_t{1} << 20;
 
 struct ImageOutput {
   ImageOutput() { files.set_free_space(kFuzzDiskSpace); }
