@@ -79,7 +79,8 @@ void check_round_trip(const Delivered& got, std::uint32_t flags) {
   require(copy.width == image.width && copy.height == image.height &&
               copy.bytes_per_pixel == image.bytes_per_pixel,
           "the copy has another size or depth");
-  for (std::uint32_t r = 0; r < image.height; ++r) {
+  // A zero-width image may claim any number of rows.
+  for (std::uint32_t r = 0; image.stride != 0 && r < image.height; ++r) {
     const std::uint8_t* original = image.pixels.get() + std::size_t{r} * image.stride;
     const std::uint8_t* copied = copy.pixels.get() + std::size_t{r} * copy.stride;
     require(std::equal(original, original + image.stride, copied), "the copy holds other pixels");

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quarvel::fuzzing {
 
@@ -12,8 +13,10 @@ struct InvariantBroken : std::logic_error {
   using std::logic_error::logic_error;
 };
 
-inline void require(bool holds, const std::string& what) {
-  if (!holds) throw InvariantBroken(what);
+// The text is made into a string only when the invariant is broken: checks
+// run in loops over pixels and path bytes.
+inline void require(bool holds, std::string_view what) {
+  if (!holds) throw InvariantBroken(std::string(what));
 }
 
 }  // namespace quarvel::fuzzing
