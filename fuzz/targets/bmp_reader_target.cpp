@@ -70,7 +70,11 @@ void check_round_trip(const Delivered& got, std::uint32_t flags) {
               image.height, image.bytes_per_pixel, indexed ? got.palette_count : 0,
               indexed ? got.palette.data() : nullptr, write_flags);
   } catch (const RunStopped&) {
-    require(out.disk_was_full(), "writing a delivered image stopped the run");
+    // The reader takes a width or height of -2^31 as 2^31 (there may be no
+    // rows, or no columns, to hold); the writer's signed fields cannot say
+    // so and it refuses, as it must.
+    const bool beyond_signed = image.width > 0x7FFFFFFFu || image.height > 0x7FFFFFFFu;
+    require(out.disk_was_full() || beyond_signed, "writing a delivered image stopped the run");
     return;
   }
   Delivered again = read(out.files, "copy.bmp", flags & ~READ_EXPAND_8BIT);
