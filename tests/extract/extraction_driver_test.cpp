@@ -17,6 +17,7 @@
 #include "support/run_status.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
+#include "tools/testkit/engine_image_builder.h"
 
 namespace quarvel {
 namespace {
@@ -44,11 +45,24 @@ ByteVector three_files() {
                         file("third", bytes_of("3333"))});
 }
 
+// A file, then a 24-bit image of 4 x 4 pixels (a 102-byte BMP file), then
+// another file.
+ByteVector file_image_file() {
+  GraphicsImage image;
+  image.width = 4;
+  image.height = 4;
+  image.pixel_type = 1;
+  image.pixels = picture_pixels(4, 4, 1, 3);
+  return build_archive({file("first", bytes_of("1111")), file("logo.dat", graphics_record(image)),
+                        file("third", bytes_of("3333"))});
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(MemoryFileSystem&)> install;
   std::string errors;
   std::string listing;  // "first" must be intact whenever it is listed
+  ByteVector (*archive)() = three_files;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -60,7 +74,7 @@ class MachineFault : public testing::TestWithParam<FaultCase> {};
 TEST_P(MachineFault, StopsTheRunKeepingEarlierOutput) {
   const FaultCase& c = GetParam();
   MemoryFileSystem files;
-  ASSERT_TRUE(files.add_file("archive.qvx", three_files()));
+  ASSERT_TRUE(files.add_file("archive.qvx", c.archive()));
   c.install(files);
 
   RunResult run = extract(files);
@@ -103,7 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                       return path == "second" ? host::error_permission_denied() : 0;
                     });
                   },
-                  "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n"}),
+                  "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n"},
+        FaultCase{"DiskFillsUnderABmpFile",
+                  [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
+                  "Could not write logo.bmp (No space left on device)\n",
+                  "archive.qvx\nfirst\nlogo.bmp\n", file_image_file},
+        FaultCase{"BmpFileCannotBeCreated",
+                  [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
+                  "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
+                  file_image_file}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
 // The real file system below a temporary directory, with something done to
