@@ -3,6 +3,12 @@
 namespace quarvel::fuzzing {
 
 std::optional<BmpShape> bmp_shape(Bytes file, bool allow_cut) {
+  if (allow_cut && file.size() < 54) {
+    // Cut inside the headers: only the signature can be told.
+    const bool signature =
+        (file.size() < 1 || file[0] == 'B') && (file.size() < 2 || file[1] == 'M');
+    return signature ? std::optional<BmpShape>(BmpShape{}) : std::nullopt;
+  }
   if (!starts_with_text(file, "BM") || file.size() < 54) return std::nullopt;
   BmpShape shape;
   const std::uint32_t file_size = *load_u32(file, 2);
