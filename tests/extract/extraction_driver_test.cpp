@@ -17,6 +17,7 @@
 #include "support/run_status.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
+#include "tools/testkit/byte_writer.h"
 #include "tools/testkit/engine_image_builder.h"
 
 namespace quarvel {
@@ -262,6 +263,40 @@ TEST(ExtractionDriverTest, EntriesSharingOneUnterminatedNameAreEachSkipped) {
   EXPECT_EQ(files.listing(), "archive.qvx\n");
   // The header, the table and the names: each read once.
   EXPECT_EQ(files.counters().bytes_read, 16 + 12 * 0xFFFF + names.size());
+}
+
+TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
+  // 32767 x 32767 pixels of 4 bytes is just under the 4 GiB a BMP file may
+  // hold. Stored pixels that are not there are declined before anything is
+  // allocated; run-length planes that end at once leave the image blank, so
+  // a buffer is made, but its pages are touched only where planes reach.
+  // A thousand entries share each record: the run must not clear 4 GiB for
+  // every one of them.
+  const ByteVector stored = graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7));
+  const ByteVector broken_planes =
+      graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
+  ByteWriter before_table;
+  before_table.bytes(stored).bytes(broken_planes);
+  std::vector<RawEntry> entries;
+  const auto stored_size = static_cast<std::uint32_t>(stored.size());
+  const auto broken_size = static_cast<std::uint32_t>(broken_planes.size());
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    entries.push_back({0, 16, stored_size});
+    entries.push_back({2, 16 + stored_size, broken_size});
+  }
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file(
+      "archive.qvx",
+      forge_archive(static_cast<std::uint16_t>(entries.size()),
+                    static_cast<std::uint32_t>(16 + before_table.size()), before_table.data(),
+                    entries, bytes_of(std::string_view("s\0b\0", 4)))));
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
+  // Neither record is an image that converts, so both are written raw.
+  EXPECT_EQ(*files.find_file("s"), stored);
+  EXPECT_EQ(*files.find_file("b"), broken_planes);
 }
 
 }  // namespace
