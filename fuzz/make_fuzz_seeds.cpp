@@ -110,6 +110,18 @@ std::vector<Seed> extraction_seeds() {
       push("sound"),
   });
   seeds.push_back({"extraction", "images", images});
+  std::string dots;
+  for (int i = 0; i < 200; ++i) dots += "./";
+  seeds.push_back({"extraction", "repeated_separators",
+                   build_archive({file("a" + std::string(300, '/') + "x", bytes_of("x")),
+                                  file("a\\" + dots + "y", bytes_of("y")),
+                                  push("b" + std::string(300, '\\')), file("z", bytes_of("z"))})});
+  seeds.push_back(
+      {"extraction", "huge_image_headers",
+       build_archive(
+           {file("stored.dat", graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7))),
+            file("planes.dat", graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3})),
+            file("blank.dat", graphics_record_raw(30000, 30000, 1, 2, ByteVector(15, 0)))})});
   seeds.push_back({"extraction", "images_disk_full", with_fault(images, "D\x00\x01")});
   return seeds;
 }
