@@ -1,13 +1,27 @@
+# The sanitize preset builds everything, tests included, with AddressSanitizer
+# and UndefinedBehaviorSanitizer; any report ends the process (no recovery).
+set(QUARVEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                            -fno-omit-frame-pointer)
+
 if(QUARVEL_SANITIZE)
-  set(QUARVEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
-                              -fno-omit-frame-pointer)
   add_compile_options(${QUARVEL_SANITIZER_FLAGS})
   add_link_options(${QUARVEL_SANITIZER_FLAGS})
 endif()
 
 if(QUARVEL_FUZZ)
-  # Instrument all project code for coverage; only the harnesses link the fuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUARVEL_FUZZ needs clang (libFuzzer); use the fuzz preset")
+  endif()
+  # Instrument all project code for coverage; only the harnesses link the
+  # fuzzer's main (fuzz/CMakeLists.txt).
+  add_compile_options(${QUARVEL_SANITIZER_FLAGS} -fsanitize=fuzzer-no-link)
+  # The usual mark of a fuzzing build: limits that only make fuzzing slow
+  # (the size of one image) are lowered under it.
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+  add_link_options(${QUARVEL_SANITIZER_FLAGS})
+  # The file system that stands in for the host says nothing about the program
+  # under test: no coverage for it, so that libFuzzer neither chases its
+  # branches nor pays for them (it keeps the sanitizers).
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/support/memory_file_system.cpp
+                              PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()

@@ -9,6 +9,7 @@
 #include "engine_images/rle_planes.h"
 #include "image/image_buffer.h"
 #include "image/image_format_registry.h"
+#include "support/checked_size.h"
 #include "support/format_string.h"
 
 namespace quarvel {
@@ -60,6 +61,16 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
   const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(header->pixel_type);
   if (!bytes_per_pixel || header->compression > 2) return false;
 
+  // Stored pixels (and an 8-bit image's palette after them) must all be in
+  // the record, which is known before anything is allocated for them.
+  if (static_cast<PlaneCompression>(header->compression) == PlaneCompression::stored) {
+    const std::optional<std::uint64_t> stored =
+        checked_mul(padded_stride(header->width, *bytes_per_pixel).value(), header->height);
+    const std::uint64_t palette = *bytes_per_pixel == 1 ? kGraphicsPaletteSize : 0;
+    if (!stored || !range_fits(record.size(), kGraphicsHeaderSize, *stored + palette)) {
+      return false;
+    }
+  }
   std::optional<ImageBuffer> image =
       ImageBuffer::create(header->width, header->height, *bytes_per_pixel);
   if (!image) return false;

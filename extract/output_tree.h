@@ -5,8 +5,8 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
+#include "extract/directory_cache.h"
 #include "support/host/host.h"
 #include "support/output_files.h"
 
@@ -27,7 +27,7 @@ class OutputTree final : public OutputFiles {
 
  private:
   FileSystem& files_;
-  std::unordered_set<std::string> made_directories_;
+  DirectoryCache directories_;
 };
 
 }  // namespace quarvel

@@ -166,10 +166,13 @@ BmpDecodeResult decode_bmp(Bytes file, std::uint32_t flags, ImageRead& image,
   const std::optional<std::uint32_t> stride = fit_u32(padded_stride(width, bytes_per_pixel));
   std::optional<std::uint32_t> length;
   if (stride) length = fit_u32(checked_mul(*stride, height));
-  // The expanded array holds three bytes for every pixel.
+  // The expanded array holds three bytes for every pixel, in rows whose
+  // length is a 32-bit stride too (also when there are no rows at all).
+  const std::optional<std::uint32_t> expanded_stride = fit_u32(checked_mul(width, 3));
   const std::optional<std::uint64_t> expanded_length =
       checked_mul(std::uint64_t{width} * 3, height);
-  if (!length || (expand && (!expanded_length || *expanded_length > kMaxArrayBytes))) {
+  if (!length ||
+      (expand && (!expanded_stride || !expanded_length || *expanded_length > kMaxArrayBytes))) {
     return problem(BmpProblem::too_large);
   }
 
@@ -211,7 +214,7 @@ BmpDecodeResult decode_bmp(Bytes file, std::uint32_t flags, ImageRead& image,
     image.width = width;
     image.height = height;
     image.bytes_per_pixel = 3;
-    image.stride = width * 3;
+    image.stride = *expanded_stride;
     return {};
   }
 

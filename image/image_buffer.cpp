@@ -1,6 +1,7 @@
 #include "image/image_buffer.h"
 
-#include <new>
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "image/bmp_layout.h"
@@ -19,8 +20,21 @@ std::optional<ImageBuffer> ImageBuffer::create(std::uint32_t width, std::uint32_
   const std::uint64_t colour_table = bytes_per_pixel == 1 ? kBmpMaxColourTableSize : 0;
   if (!bmp_file_size(width, height, bytes_per_pixel, colour_table, *length)) return std::nullopt;
 
-  // The value-initialising new zeroes every byte, fill bytes included.
-  std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[*length]());
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzzing builds decline pixel arrays over 64 MiB. Under AddressSanitizer
+  // freeing a buffer costs a pass over shadow memory an eighth of its size,
+  // and random headers describe gigabyte images on most inputs: the harnesses
+  // would run a few inputs a second. Every check above still runs.
+  if (*length > (std::uint32_t{64} << 20)) return std::nullopt;
+#endif
+
+  // Zeroed by calloc, which takes a large block as fresh pages from the
+  // system without touching them: a record that describes a huge image and
+  // is then declined, or decodes only a little, costs what its bytes reach
+  // rather than a clearing pass over up to 4 GiB. (Zero bytes are asked for
+  // as one, so that an empty image still has an array.)
+  PixelArray pixels(
+      static_cast<std::uint8_t*>(std::calloc(std::max<std::uint32_t>(*length, 1), 1)));
   if (!pixels) return std::nullopt;
 
   ImageBuffer image;

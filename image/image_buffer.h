@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,12 @@ namespace quarvel {
 
 class ImageBuffer {
  public:
+  // The pixel array comes from calloc (see create) and goes back with free.
+  struct FreePixels {
+    void operator()(std::uint8_t* array) const { std::free(array); }
+  };
+  using PixelArray = std::unique_ptr<std::uint8_t[], FreePixels>;
+
   // A zero-filled image with an all-zero palette, or nothing when it is
   // declined: its row or array size does not fit 32 bits, its BMP file would
   // not fit the format's 32-bit size fields, or its pixel array cannot be
@@ -41,7 +48,7 @@ class ImageBuffer {
   std::uint32_t bytes_per_pixel = 0;
   std::uint32_t stride = 0;  // width x bytes_per_pixel rounded up to a multiple of 4
   std::uint32_t length = 0;  // stride x height
-  std::unique_ptr<std::uint8_t[]> pixels;
+  PixelArray pixels;
   // Entries whose little-endian bytes are blue, green, red, reserved.
   std::array<std::uint32_t, 256> palette{};
   std::uint32_t palette_count = 0;  // at most 256; 0 when none has been set

@@ -58,6 +58,10 @@ int error_name_too_long();
 int error_not_found();
 int error_io();
 int error_exists();
+int error_not_a_directory();
+int error_is_a_directory();
+int error_permission_denied();
+int error_bad_handle();
 
 // Whether paths from the user and output names are converted from the Cygwin
 // forms (a Windows host), and whether archive names must be mapped onto the

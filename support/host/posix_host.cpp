@@ -88,6 +88,10 @@ int error_name_too_long() { return ENAMETOOLONG; }
 int error_not_found() { return ENOENT; }
 int error_io() { return EIO; }
 int error_exists() { return EEXIST; }
+int error_not_a_directory() { return ENOTDIR; }
+int error_is_a_directory() { return EISDIR; }
+int error_permission_denied() { return EACCES; }
+int error_bad_handle() { return EBADF; }
 
 bool converts_cygwin_paths() { return false; }
 bool maps_archive_names() { return true; }

@@ -341,15 +341,47 @@ TEST(ExtractionCliFaults, FullDiskWhileWritingABmpIsReported) {
   EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
 }
 
-TEST(ExtractionCliFaults, ReadOnlyDirectoryStopsTheRun) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write into read-only directories";
+TEST(ExtractionCliFaults, FileSizeLimitIsReportedKeepingEarlierOutput) {
+  // A file-size limit refuses the write part-way, as a disk that fills up
+  // does (the signal it would send is ignored, as a shell's trap leaves it).
+  TempDir output;
+  output.write("a.qvx",
+               build_archive({file("first", bytes_of("1")), file("big", ByteVector(4096, 'b')),
+                              file("never", bytes_of("3"))}));
+  auto result = testing_support::run_program(
+      "/bin/sh",
+      {"-c", "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", QUARVEL_BINARY, "a.qvx"},
+      output.str());
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.errors, "Could not write big (File too large)\n");
+  EXPECT_EQ(output.read("first"), bytes_of("1"));
+  EXPECT_EQ(output.read("big").size(), 2048u);
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+}
+
+TEST(ExtractionCliFaults, ReadOnlyDirectoryStopsTheRunKeepingEarlierOutput) {
   TempDir output;
   std::filesystem::create_directories(output.path() / "locked");
   chmod((output.path() / "locked").c_str(), 0555);
-  output.write("a.qvx", build_archive({file("locked/x", bytes_of("x"))}));
-  auto result = run_quarvel({"a.qvx"}, output.str());
+  output.write("a.qvx",
+               build_archive({file("first", bytes_of("1")), file("locked/x", bytes_of("x")),
+                              file("never", bytes_of("3"))}));
+  testing_support::ProgramResult result;
+  if (geteuid() == 0) {
+    // Root writes into read-only directories unless it gives up the
+    // capability to override permissions, which setpriv does for the run.
+    const char* setpriv = "/usr/bin/setpriv";
+    if (!std::filesystem::exists(setpriv)) GTEST_SKIP() << "root, and no setpriv to drop rights";
+    result = testing_support::run_program(
+        setpriv, {"--bounding-set=-dac_override,-dac_read_search", QUARVEL_BINARY, "a.qvx"},
+        output.str());
+  } else {
+    result = run_quarvel({"a.qvx"}, output.str());
+  }
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.errors, "Could not open locked/x (Permission denied)\n");
+  EXPECT_EQ(output.read("first"), bytes_of("1"));
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
 }
 
 }  // namespace

@@ -335,6 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 GiB of indices would fit, their expansion to 9 GiB would not.
         RefusalCase{"ExpansionBeyond32Bits", bmp(0x40000000, 3, 8, {}, colour_table(256)),
                     READ_EXPAND_8BIT, BmpProblem::too_large, 0},
+        // No rows, so no array at all; but the expanded rows would be longer
+        // than a 32-bit stride says.
+        RefusalCase{"ExpandedRowBeyond32Bits", bmp(0x60000000, 0, 8, {}, colour_table(256)),
+                    READ_EXPAND_8BIT, BmpProblem::too_large, 0},
         RefusalCase{"IndicesFitButAreNotThere", bmp(0x40000000, 3, 8, {}, colour_table(256)), 0,
                     BmpProblem::short_pixels, 0},
         RefusalCase{"CutInTheColourTable", cut(kGood8, 54 + 1023), 0,

@@ -1,0 +1,288 @@
+// Writes the seed corpora of the fuzz targets, made by the project's own
+// builders and encoders: <directory>/<target>/<seed>. The committed seeds in
+// fuzz/corpus are this program's output (the update_fuzz_seeds target).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/testkit/archive_builder.h"
+#include "tools/testkit/bmp_file.h"
+#include "tools/testkit/byte_writer.h"
+#include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/pixel_patterns.h"
+#include "tools/testkit/plane_encoders.h"
+#include "tools/testkit/sample_archive.h"
+
+namespace quarvel::testkit {
+namespace {
+
+using namespace std::literals;
+
+struct Seed {
+  std::string target;
+  std::string name;
+  ByteVector bytes;
+};
+
+// An archive whose uninterpreted header bytes ask the extraction target for a
+// machine fault (see fuzz/targets/extraction_target.cpp).
+ByteVector with_fault(ByteVector archive, std::string_view fault) {
+  for (std::size_t i = 0; i < fault.size() && i < 10; ++i) {
+    archive[i] = static_cast<std::uint8_t>(fault[i]);
+  }
+  return archive;
+}
+
+GraphicsImage picture(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
+                      std::uint8_t compression, std::uint32_t seed) {
+  GraphicsImage image;
+  image.width = width;
+  image.height = height;
+  image.pixel_type = pixel_type;
+  image.compression = compression;
+  image.pixels = picture_pixels(width, height, pixel_type, seed);
+  if (pixel_type == 2) image.palette = colour_palette(seed);
+  return image;
+}
+
+std::vector<Seed> extraction_seeds() {
+  const ByteVector tree = build_archive({
+      file("top.txt", bytes_of("top level")),
+      push("docs"),
+      file("readme.txt", bytes_of("0123456789abcdef")),
+      push("a/b\\c"),
+      file("deep.bin", bytes_of("deep")),
+      pop(),
+      file("sub\\inner.dat", bytes_of("inner")),
+      pop(),
+      file("empty", {}),
+  });
+  std::vector<Seed> seeds = {
+      {"extraction", "sample", sample_archive().bytes},
+      {"extraction", "tree", tree},
+      {"extraction", "empty_table", build_archive({})},
+      {"extraction", "shift_jis_names",
+       build_archive({push("\x83\x65\x83\x4c\x83\x58\x83\x67"),
+                      file("\x83\x5c\x83\x74\x83\x67.txt", bytes_of("s")),
+                      file("\xb6\xc5\\\x95\x5c.txt", bytes_of("k")),
+                      file("ok\x80\\\x93\xfa\xa0.bin", bytes_of("r")), pop()})},
+      {"extraction", "absolute_and_parent",
+       build_archive({push(""), file("x", bytes_of("x")), pop(),
+                      file("C:\\Windows\\evil.dll", bytes_of("e")),
+                      file("../escape.txt", bytes_of("p")), push("a\\.."), file("b", bytes_of("b")),
+                      pop(), file("kept.txt", bytes_of("k"))})},
+      {"extraction", "empty_names",
+       build_archive({file("first", bytes_of("1")), push("docs"), file("", bytes_of("x"))})},
+      {"extraction", "shared_names_overlapping_data",
+       forge_archive(3, 22, bytes_of("abcdef"), {{0, 0, 0}, {3, 16, 6}, {3, 18, 4}},
+                     bytes_of(">d\0x\0"sv))},
+      {"extraction", "bad_offsets",
+       forge_archive(5, 16, {},
+                     {{0, 0, 1000}, {2, 0xFFFFFFF0, 0x20}, {1000, 0, 0}, {4, 5000, 0}, {6, 0, 4}},
+                     bytes_of("a\0b\0c\0d"sv))},
+      {"extraction", "table_past_end", forge_archive(2, 16, {}, {{0, 0, 0}}, {})},
+      {"extraction", "long_paths",
+       build_archive({push(std::string(200, 'd')), push(std::string(200, 'e')),
+                      file(std::string(300, 'n'), bytes_of("x")), pop(), pop(),
+                      file(std::string(4000, 'n'), bytes_of("y")), file("short", bytes_of("s"))})},
+      {"extraction", "file_where_directory_goes",
+       build_archive({file("blocker", bytes_of("plain")), push("blocker"),
+                      file("inside", bytes_of("2")), pop(), file("never", bytes_of("3"))})},
+      {"extraction", "entry_overwrites_archive",
+       build_archive({file("first", bytes_of("1")), file("archive.qvx", bytes_of("gone")),
+                      file("after", bytes_of("3"))})},
+      {"extraction", "fault_disk_full", with_fault(tree, "D\x0c\x00")},
+      {"extraction", "fault_read_error", with_fault(tree, "R\x03")},
+      {"extraction", "fault_archive_shrinks", with_fault(tree, "S\x02\x20\x00")},
+      {"extraction", "fault_create_refused", with_fault(tree, "C\x02")},
+  };
+  const ByteVector logo = graphics_record(picture(6, 4, 1, 1, 7));
+  const ByteVector icon = graphics_record(picture(3, 3, 2, 2, 8));
+  const ByteVector images = build_archive({
+      push("menu"),
+      file("logo.dat", logo),
+      file("icons.dat", composition_record({icon, icon, graphics_record(picture(2, 2, 0, 0, 9))})),
+      file("broken.dat", composition_record({icon, graphics_record_raw(2, 2, 7, 0, {})})),
+      pop(),
+      file("\x83\x5c\x83\x74\x83\x67.gfx", graphics_record(picture(4, 2, 0, 2, 10))),
+      push("sound"),
+  });
+  seeds.push_back({"extraction", "images", images});
+  std::string dots;
+  for (int i = 0; i < 200; ++i) dots += "./";
+  seeds.push_back({"extraction", "repeated_separators",
+                   build_archive({file("a" + std::string(300, '/') + "x", bytes_of("x")),
+                                  file("a\\" + dots + "y", bytes_of("y")),
+                                  push("b" + std::string(300, '\\')), file("z", bytes_of("z"))})});
+  seeds.push_back(
+      {"extraction", "huge_image_headers",
+       build_archive(
+           {file("stored.dat", graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7))),
+            file("planes.dat", graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3})),
+            file("blank.dat", graphics_record_raw(30000, 30000, 1, 2, ByteVector(15, 0)))})});
+  seeds.push_back({"extraction", "images_disk_full", with_fault(images, "D\x00\x01")});
+  return seeds;
+}
+
+const char* const kTypeNames[] = {"32bit", "24bit", "8bit"};
+const char* const kMethodNames[] = {"stored", "run_length", "back_reference"};
+
+std::vector<Seed> image_seeds() {
+  std::vector<Seed> seeds;
+  std::vector<ByteVector> members;
+  for (std::uint8_t type = 0; type < 3; ++type) {
+    for (std::uint8_t method = 0; method < 3; ++method) {
+      const ByteVector record = graphics_record(picture(7, 5, type, method, type * 3u + method));
+      seeds.push_back(
+          {"graphics", std::string(kTypeNames[type]) + "_" + kMethodNames[method], record});
+      members.push_back(record);
+    }
+  }
+  GraphicsImage placed = picture(3, 2, 1, 0, 1);
+  placed.offset_x = 16;
+  placed.offset_y = 32;
+  seeds.push_back({"graphics", "offsets", graphics_record(placed)});
+  seeds.push_back({"graphics", "empty", graphics_record(picture(0, 4, 2, 0, 2))});
+  seeds.push_back(
+      {"graphics", "runs_32bit",
+       graphics_record_raw(64, 16, 0, 1,
+                           encode_rle_planes(make_pixels(PixelPattern::runs, 64 * 16 * 4, 3), 4))});
+  seeds.push_back({"graphics", "unknown_type", graphics_record_raw(4, 4, 3, 0, ByteVector(64, 1))});
+  seeds.push_back(
+      {"graphics", "unknown_method", graphics_record_raw(4, 4, 0, 3, ByteVector(64, 1))});
+  seeds.push_back(
+      {"graphics", "stored_short", graphics_record_raw(400, 400, 0, 0, ByteVector(64, 1))});
+  seeds.push_back({"graphics", "huge_blank_run_length",
+                   graphics_record_raw(30000, 30000, 0, 1, ByteVector(16, 0))});
+
+  seeds.push_back({"composition", "every_kind", composition_record(members)});
+  seeds.push_back({"composition", "no_members", composition_record({})});
+  seeds.push_back(
+      {"composition", "failing_member",
+       composition_record({members[0], graphics_record_raw(2, 2, 7, 0, {}), members[4]})});
+  seeds.push_back({"composition", "count_past_end", composition_record({members[1]}, 5)});
+  for (const ByteVector& member : members) {
+    seeds.push_back({"composition", "one_" + std::to_string(&member - members.data()),
+                     composition_record({member})});
+  }
+
+  // Plane streams: selector (method, depth), array size, planes.
+  const std::pair<std::uint32_t, std::uint8_t> depths[] = {{1, 0}, {3, 2}, {4, 4}};
+  for (const auto& [bytes_per_pixel, depth_bits] : depths) {
+    for (PixelPattern pattern : {PixelPattern::runs, PixelPattern::gradient, PixelPattern::periodic,
+                                 PixelPattern::random}) {
+      const std::size_t size = 600 + bytes_per_pixel;
+      const ByteVector pixels = make_pixels(pattern, size, bytes_per_pixel);
+      for (std::uint8_t method = 0; method < 2; ++method) {
+        ByteWriter stream;
+        stream.u8(static_cast<std::uint8_t>(depth_bits | method))
+            .u16(static_cast<std::uint16_t>(size));
+        stream.bytes(method == 0 ? encode_rle_planes(pixels, bytes_per_pixel)
+                                 : encode_lz_planes(pixels, bytes_per_pixel));
+        seeds.push_back({"planes",
+                         std::string(method == 0 ? "rle_" : "lz_") +
+                             std::to_string(bytes_per_pixel) + "_" + pixel_pattern_name(pattern),
+                         stream.take()});
+      }
+    }
+  }
+
+  auto bmp = [](std::int32_t width, std::int32_t height, std::uint16_t bits,
+                std::uint32_t colours) {
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    file.bit_count = bits;
+    file.colours_used = colours;
+    const std::uint32_t entries = bits != 8 ? 0 : colours == 0 ? 256 : colours;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const auto value = static_cast<std::uint8_t>(i);
+      const ByteVector colour = bmp_colour(value, static_cast<std::uint8_t>(255 - value),
+                                           static_cast<std::uint8_t>(value * 7));
+      file.colour_table.insert(file.colour_table.end(), colour.begin(), colour.end());
+    }
+    const std::uint32_t magnitude = static_cast<std::uint32_t>(height < 0 ? -height : height);
+    const std::size_t stride = (static_cast<std::size_t>(width) * bits / 8 + 3) & ~std::size_t{3};
+    file.pixels = make_pixels(PixelPattern::gradient, stride * magnitude, bits);
+    return bmp_file(file);
+  };
+  seeds.push_back({"bmp_reader", "8bit", bmp(5, 3, 8, 0)});
+  seeds.push_back({"bmp_reader", "8bit_16_colours", bmp(6, 2, 8, 16)});
+  seeds.push_back({"bmp_reader", "16bit", bmp(3, 3, 16, 0)});
+  seeds.push_back({"bmp_reader", "24bit", bmp(5, 3, 24, 0)});
+  seeds.push_back({"bmp_reader", "24bit_top_down", bmp(5, -3, 24, 0)});
+  seeds.push_back({"bmp_reader", "32bit", bmp(4, 4, 32, 0)});
+  BmpFile gap;
+  gap.width = 2;
+  gap.height = 2;
+  gap.pixels = ByteVector(16, 0x7F);
+  gap.pixel_offset = 80;
+  seeds.push_back({"bmp_reader", "pixel_offset_gap", bmp_file(gap)});
+  return seeds;
+}
+
+std::vector<Seed> path_name_seeds() {
+  const std::vector<std::pair<std::string, std::string>> paths = {
+      {"plain", "dir/sub/file.ext"},
+      {"dots", "a.b/c.d.e"},
+      {"hidden", "dir/.hidden"},
+      {"trailing_dot", "file."},
+      {"trailing_separator", "dir\\"},
+      {"backslashes", "a\\b\\c.BMP"},
+      {"shift_jis_separator_inside", "\x83\x5c\\\x95\x5c.bmp"},
+      {"shift_jis_dot_after", "x/\x83.txt"},
+      {"shift_jis_lead_at_end", "a/b\x83"},
+      {"undecodable", "ok\x80/\x93\xfa\xa0.bin"},
+      {"katakana", "\xb6\xc5\\x.txt"},
+      {"absolute", "/etc/passwd"},
+      {"drive", "C:\\Windows\\evil.dll"},
+      {"drives_repeated", "\\\\c:d:/x"},
+      {"parent", "a/../../b"},
+      {"parent_hidden_in_pair", "\x83/../x"},
+      {"cygdrive", "/cygdrive/c/work/a.txt"},
+      {"cygdrive_twice", "/cygdrive/cygdrive/x"},
+      {"short_drive", "/c/work/a.txt"},
+      {"unc", "//server/share/a.txt"},
+      {"empty_components", "a//b/./c"},
+  };
+  std::vector<Seed> seeds;
+  for (const auto& [name, path] : paths) seeds.push_back({"path_names", name, bytes_of(path)});
+  return seeds;
+}
+
+bool write_seed(const std::filesystem::path& directory, const Seed& seed) {
+  std::filesystem::create_directories(directory / seed.target);
+  const std::filesystem::path path = directory / seed.target / seed.name;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    std::perror(path.c_str());
+    return false;
+  }
+  const bool written =
+      std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), out) == seed.bytes.size();
+  if (std::fclose(out) != 0 || !written) {
+    std::perror(path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace quarvel::testkit
+
+int main(int argc, char** argv) {
+  using namespace quarvel::testkit;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+    return 2;
+  }
+  std::vector<Seed> seeds = extraction_seeds();
+  for (Seed& seed : image_seeds()) seeds.push_back(std::move(seed));
+  for (Seed& seed : path_name_seeds()) seeds.push_back(std::move(seed));
+  for (const Seed& seed : seeds) {
+    if (!write_seed(argv[1], seed)) return 1;
+  }
+  return 0;
+}

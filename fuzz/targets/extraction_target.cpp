@@ -1,0 +1,104 @@
+// The whole extraction run on an archive given as bytes, in a file system held
+// in memory. After every input: nothing was touched outside the working
+// directory, no file was left open, no output holds bytes that are not a
+// contiguous range of the archive (converted images aside, which must then be
+// BMP files), a fault of the machine was never followed by success, and the
+// status is never the crash status.
+//
+// The ten leading header bytes mean nothing to the program, so the target
+// takes its machine faults from them, and every input is an archive and a
+// fault scenario at once:
+//   'D' n16     the disk has n bytes of free space
+//   'R' k       read number k fails with an I/O error
+//   'S' k n16   before read number k the archive is cut to n bytes
+//   'C' k       output number k cannot be created
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "extract/extraction_driver.h"
+#include "fuzz/targets/bmp_shape.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/image_output.h"
+#include "fuzz/targets/invariant.h"
+#include "support/memory_file_system.h"
+#include "support/run_status.h"
+
+namespace quarvel::fuzzing {
+namespace {
+
+constexpr char kArchiveName[] = "archive.qvx";
+
+bool is_range_of(const MemoryFileSystem::ByteVector& output, Bytes input) {
+  if (output.empty()) return true;
+  if (output.size() > input.size()) return false;
+  return std::search(input.begin(), input.end(),
+                     std::boyer_moore_horspool_searcher(output.begin(), output.end())) !=
+         input.end();
+}
+
+void install_fault(MemoryFileSystem& files, Bytes input) {
+  const auto kind = load_u8(input, 0);
+  const auto number = load_u8(input, 1);
+  if (!kind || !number) return;
+  switch (*kind) {
+    case 'D':
+      files.set_free_space(load_u16(input, 1).value_or(0));
+      break;
+    case 'R':
+      files.set_read_hook([k = *number](const std::string&, std::uint64_t earlier) {
+        return earlier == k ? host::error_io() : 0;
+      });
+      break;
+    case 'S': {
+      const std::uint64_t length = load_u16(input, 2).value_or(0);
+      files.set_read_hook(
+          [&files, k = *number, length](const std::string& path, std::uint64_t earlier) {
+            if (earlier == k) {
+              const auto* archive = files.find_file(path);
+              if (archive != nullptr && archive->size() > length) files.resize_file(path, length);
+            }
+            return 0;
+          });
+      break;
+    }
+    case 'C':
+      files.set_create_hook([k = *number](const std::string&, std::uint64_t earlier) {
+        return earlier == k ? host::error_permission_denied() : 0;
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void fuzz_extraction(Bytes input) {
+  MemoryFileSystem files;
+  files.add_file(kArchiveName, MemoryFileSystem::ByteVector(input.begin(), input.end()));
+  // Room for a few big images: a header that describes a 4 GiB picture
+  // costs a refused write, not 4 GiB of memory.
+  files.set_free_space(kFuzzDiskSpace);
+  install_fault(files, input);
+
+  const int status = run_extraction(files, kArchiveName);
+
+  require(status == kStatusSuccess || status == kStatusFailure,
+          "the run ended with status " + std::to_string(status));
+  require(files.violations().empty(),
+          files.violations().empty() ? "" : "a path outside the root: " + files.violations()[0]);
+  require(files.open_handle_count() == 0, "a file was left open");
+  const MemoryFileSystem::Counters& counters = files.counters();
+  const bool machine_fault = counters.failed_creates > 0 || counters.failed_writes > 0 ||
+                             counters.failed_reads > 0 || counters.short_reads > 0;
+  require(!machine_fault || status == kStatusFailure, "a machine fault was followed by success");
+  for (const auto& [path, bytes] : files.tree()) {
+    if (path.ends_with('/') || is_range_of(bytes, input)) continue;
+    require(path.ends_with(".bmp") && bmp_shape(bytes, counters.failed_writes > 0),
+            path + " holds bytes that are not a range of the archive");
+  }
+}
+
+}  // namespace quarvel::fuzzing

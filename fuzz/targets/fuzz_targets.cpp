@@ -1,0 +1,14 @@
+#include "fuzz/targets/fuzz_targets.h"
+
+namespace quarvel::fuzzing {
+
+std::span<const FuzzTarget> fuzz_targets() {
+  static constexpr FuzzTarget kTargets[] = {
+      {"extraction", fuzz_extraction},   {"graphics", fuzz_graphics},
+      {"composition", fuzz_composition}, {"planes", fuzz_planes},
+      {"bmp_reader", fuzz_bmp_reader},   {"path_names", fuzz_path_names},
+  };
+  return kTargets;
+}
+
+}  // namespace quarvel::fuzzing

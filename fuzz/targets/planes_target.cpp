@@ -1,0 +1,72 @@
+// The two plane decoders on any stream, with the pixel array's size and the
+// bytes per pixel taken from the input's first three bytes:
+//   byte 0   bit 0: 0 run-length, 1 back-reference; bits 1-2: 1, 3, 4 or 2
+//            bytes per pixel (2 is refused by both)
+//   byte 1-2 the pixel array's size
+//   then     the stream, as a record holds it from offset 64
+// After every input: what a decoder reports it read lies inside the stream;
+// a run-length decoder wrote only where its tokens reached, the same bytes
+// whatever the array held before, and in each plane a run of positions from
+// the plane's first;
+// and an array it decoded whole comes back the same through the project's
+// encoder and the decoder again.
+#include <algorithm>
+#include <vector>
+
+#include "engine_images/lz_planes.h"
+#include "engine_images/plane_layout.h"
+#include "engine_images/rle_planes.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/invariant.h"
+#include "tools/testkit/plane_encoders.h"
+
+namespace quarvel::fuzzing {
+
+void fuzz_planes(Bytes input) {
+  if (input.size() < 3) return;
+  const bool back_reference = (input[0] & 1) != 0;
+  constexpr std::uint32_t kDepths[] = {1, 3, 4, 2};
+  const std::uint32_t bytes_per_pixel = kDepths[(input[0] >> 1) & 3];
+  const std::size_t size = *load_u16(input, 1);
+  const Bytes source = input.subspan(3);
+  auto decode = [&](Bytes stream, MutableBytes pixels) {
+    return back_reference ? decode_lz_planes(stream, pixels, bytes_per_pixel)
+                          : decode_rle_planes(stream, pixels, bytes_per_pixel);
+  };
+
+  std::vector<std::uint8_t> zeros(size, 0x00);
+  std::vector<std::uint8_t> ones(size, 0xFF);
+  const std::optional<std::size_t> read = decode(source, zeros);
+  const std::optional<std::size_t> read_again = decode(source, ones);
+  require(read == read_again, "the result depends on what the array held");
+  if (!read) return;
+  require(bytes_per_pixel != 2, "a depth of 2 bytes was decoded");
+  require(*read <= source.size(), "the decoder read past the stream");
+
+  // A back-reference of distance 0 keeps what the array holds (zeros, as the
+  // converter hands it over), so only run-length planes must not care.
+  for (std::size_t plane = 0; !back_reference && plane < bytes_per_pixel; ++plane) {
+    bool reached = true;
+    for (std::size_t position = plane; position < size; position += bytes_per_pixel) {
+      const bool same = zeros[position] == ones[position];
+      require(same || (zeros[position] == 0x00 && ones[position] == 0xFF),
+              "a position holds neither a decoded sample nor what it held");
+      require(!same || reached, "a plane's decoded positions do not start at its first");
+      reached = reached && same;
+    }
+  }
+
+  // Whatever the stream coded, the whole array it left must survive the
+  // encoder and the decoder (for arrays small enough that the encoder's
+  // search stays cheap).
+  if (size > 8192) return;
+  const testkit::ByteVector encoded = back_reference
+                                          ? testkit::encode_lz_planes(zeros, bytes_per_pixel)
+                                          : testkit::encode_rle_planes(zeros, bytes_per_pixel);
+  std::vector<std::uint8_t> decoded(size, 0x00);
+  const std::optional<std::size_t> used = decode(encoded, decoded);
+  require(used == encoded.size(), "an encoded array did not decode to its end");
+  require(decoded == zeros, "an encoded array decoded to something else");
+}
+
+}  // namespace quarvel::fuzzing

@@ -1,0 +1,303 @@
+// Whole extraction runs in-process: what the machine's faults do to a run
+// (a failing read, an archive that shrinks or vanishes under the reader, a
+// full disk, an output that cannot be created), and what a run costs, told
+// by the requests it makes of the file system.
+#include "extract/extraction_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/host/host.h"
+#include "support/memory_file_system.h"
+#include "support/run_status.h"
+#include "tests/support_lib/temp_dir.h"
+#include "tools/testkit/archive_builder.h"
+#include "tools/testkit/byte_writer.h"
+#include "tools/testkit/engine_image_builder.h"
+
+namespace quarvel {
+namespace {
+
+using namespace testkit;
+using testing_support::TempDir;
+
+struct RunResult {
+  int status = 0;
+  std::string errors;
+};
+
+RunResult extract(FileSystem& files, const std::string& archive = "archive.qvx") {
+  testing::internal::CaptureStderr();
+  RunResult run;
+  run.status = run_extraction(files, archive);
+  run.errors = testing::internal::GetCapturedStderr();
+  return run;
+}
+
+// Three files; the data of each is read with one read, after the header,
+// table and name block (reads 0 to 2).
+ByteVector three_files() {
+  return build_archive({file("first", bytes_of("1111")), file("second", bytes_of("2222")),
+                        file("third", bytes_of("3333"))});
+}
+
+// A file, then a 24-bit image of 4 x 4 pixels (a 102-byte BMP file), then
+// another file.
+ByteVector file_image_file() {
+  GraphicsImage image;
+  image.width = 4;
+  image.height = 4;
+  image.pixel_type = 1;
+  image.pixels = picture_pixels(4, 4, 1, 3);
+  return build_archive({file("first", bytes_of("1111")), file("logo.dat", graphics_record(image)),
+                        file("third", bytes_of("3333"))});
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void(MemoryFileSystem&)> install;
+  std::string errors;
+  std::string listing;  // "first" must be intact whenever it is listed
+  ByteVector (*archive)() = three_files;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class MachineFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(MachineFault, StopsTheRunKeepingEarlierOutput) {
+  const FaultCase& c = GetParam();
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", c.archive()));
+  c.install(files);
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusFailure);
+  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(files.listing(), c.listing);
+  if (const auto* first = files.find_file("first")) {
+    EXPECT_EQ(*first, bytes_of("1111"));
+  }
+  EXPECT_EQ(files.open_handle_count(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MachineFault,
+    testing::Values(
+        FaultCase{"ReadFails",
+                  [](MemoryFileSystem& files) {
+                    files.set_read_hook([](const std::string&, std::uint64_t earlier) {
+                      return earlier == 4 ? host::error_io() : 0;
+                    });
+                  },
+                  "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n"},
+        FaultCase{"ArchiveShrinks",
+                  [](MemoryFileSystem& files) {
+                    files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
+                      if (earlier == 4) files.resize_file(path, 22);
+                      return 0;
+                    });
+                  },
+                  "Could not read archive.qvx (the file ended early; did it change during "
+                  "extraction?)\n",
+                  "archive.qvx\nfirst\n"},
+        FaultCase{"DiskFills", [](MemoryFileSystem& files) { files.set_free_space(6); },
+                  "Could not write second (No space left on device)\n",
+                  "archive.qvx\nfirst\nsecond\n"},
+        FaultCase{"OutputCannotBeCreated",
+                  [](MemoryFileSystem& files) {
+                    files.set_create_hook([](const std::string& path, std::uint64_t) {
+                      return path == "second" ? host::error_permission_denied() : 0;
+                    });
+                  },
+                  "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n"},
+        FaultCase{"DiskFillsUnderABmpFile",
+                  [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
+                  "Could not write logo.bmp (No space left on device)\n",
+                  "archive.qvx\nfirst\nlogo.bmp\n", file_image_file},
+        FaultCase{"BmpFileCannotBeCreated",
+                  [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
+                  "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
+                  file_image_file}),
+    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+
+// The real file system below a temporary directory, with something done to
+// the archive after a given number of reads.
+class RootedFileSystem final : public FileSystem {
+ public:
+  RootedFileSystem(std::string root, std::uint64_t after_reads, std::function<void()> then)
+      : root_(std::move(root)), after_reads_(after_reads), then_(std::move(then)) {}
+
+  HostResult<FileHandle> open_for_reading(const std::string& path) override {
+    return host_.open_for_reading(rooted(path));
+  }
+  HostResult<FileHandle> create_for_writing(const std::string& path) override {
+    return host_.create_for_writing(rooted(path));
+  }
+  HostResult<std::uint64_t> file_length(FileHandle file) override {
+    return host_.file_length(file);
+  }
+  HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
+                                  std::span<std::uint8_t> out) override {
+    if (reads_++ == after_reads_) then_();
+    return host_.read_at(file, position, out);
+  }
+  HostResult<std::size_t> write_all(FileHandle file, std::span<const std::uint8_t> data) override {
+    return host_.write_all(file, data);
+  }
+  int close(FileHandle file) override { return host_.close(file); }
+  int make_directory(const std::string& path) override {
+    return host_.make_directory(rooted(path));
+  }
+
+ private:
+  std::string rooted(const std::string& path) const { return root_ + "/" + path; }
+
+  FileSystem& host_ = host::file_system();
+  std::string root_;
+  std::uint64_t reads_ = 0;
+  std::uint64_t after_reads_;
+  std::function<void()> then_;
+};
+
+TEST(ExtractionDriverTest, ArchiveCutShortOnDiskStopsTheRunWithoutGarbage) {
+  TempDir temp;
+  temp.write("archive.qvx", three_files());
+  const auto archive = temp.path() / "archive.qvx";
+  // After the first file's data: the second's now lie past the end.
+  RootedFileSystem files(temp.str(), 4, [&] { std::filesystem::resize_file(archive, 22); });
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusFailure);
+  EXPECT_EQ(run.errors,
+            "Could not read archive.qvx (the file ended early; did it change during "
+            "extraction?)\n");
+  EXPECT_EQ(temp.listing(), "archive.qvx\nfirst\n");
+  EXPECT_EQ(temp.read("first"), bytes_of("1111"));
+}
+
+TEST(ExtractionDriverTest, ArchiveRemovedFromItsDirectoryIsStillReadWhole) {
+  // A POSIX host keeps an open file readable after its name is gone, so the
+  // run goes on with the archive it opened.
+  TempDir temp;
+  temp.write("archive.qvx", three_files());
+  const auto archive = temp.path() / "archive.qvx";
+  RootedFileSystem files(temp.str(), 4, [&] { std::filesystem::remove(archive); });
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
+  EXPECT_EQ(temp.listing(), "first\nsecond\nthird\n");
+  EXPECT_EQ(temp.read("third"), bytes_of("3333"));
+}
+
+// Resource bounds: each directory is asked for once, whatever the depth, the
+// number of entries or the spelling of the separators.
+
+TEST(ExtractionDriverTest, DeepTableAsksForEachDirectoryOnce) {
+  // 2,000 levels, then files at every depth on the way back up, to 65,535
+  // entries: the first file makes every level, all later ones are in
+  // directories already made.
+  std::vector<ArchiveItem> items;
+  for (int level = 0; level < 2000; ++level) items.push_back(push("d"));
+  while (items.size() + 2 <= 0xFFFF) {
+    items.push_back(file("f", bytes_of("x")));
+    items.push_back(pop());
+  }
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", build_archive(items)));
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
+  EXPECT_EQ(files.counters().make_directory_calls, 2000u);
+  std::string deepest;
+  for (int level = 0; level < 2000; ++level) deepest += "d/";
+  EXPECT_NE(files.find_file(deepest + "f"), nullptr);
+  EXPECT_NE(files.find_file("f"), nullptr);
+}
+
+TEST(ExtractionDriverTest, RepeatedSeparatorsAndDotsAskForNoFurtherDirectory) {
+  const std::string slashes(2000, '/');
+  std::string dots;
+  for (int i = 0; i < 1000; ++i) dots += "./";
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file(
+      "archive.qvx", build_archive({file("a" + slashes + "x", bytes_of("x")),
+                                    file("a\\" + dots + "y", bytes_of("y")), push("b" + slashes),
+                                    file("z", bytes_of("z"))})));
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
+  EXPECT_EQ(files.listing(), "a/\na/x\na/y\narchive.qvx\nb/\nb/z\n");
+  EXPECT_EQ(files.counters().make_directory_calls, 2u);
+}
+
+TEST(ExtractionDriverTest, EntriesSharingOneUnterminatedNameAreEachSkipped) {
+  // 65,535 entries whose names all start inside one megabyte that holds no
+  // NUL: one scan of the block finds that none of them ends.
+  const ByteVector names(1 << 20, 'n');
+  std::vector<RawEntry> entries(0xFFFF);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    entries[i].name_offset = static_cast<std::uint32_t>(entries.size() - 1 - i);
+  }
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", forge_archive(0xFFFF, 16, {}, entries, names)));
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusFailure);
+  EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 0xFFFF);
+  EXPECT_TRUE(run.errors.ends_with(
+      "archive.qvx: entry 65534: name has no end inside the name block, skipped\n"));
+  EXPECT_EQ(files.listing(), "archive.qvx\n");
+  // The header, the table and the names: each read once.
+  EXPECT_EQ(files.counters().bytes_read, 16 + 12 * 0xFFFF + names.size());
+}
+
+TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
+  // 32767 x 32767 pixels of 4 bytes is just under the 4 GiB a BMP file may
+  // hold. Stored pixels that are not there are declined before anything is
+  // allocated; run-length planes that end at once leave the image blank, so
+  // a buffer is made, but its pages are touched only where planes reach.
+  // A thousand entries share each record: the run must not clear 4 GiB for
+  // every one of them.
+  const ByteVector stored = graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7));
+  const ByteVector broken_planes =
+      graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
+  ByteWriter before_table;
+  before_table.bytes(stored).bytes(broken_planes);
+  std::vector<RawEntry> entries;
+  const auto stored_size = static_cast<std::uint32_t>(stored.size());
+  const auto broken_size = static_cast<std::uint32_t>(broken_planes.size());
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    entries.push_back({0, 16, stored_size});
+    entries.push_back({2, 16 + stored_size, broken_size});
+  }
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file(
+      "archive.qvx",
+      forge_archive(static_cast<std::uint16_t>(entries.size()),
+                    static_cast<std::uint32_t>(16 + before_table.size()), before_table.data(),
+                    entries, bytes_of(std::string_view("s\0b\0", 4)))));
+
+  RunResult run = extract(files);
+
+  EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
+  // Neither record is an image that converts, so both are written raw.
+  EXPECT_EQ(*files.find_file("s"), stored);
+  EXPECT_EQ(*files.find_file("b"), broken_planes);
+}
+
+}  // namespace
+}  // namespace quarvel
