@@ -38,8 +38,7 @@ class PosixFileSystem final : public FileSystem {
     while (done < out.size()) {
       // Large reads are split: some kernels cap a single read near 2 GiB.
       std::size_t chunk = std::min<std::size_t>(out.size() - done, std::size_t{1} << 30);
-      ssize_t got = ::pread(file, out.data() + done, chunk,
-                            static_cast<off_t>(position + done));
+      ssize_t got = ::pread(file, out.data() + done, chunk, static_cast<off_t>(position + done));
       if (got < 0) {
         if (errno == EINTR) continue;
         return {done, errno};
@@ -81,20 +80,44 @@ FileSystem& file_system() {
   return instance;
 }
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error) {
+  return std::strerror(error);
+}
 
-int error_no_space() { return ENOSPC; }
-int error_name_too_long() { return ENAMETOOLONG; }
-int error_not_found() { return ENOENT; }
-int error_io() { return EIO; }
-int error_exists() { return EEXIST; }
-int error_not_a_directory() { return ENOTDIR; }
-int error_is_a_directory() { return EISDIR; }
-int error_permission_denied() { return EACCES; }
-int error_bad_handle() { return EBADF; }
+int error_no_space() {
+  return ENOSPC;
+}
+int error_name_too_long() {
+  return ENAMETOOLONG;
+}
+int error_not_found() {
+  return ENOENT;
+}
+int error_io() {
+  return EIO;
+}
+int error_exists() {
+  return EEXIST;
+}
+int error_not_a_directory() {
+  return ENOTDIR;
+}
+int error_is_a_directory() {
+  return EISDIR;
+}
+int error_permission_denied() {
+  return EACCES;
+}
+int error_bad_handle() {
+  return EBADF;
+}
 
-bool converts_cygwin_paths() { return false; }
-bool maps_archive_names() { return true; }
+bool converts_cygwin_paths() {
+  return false;
+}
+bool maps_archive_names() {
+  return true;
+}
 
 }  // namespace host
 }  // namespace quarvel
