@@ -15,6 +15,7 @@
 #include "support/host/host.h"
 #include "support/memory_file_system.h"
 #include "support/run_status.h"
+#include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/byte_writer.h"
@@ -271,7 +272,8 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   // allocated; run-length planes that end at once leave the image blank, so
   // a buffer is made, but its pages are touched only where planes reach.
   // A thousand entries share each record: the run must not clear 4 GiB for
-  // every one of them.
+  // every one of them. Under AddressSanitizer every free of such a buffer
+  // costs 512 MiB of shadow writes, so a few entries show the same there.
   const ByteVector stored = graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7));
   const ByteVector broken_planes =
       graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
@@ -280,7 +282,8 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   std::vector<RawEntry> entries;
   const auto stored_size = static_cast<std::uint32_t>(stored.size());
   const auto broken_size = static_cast<std::uint32_t>(broken_planes.size());
-  for (std::uint32_t i = 0; i < 1000; ++i) {
+  const std::uint32_t repetitions = testing_support::kAddressSanitizerBuild ? 3 : 1000;
+  for (std::uint32_t i = 0; i < repetitions; ++i) {
     entries.push_back({0, 16, stored_size});
     entries.push_back({2, 16 + stored_size, broken_size});
   }

@@ -18,16 +18,9 @@
 #include <new>
 #include <stdexcept>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARVEL_PROBE_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARVEL_PROBE_ASAN 1
-#endif
+#include "tests/support_lib/sanitizer_build.h"
 
-#if defined(QUARVEL_PROBE_ASAN)
+#if defined(QUARVEL_ADDRESS_SANITIZER)
 // The sanitizer's own fault handlers would report these faults first.
 extern "C" const char* __asan_default_options() {
   return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"

@@ -1,0 +1,23 @@
+#pragma once
+
+// Whether this build runs under AddressSanitizer, for the few tests whose
+// cost it multiplies beyond reason (it poisons the shadow of every freed
+// byte, so freeing a 4 GiB buffer writes 512 MiB).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEL_ADDRESS_SANITIZER 1
+#endif
+
+namespace quarvel::testing_support {
+
+#if defined(QUARVEL_ADDRESS_SANITIZER)
+inline constexpr bool kAddressSanitizerBuild = true;
+#else
+inline constexpr bool kAddressSanitizerBuild = false;
+#endif
+
+}  // namespace quarvel::testing_support
