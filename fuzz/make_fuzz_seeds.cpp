@@ -35,18 +35,6 @@ ByteVector with_fault(ByteVector archive, std::string_view fault) {
   return archive;
 }
 
-GraphicsImage picture(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
-                      std::uint8_t compression, std::uint32_t seed) {
-  GraphicsImage image;
-  image.width = width;
-  image.height = height;
-  image.pixel_type = pixel_type;
-  image.compression = compression;
-  image.pixels = picture_pixels(width, height, pixel_type, seed);
-  if (pixel_type == 2) image.palette = colour_palette(seed);
-  return image;
-}
-
 std::vector<Seed> extraction_seeds() {
   const ByteVector tree = build_archive({
       file("top.txt", bytes_of("top level")),
@@ -98,15 +86,16 @@ std::vector<Seed> extraction_seeds() {
       {"extraction", "fault_archive_shrinks", with_fault(tree, "S\x02\x20\x00")},
       {"extraction", "fault_create_refused", with_fault(tree, "C\x02")},
   };
-  const ByteVector logo = graphics_record(picture(6, 4, 1, 1, 7));
-  const ByteVector icon = graphics_record(picture(3, 3, 2, 2, 8));
+  const ByteVector logo = graphics_record(picture_image(6, 4, 1, 1, 7));
+  const ByteVector icon = graphics_record(picture_image(3, 3, 2, 2, 8));
   const ByteVector images = build_archive({
       push("menu"),
       file("logo.dat", logo),
-      file("icons.dat", composition_record({icon, icon, graphics_record(picture(2, 2, 0, 0, 9))})),
+      file("icons.dat",
+           composition_record({icon, icon, graphics_record(picture_image(2, 2, 0, 0, 9))})),
       file("broken.dat", composition_record({icon, graphics_record_raw(2, 2, 7, 0, {})})),
       pop(),
-      file("\x83\x5c\x83\x74\x83\x67.gfx", graphics_record(picture(4, 2, 0, 2, 10))),
+      file("\x83\x5c\x83\x74\x83\x67.gfx", graphics_record(picture_image(4, 2, 0, 2, 10))),
       push("sound"),
   });
   seeds.push_back({"extraction", "images", images});
@@ -134,17 +123,18 @@ std::vector<Seed> image_seeds() {
   std::vector<ByteVector> members;
   for (std::uint8_t type = 0; type < 3; ++type) {
     for (std::uint8_t method = 0; method < 3; ++method) {
-      const ByteVector record = graphics_record(picture(7, 5, type, method, type * 3u + method));
+      const ByteVector record =
+          graphics_record(picture_image(7, 5, type, method, type * 3u + method));
       seeds.push_back(
           {"graphics", std::string(kTypeNames[type]) + "_" + kMethodNames[method], record});
       members.push_back(record);
     }
   }
-  GraphicsImage placed = picture(3, 2, 1, 0, 1);
+  GraphicsImage placed = picture_image(3, 2, 1, 0, 1);
   placed.offset_x = 16;
   placed.offset_y = 32;
   seeds.push_back({"graphics", "offsets", graphics_record(placed)});
-  seeds.push_back({"graphics", "empty", graphics_record(picture(0, 4, 2, 0, 2))});
+  seeds.push_back({"graphics", "empty", graphics_record(picture_image(0, 4, 2, 0, 2))});
   seeds.push_back(
       {"graphics", "runs_32bit",
        graphics_record_raw(64, 16, 0, 1,

@@ -29,14 +29,7 @@ ByteVector expected_bmp(const GraphicsImage& image) {
 
 GraphicsImage picture(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
                       std::uint8_t compression) {
-  GraphicsImage image;
-  image.width = width;
-  image.height = height;
-  image.pixel_type = pixel_type;
-  image.compression = compression;
-  image.pixels = picture_pixels(width, height, pixel_type, compression);
-  if (pixel_type == 2) image.palette = colour_palette(pixel_type);
-  return image;
+  return picture_image(width, height, pixel_type, compression, compression);
 }
 
 struct KindCase {

@@ -54,6 +54,18 @@ ByteVector colour_palette(std::uint32_t seed) {
   return out.take();
 }
 
+GraphicsImage picture_image(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
+                            std::uint8_t compression, std::uint32_t seed) {
+  GraphicsImage image;
+  image.width = width;
+  image.height = height;
+  image.pixel_type = pixel_type;
+  image.compression = compression;
+  image.pixels = picture_pixels(width, height, pixel_type, seed);
+  if (pixel_type == 2) image.palette = colour_palette(seed);
+  return image;
+}
+
 ByteVector visible_rgb(const GraphicsImage& image) {
   const std::uint32_t bytes_per_pixel = bytes_per_pixel_for(image.pixel_type);
   const std::size_t stride = stride_for(image.width, image.pixel_type);

@@ -30,6 +30,11 @@ ByteVector picture_pixels(std::uint16_t width, std::uint16_t height, std::uint8_
 // 256 entries of a colour ramp.
 ByteVector colour_palette(std::uint32_t seed);
 
+// A picture_pixels image of the given kind, with a colour_palette for 8-bit
+// images, both made from `seed`.
+GraphicsImage picture_image(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
+                            std::uint8_t compression, std::uint32_t seed);
+
 // What a viewer shows for the image: rows top first, red, green, blue bytes.
 ByteVector visible_rgb(const GraphicsImage& image);
 

@@ -6,18 +6,6 @@
 namespace quarvel::testkit {
 namespace {
 
-GraphicsImage make_image(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
-                         std::uint8_t compression, std::uint32_t seed) {
-  GraphicsImage image;
-  image.width = width;
-  image.height = height;
-  image.pixel_type = pixel_type;
-  image.compression = compression;
-  image.pixels = picture_pixels(width, height, pixel_type, seed);
-  if (pixel_type == 2) image.palette = colour_palette(seed);
-  return image;
-}
-
 ExpectedImage expect(const std::string& path, const GraphicsImage& image) {
   return {path, image.width, image.height, bytes_per_pixel_for(image.pixel_type) * 8,
           visible_rgb(image)};
@@ -45,23 +33,23 @@ SampleArchive sample_archive() {
     for (std::uint8_t compression = 0; compression < 3; ++compression) {
       const std::string name = std::string(kinds[pixel_type]) + "_" + methods[compression];
       // Odd widths, so rows carry fill bytes.
-      const GraphicsImage image = make_image(37, 23, pixel_type, compression, compression);
+      const GraphicsImage image = picture_image(37, 23, pixel_type, compression, compression);
       items.push_back(file(name + ".dat", graphics_record(image)));
       sample.images.push_back(expect("images/" + name + ".bmp", image));
     }
   }
 
-  GraphicsImage sprite = make_image(16, 16, 1, 2, 3);
+  GraphicsImage sprite = picture_image(16, 16, 1, 2, 3);
   sprite.offset_x = 16;
   sprite.offset_y = 32;
   items.push_back(file("sprite.dat", graphics_record(sprite)));
   sample.images.push_back(expect("images/sprite+x16y32.bmp", sprite));
 
-  GraphicsImage icon0 = make_image(12, 12, 0, 1, 1);
-  GraphicsImage icon1 = make_image(12, 12, 1, 2, 2);
+  GraphicsImage icon0 = picture_image(12, 12, 0, 1, 1);
+  GraphicsImage icon1 = picture_image(12, 12, 1, 2, 2);
   icon1.offset_x = 4;
   icon1.offset_y = 8;
-  GraphicsImage icon2 = make_image(12, 12, 2, 0, 3);
+  GraphicsImage icon2 = picture_image(12, 12, 2, 0, 3);
   items.push_back(
       file("icons.dat", composition_record({graphics_record(icon0), graphics_record(icon1),
                                             graphics_record(icon2)})));
@@ -69,7 +57,7 @@ SampleArchive sample_archive() {
   sample.images.push_back(expect("images/icons+001+x4y8.bmp", icon1));
   sample.images.push_back(expect("images/icons+002.bmp", icon2));
 
-  const GraphicsImage button = make_image(20, 10, 1, 1, 4);
+  const GraphicsImage button = picture_image(20, 10, 1, 1, 4);
   items.push_back(file("\x83\x7b\x83\x5e\x83\x93.dat", graphics_record(button)));  // ボタン.dat
   sample.images.push_back(expect("images/ボタン.bmp", button));
   items.push_back(pop());
