@@ -65,12 +65,7 @@ class Samples {
 
   void indexed(const std::string& file, std::uint32_t width, std::uint32_t height,
                std::uint32_t colours) {
-    ImageBuffer image = make(width, height, 1);
-    for (std::uint32_t row = 0; row < height; ++row) {
-      for (std::uint32_t x = 0; x < width; ++x) {
-        image.pixels[row * image.stride + x] = palette_index(x, height - 1 - row, colours);
-      }
-    }
+    ImageBuffer image = indexed_pixels(width, height, colours);
     for (std::uint32_t i = 0; i < colours; ++i) {
       const Rgb colour = palette_colour(i);
       image.palette[i] = std::uint32_t{colour.blue} | std::uint32_t{colour.green} << 8 |
@@ -126,12 +121,7 @@ class Samples {
   // Palette entries with their bytes reversed, and the flag that undoes it.
   void byte_swapped_palette(const std::string& file, std::uint32_t width, std::uint32_t height,
                             std::uint32_t colours) {
-    ImageBuffer image = make(width, height, 1);
-    for (std::uint32_t row = 0; row < height; ++row) {
-      for (std::uint32_t x = 0; x < width; ++x) {
-        image.pixels[row * image.stride + x] = palette_index(x, height - 1 - row, colours);
-      }
-    }
+    ImageBuffer image = indexed_pixels(width, height, colours);
     for (std::uint32_t i = 0; i < colours; ++i) {
       const Rgb colour = palette_colour(i);
       image.palette[i] = std::uint32_t{colour.red} << 8 | std::uint32_t{colour.green} << 16 |
@@ -143,6 +133,18 @@ class Samples {
   }
 
  private:
+  // An 8-bit image of palette_index values, bottom row first.
+  static ImageBuffer indexed_pixels(std::uint32_t width, std::uint32_t height,
+                                    std::uint32_t colours) {
+    ImageBuffer image = make(width, height, 1);
+    for (std::uint32_t row = 0; row < height; ++row) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        image.pixels[row * image.stride + x] = palette_index(x, height - 1 - row, colours);
+      }
+    }
+    return image;
+  }
+
   static ImageBuffer make(std::uint32_t width, std::uint32_t height,
                           std::uint32_t bytes_per_pixel) {
     std::optional<ImageBuffer> image = ImageBuffer::create(width, height, bytes_per_pixel);
