@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -127,6 +128,10 @@ struct ProbeCase {
   // function that went wrong; a sent signal lands wherever the program was.
   bool points_into_trigger;
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+  *os << c.trigger;
+}
 
 class CrashProbeTest : public testing::TestWithParam<ProbeCase> {};
 
