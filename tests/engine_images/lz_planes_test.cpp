@@ -6,14 +6,12 @@
 #include <cstdint>
 
 #include "tests/engine_images/plane_test_support.h"
-#include "tools/testkit/byte_writer.h"
 #include "tools/testkit/plane_encoders.h"
 
 namespace quarvel {
 namespace {
 
 using namespace plane_tests;
-using testkit::ByteWriter;
 using testkit::forged_lz_plane;
 using testkit::lz_plane;
 

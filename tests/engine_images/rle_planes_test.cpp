@@ -13,7 +13,6 @@ namespace quarvel {
 namespace {
 
 using namespace plane_tests;
-using testkit::ByteWriter;
 using testkit::counting;
 using testkit::forged_rle_plane;
 using testkit::rle_literals;
