@@ -35,7 +35,6 @@ void decode_planes(benchmark::State& state, Method method, PixelPattern pattern,
                                          : testkit::encode_lz_planes(pixels, bytes_per_pixel);
   std::vector<std::uint8_t> out(pixels.size());
   for (auto _ : state) {
-    if (method == Method::back_reference) std::memset(out.data(), 0, out.size());
     const auto consumed = method == Method::run_length
                               ? decode_rle_planes(stream, out, bytes_per_pixel)
                               : decode_lz_planes(stream, out, bytes_per_pixel);
