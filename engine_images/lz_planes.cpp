@@ -1,9 +1,11 @@
 #include "engine_images/lz_planes.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine_images/plane_walk.h"
 #include "engine_images/running_sum.h"
+#include "engine_images/sse2.h"
 
 namespace quarvel {
 namespace {
@@ -11,19 +13,22 @@ namespace {
 constexpr std::size_t kPlaneHeaderBytes = 5;  // escape byte and 32-bit plane length
 
 // How many of the `size` bytes at `bytes` come before the first `value` (all
-// of them when there is none). Stretches of literals are often a byte or two
-// long, where a library search costs more than it saves, so the first bytes
-// are looked at here.
+// of them when there is none), sixteen bytes a step where the processor has
+// vector registers: stretches of literals run from a byte to thousands.
 std::size_t bytes_before(const std::uint8_t* bytes, std::size_t size, std::uint8_t value) {
-  const std::size_t near = std::min<std::size_t>(size, 16);
-  for (std::size_t i = 0; i < near; ++i) {
+  std::size_t i = 0;
+#ifdef QUARVEL_SSE2
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
+  for (; i < size; ++i) {
     if (bytes[i] == value) return i;
   }
-  if (near == size) return size;
-  const void* found = std::memchr(bytes + near, value, size - near);
-  return found == nullptr
-             ? size
-             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+  return size;
 }
 
 // Method 2 as a plane code of the shared walk: an escape byte E and a 32-bit
@@ -70,17 +75,13 @@ struct BackReferenceCode {
       const std::size_t room = std::min(plane.limit - pos, sink.room());
       if (room == 0) return std::nullopt;
       const std::size_t span = std::min(room, sink.wanted());
-      const std::size_t count = bytes_before(tokens.data() + pos, span, escape);
-      std::memcpy(sink.next(), tokens.data() + pos, count);
-      sink.advance(count);
-      return pos + count;
+      return pos + sink.copy_until(tokens.data() + pos, span, escape);
     }
     if (tokens.size() - pos < 2) return std::nullopt;
     const std::uint8_t code = tokens[pos + 1];
     if (code == escape) {
       if (sink.room() == 0) return std::nullopt;
-      *sink.next() = escape;
-      sink.advance(1);
+      sink.fill(escape, 1);
       return pos + 2;
     }
     if (tokens.size() - pos < 3) return std::nullopt;
@@ -89,21 +90,7 @@ struct BackReferenceCode {
     // shift down by one and 0..254 each have exactly one code.
     const std::size_t distance = code < escape ? code : code - std::size_t{1};
     if (distance > sink.written() || count > sink.room()) return std::nullopt;
-    if (count != 0) {
-      std::uint8_t* const out = sink.next();
-      if (distance == 0) {
-        // Each position copied onto itself keeps the zero it would hold in
-        // a cleared array; the running sum turns these into repeats.
-        std::memset(out, 0, count);
-      } else if (distance >= count) {
-        std::memcpy(out, out - distance, count);
-      } else {
-        // Byte by byte in increasing order: a distance below the count
-        // repeats the samples just copied.
-        for (std::size_t j = 0; j < count; ++j) out[j] = out[j - distance];
-      }
-      sink.advance(count);
-    }
+    sink.repeat(distance, count);
     return pos + 3;
   }
 

@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define QUARVEL_INTERLEAVE_SSE2 1
-#endif
+#include "engine_images/sse2.h"
 
 namespace quarvel {
 
@@ -24,7 +21,7 @@ void interleave_planes(const std::uint8_t* const* planes, std::size_t groups, st
     std::memcpy(out, planes[0], groups);
     return;
   }
-#ifdef QUARVEL_INTERLEAVE_SSE2
+#ifdef QUARVEL_SSE2
   const auto load = [&](std::size_t plane) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[plane] + k));
   };

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,7 @@
 
 #include "engine_images/plane_interleave.h"
 #include "engine_images/plane_layout.h"
+#include "engine_images/sse2.h"
 #include "support/bytes.h"
 
 namespace quarvel::plane_walk {
@@ -69,12 +71,73 @@ class SampleSink {
   // a stretch of literals stops there, a token of fixed size may overflow it.
   std::size_t wanted() const { return target_ - plane_.written; }
   std::size_t written() const { return plane_.written; }
-  // Where the next sample goes; only asked for when samples are written,
-  // which the band's target keeps inside the buffer.
-  std::uint8_t* next() { return plane_.buffer.data() + kHistory + (plane_.written - band_start_); }
-  void advance(std::size_t count) { plane_.written += count; }
+
+  // The ways tokens make samples. The caller has checked the count against
+  // room(). Each works in blocks of 16 bytes, which may write up to 15
+  // bytes past the samples it makes: the buffer's overflow room takes them,
+  // and later samples overwrite them.
+  void fill(std::uint8_t value, std::size_t count) {
+    std::uint8_t* const out = next();
+    for (std::size_t i = 0; i < count; i += 16) std::memset(out + i, value, 16);
+    plane_.written += count;
+  }
+  // `count` samples from the record; `readable` bytes may be read there.
+  void copy(const std::uint8_t* from, std::size_t count, std::size_t readable) {
+    std::uint8_t* const out = next();
+    if (readable >= count + 15) {
+      for (std::size_t i = 0; i < count; i += 16) std::memcpy(out + i, from + i, 16);
+    } else {
+      std::memcpy(out, from, count);
+    }
+    plane_.written += count;
+  }
+  // Samples from the record up to the first byte equal to `stop` or `span`
+  // bytes, whichever comes first (all of them readable); returns how many.
+  // Stretches run from a byte to thousands, so the search and the copy are
+  // one pass, sixteen bytes a step where the processor has vector
+  // registers.
+  std::size_t copy_until(const std::uint8_t* from, std::size_t span, std::uint8_t stop) {
+    std::uint8_t* const out = next();
+    std::size_t count = 0;
+#ifdef QUARVEL_SSE2
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(stop));
+    for (; count + 16 <= span; count += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), block);
+      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+      if (hits != 0) {
+        count += static_cast<std::size_t>(std::countr_zero(hits));
+        plane_.written += count;
+        return count;
+      }
+    }
+#endif
+    for (; count < span && from[count] != stop; ++count) out[count] = from[count];
+    plane_.written += count;
+    return count;
+  }
+  // `count` samples from `distance` back in the plane (the caller has checked
+  // it against written()), one at a time in increasing order, so a distance
+  // below the count repeats the samples just made. Distance 0 copies each
+  // position onto itself: the zero a cleared array holds there.
+  void repeat(std::size_t distance, std::size_t count) {
+    if (distance == 0) return fill(0, count);
+    std::uint8_t* const out = next();
+    if (distance == 1) return fill(out[-1], count);
+    if (distance >= 16) {
+      for (std::size_t i = 0; i < count; i += 16) std::memcpy(out + i, out + i - distance, 16);
+    } else {
+      for (std::size_t j = 0; j < count; ++j) out[j] = out[j - distance];
+    }
+    plane_.written += count;
+  }
 
  private:
+  // Where the next sample goes; only asked for when samples are made, which
+  // the band's target keeps inside the buffer.
+  std::uint8_t* next() {
+    return plane_.buffer.data() + kHistory + (plane_.written - band_start_);
+  }
   PlaneState& plane_;
   std::size_t band_start_;
   std::size_t target_;

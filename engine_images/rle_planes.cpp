@@ -39,14 +39,12 @@ struct RunLengthCode {
     if (control < 0x80) {
       const std::size_t count = control + std::size_t{1};
       if (count > tokens.size() - pos - 1 || count > sink.room()) return std::nullopt;
-      std::memcpy(sink.next(), tokens.data() + pos + 1, count);
-      sink.advance(count);
+      sink.copy(tokens.data() + pos + 1, count, tokens.size() - pos - 1);
       return pos + 1 + count;
     }
     const std::size_t count = std::size_t{257} - control;
     if (tokens.size() - pos < 2 || count > sink.room()) return std::nullopt;
-    std::memset(sink.next(), tokens[pos + 1], count);
-    sink.advance(count);
+    sink.fill(tokens[pos + 1], count);
     return pos + 2;
   }
 

@@ -6,10 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define QUARVEL_RUNNING_SUM_SSE2 1
-#endif
+#include "engine_images/sse2.h"
 
 namespace quarvel {
 
@@ -18,7 +15,7 @@ namespace quarvel {
 inline std::uint8_t running_sum(const std::uint8_t* in, std::size_t count, std::uint8_t carry,
                                 std::uint8_t* out) {
   std::size_t k = 0;
-#ifdef QUARVEL_RUNNING_SUM_SSE2
+#ifdef QUARVEL_SSE2
   // A prefix sum inside the register in four shifted adds, then the carry
   // from the previous sixteen bytes added to every lane.
   __m128i running = _mm_set1_epi8(static_cast<char>(carry));

@@ -4,21 +4,21 @@
 //            bytes per pixel (2 is refused by both)
 //   byte 1-2 the pixel array's size
 //   then     the stream, as a record holds it from offset 64
-// After every input: what a decoder reports it read lies inside the stream;
-// a run-length decoder wrote only where its tokens reached, the same bytes
-// whatever the array held before, and in each plane a run of positions from
-// the plane's first;
-// and an array it decoded whole comes back the same through the project's
-// encoder and the decoder again.
+// After every input: a decoder answers as the plainest reference decoder
+// does, and leaves the same pixels when it decodes; what it reports it read
+// lies inside the stream; it writes every position of the array, so the
+// result does not depend on what the array held before; and an array it
+// decoded whole comes back the same through the project's encoder and the
+// decoder again.
 #include <algorithm>
 #include <vector>
 
 #include "engine_images/lz_planes.h"
-#include "engine_images/plane_layout.h"
 #include "engine_images/rle_planes.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
 #include "tools/testkit/plane_encoders.h"
+#include "tools/testkit/reference_plane_decoders.h"
 
 namespace quarvel::fuzzing {
 
@@ -36,25 +36,19 @@ void fuzz_planes(Bytes input) {
 
   std::vector<std::uint8_t> zeros(size, 0x00);
   std::vector<std::uint8_t> ones(size, 0xFF);
+  std::vector<std::uint8_t> reference(size, 0x00);
   const std::optional<std::size_t> read = decode(source, zeros);
   const std::optional<std::size_t> read_again = decode(source, ones);
+  const std::optional<std::size_t> expected =
+      back_reference ? testkit::reference_decode_lz_planes(source, reference, bytes_per_pixel)
+                     : testkit::reference_decode_rle_planes(source, reference, bytes_per_pixel);
+  require(read == expected, "the decoder and the reference decoder disagree on the stream");
   require(read == read_again, "the result depends on what the array held");
   if (!read) return;
   require(bytes_per_pixel != 2, "a depth of 2 bytes was decoded");
   require(*read <= source.size(), "the decoder read past the stream");
-
-  // A back-reference of distance 0 keeps what the array holds (zeros, as the
-  // converter hands it over), so only run-length planes must not care.
-  for (std::size_t plane = 0; !back_reference && plane < bytes_per_pixel; ++plane) {
-    bool reached = true;
-    for (std::size_t position = plane; position < size; position += bytes_per_pixel) {
-      const bool same = zeros[position] == ones[position];
-      require(same || (zeros[position] == 0x00 && ones[position] == 0xFF),
-              "a position holds neither a decoded sample nor what it held");
-      require(!same || reached, "a plane's decoded positions do not start at its first");
-      reached = reached && same;
-    }
-  }
+  require(zeros == reference, "the decoder and the reference decoder left different pixels");
+  require(zeros == ones, "a position keeps what the array held before");
 
   // Whatever the stream coded, the whole array it left must survive the
   // encoder and the decoder (for arrays small enough that the encoder's
