@@ -7,19 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/host/host.h"
-#include "support/memory_file_system.h"
 #include "support/run_status.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/byte_writer.h"
 #include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/memory_file_system.h"
 
 namespace quarvel {
 namespace {
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ReadFails",
                   [](MemoryFileSystem& files) {
                     files.set_read_hook([](const std::string&, std::uint64_t earlier) {
-                      return earlier == 4 ? host::error_io() : 0;
+                      return earlier == 4 ? EIO : 0;
                     });
                   },
                   "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n"},
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"OutputCannotBeCreated",
                   [](MemoryFileSystem& files) {
                     files.set_create_hook([](const std::string& path, std::uint64_t) {
-                      return path == "second" ? host::error_permission_denied() : 0;
+                      return path == "second" ? EACCES : 0;
                     });
                   },
                   "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n"},
@@ -140,12 +141,11 @@ class RootedFileSystem final : public FileSystem {
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     return host_.open_for_reading(rooted(path));
   }
-  HostResult<FileHandle> create_for_writing(const std::string& path) override {
-    return host_.create_for_writing(rooted(path));
+  HostResult<FileHandle> open_for_writing(const std::string& path) override {
+    return host_.open_for_writing(rooted(path));
   }
-  HostResult<std::uint64_t> file_length(FileHandle file) override {
-    return host_.file_length(file);
-  }
+  HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
+  int truncate(FileHandle file) override { return host_.truncate(file); }
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
                                   std::span<std::uint8_t> out) override {
     if (reads_++ == after_reads_) then_();
