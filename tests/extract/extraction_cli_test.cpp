@@ -2,6 +2,7 @@
 // archive, the expected output tree, the expected messages and the status.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -349,87 +350,108 @@ TEST(ExtractionCliFiles, ExistingTreeIsReusedAndFilesOverwritten) {
   EXPECT_EQ(output.read("docs/readme.txt"), sixteen_bytes());
 }
 
-TEST(ExtractionCliFaults, FileWhereDirectoryMustGoStopsTheRunKeepingEarlierOutput) {
-  TempDir output;
-  output.write("blocker", bytes_of("a plain file"));
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), push("blocker"),
-                              file("inside", bytes_of("2")), pop(), file("never", bytes_of("3"))}));
-  auto result = run_quarvel({"a.qvx"}, output.str());
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.errors, "Could not open blocker/inside (Not a directory)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+// A machine fault while writing the middle entry of "first", the faulty
+// one, "never": the run stops with one line, "first" is intact and "never"
+// was not written.
+struct FaultCase {
+  const char* name;
+  ArchiveItem faulty;
+  // Prepares the output directory; false skips the row (with `why`).
+  bool (*prepare)(const TempDir& output, std::string& why);
+  std::string errors;
+  // How the binary is started, as a shell command around "$@" (the binary and
+  // the archive), or empty for a plain run.
+  std::string wrapper;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-TEST(ExtractionCliFaults, FullDiskIsReportedNotPassedOver) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
-  TempDir output;
-  std::filesystem::create_symlink("/dev/full", output.path() / "full");
-  output.write("a.qvx", build_archive({file("first", bytes_of("1")), file("full", bytes_of("x")),
-                                       file("never", bytes_of("3"))}));
-  auto result = run_quarvel({"a.qvx"}, output.str());
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.errors, "Could not write full (No space left on device)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
-}
-
-TEST(ExtractionCliFaults, FullDiskWhileWritingABmpIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
-  TempDir output;
-  std::filesystem::create_symlink("/dev/full", output.path() / "logo.bmp");
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), file("logo.dat", small_image()),
-                              file("never", bytes_of("3"))}));
-  auto result = run_quarvel({"a.qvx"}, output.str());
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.errors, "Could not write logo.bmp (No space left on device)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
-}
-
-TEST(ExtractionCliFaults, FileSizeLimitIsReportedKeepingEarlierOutput) {
-  // A file-size limit refuses the write part-way, as a disk that fills up
-  // does (the signal it would send is ignored, as a shell's trap leaves it).
-  TempDir output;
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), file("big", ByteVector(4096, 'b')),
-                              file("never", bytes_of("3"))}));
-  auto result = testing_support::run_program(
-      "/bin/sh",
-      {"-c", "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", QUARVEL_BINARY, "a.qvx"},
-      output.str());
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.errors, "Could not write big (File too large)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_EQ(output.read("big").size(), 2048u);
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
-}
-
-TEST(ExtractionCliFaults, ReadOnlyDirectoryStopsTheRunKeepingEarlierOutput) {
-  TempDir output;
-  std::filesystem::create_directories(output.path() / "locked");
-  chmod((output.path() / "locked").c_str(), 0555);
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), file("locked/x", bytes_of("x")),
-                              file("never", bytes_of("3"))}));
-  testing_support::ProgramResult result;
-  if (geteuid() == 0) {
-    // Root writes into read-only directories unless it gives up the
-    // capability to override permissions, which setpriv does for the run.
-    const char* setpriv = "/usr/bin/setpriv";
-    if (!std::filesystem::exists(setpriv)) GTEST_SKIP() << "root, and no setpriv to drop rights";
-    result = testing_support::run_program(
-        setpriv, {"--bounding-set=-dac_override,-dac_read_search", QUARVEL_BINARY, "a.qvx"},
-        output.str());
-  } else {
-    result = run_quarvel({"a.qvx"}, output.str());
+bool full_disk_at(const TempDir& output, const char* name, std::string& why) {
+  if (!std::filesystem::exists("/dev/full")) {
+    why = "this host has no /dev/full";
+    return false;
   }
+  std::filesystem::create_symlink("/dev/full", output.path() / name);
+  return true;
+}
+
+testing_support::ProgramResult run_wrapped(const std::string& wrapper, const TempDir& output) {
+  if (wrapper.empty()) return run_quarvel({"a.qvx"}, output.str());
+  return testing_support::run_program("/bin/sh", {"-c", wrapper, QUARVEL_BINARY, "a.qvx"},
+                                      output.str());
+}
+
+class ExtractionCliFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ExtractionCliFault, StopsTheRunKeepingEarlierOutput) {
+  const FaultCase& c = GetParam();
+  TempDir output;
+  std::string why;
+  if (!c.prepare(output, why)) GTEST_SKIP() << why;
+  output.write("a.qvx", build_archive({file("first", bytes_of("1")), c.faulty,
+                                       file("never", bytes_of("3"))}));
+
+  const testing_support::ProgramResult result = run_wrapped(c.wrapper, output);
+
   EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.errors, "Could not open locked/x (Permission denied)\n");
+  EXPECT_EQ(result.errors, c.errors);
   EXPECT_EQ(output.read("first"), bytes_of("1"));
   EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+}
+
+// Root writes into read-only directories unless it gives up the capability
+// to override permissions, which setpriv does for the run.
+std::string without_root_rights() {
+  return geteuid() == 0
+             ? "exec /usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search \"$0\" \"$@\""
+             : "";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ExtractionCliFault,
+    testing::Values(FaultCase{"FileWhereDirectoryMustGo", file("blocker/inside", bytes_of("2")),
+                              [](const TempDir& output, std::string&) {
+                                output.write("blocker", bytes_of("a plain file"));
+                                return true;
+                              },
+                              "Could not open blocker/inside (Not a directory)\n", ""},
+                    FaultCase{"FullDisk", file("full", bytes_of("x")),
+                              [](const TempDir& output, std::string& why) {
+                                return full_disk_at(output, "full", why);
+                              },
+                              "Could not write full (No space left on device)\n", ""},
+                    FaultCase{"FullDiskUnderABmp", file("logo.dat", small_image()),
+                              [](const TempDir& output, std::string& why) {
+                                return full_disk_at(output, "logo.bmp", why);
+                              },
+                              "Could not write logo.bmp (No space left on device)\n", ""},
+                    // A file-size limit refuses the write part-way, as a disk that fills up
+                    // does (the signal it would send is ignored, as a shell's trap leaves it).
+                    FaultCase{"FileSizeLimit", file("big", ByteVector(4096, 'b')),
+                              [](const TempDir&, std::string&) { return true; },
+                              "Could not write big (File too large)\n",
+                              "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\""},
+                    FaultCase{
+                        "ReadOnlyDirectory", file("locked/x", bytes_of("x")),
+                        [](const TempDir& output, std::string& why) {
+                          if (geteuid() == 0 && !std::filesystem::exists("/usr/bin/setpriv")) {
+                            why = "root, and no setpriv to drop rights";
+                            return false;
+                          }
+                          std::filesystem::create_directories(output.path() / "locked");
+                          chmod((output.path() / "locked").c_str(), 0555);
+                          return true;
+                        },
+                        "Could not open locked/x (Permission denied)\n", without_root_rights()}),
+    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+
+TEST(ExtractionCliFaults, FileSizeLimitLeavesWhatFitted) {
+  TempDir output;
+  output.write("a.qvx", build_archive({file("big", ByteVector(4096, 'b'))}));
+  run_wrapped("ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", output);
+  EXPECT_EQ(output.read("big").size(), 2048u);
 }
 
 }  // namespace
