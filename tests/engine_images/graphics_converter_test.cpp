@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "tests/support_lib/allocation_tally.h"
 #include "tests/support_lib/memory_output.h"
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/temp_dir.h"
+#include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/engine_image_builder.h"
 #include "tools/testkit/plane_encoders.h"
@@ -142,6 +148,45 @@ INSTANTIATE_TEST_SUITE_P(Records, GraphicsDeclines, testing::ValuesIn(decline_ca
                          [](const testing::TestParamInfo<DeclineCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// What a record that describes a huge image costs. Stored pixels that are not
+// in the record are declined before anything is allocated for them.
+TEST(GraphicsConverterCost, MissingStoredPixelsAreDeclinedBeforeAnyAllocation) {
+  // 32767 x 32767 pixels of 4 bytes: just under the 4 GiB a BMP file may hold.
+  for (const int pixel_type : {0, 1, 2}) {
+    SCOPED_TRACE("pixel type " + std::to_string(pixel_type));
+    const ByteVector record = graphics_record_raw(
+        32767, 32767, static_cast<std::uint8_t>(pixel_type), 0, ByteVector(64, 7));
+    MemoryOutput output;
+    testing_support::AllocationTally tally;
+    const bool converted = convert_graphics(output, "p", record);
+    const std::uint64_t allocated = tally.bytes();
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(allocated, 0u);
+  }
+}
+
+// Coded planes are decoded into a zeroed array of the image's size, whose
+// pages cost memory only where the planes reach: planes that end at once
+// leave a 256 MiB image without its memory. Measured on the real program,
+// whose peak resident memory would pass 256 MiB if the array were cleared.
+TEST(GraphicsConverterCost, CodedPlanesThatEndAtOnceCostNoClearingPass) {
+  const ByteVector ends_at_once = graphics_record_raw(8192, 8192, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
+  std::vector<testkit::ArchiveItem> items;
+  for (int i = 0; i < 4; ++i) {
+    items.push_back(testkit::file("b" + std::to_string(i), ends_at_once));
+  }
+  testing_support::TempDir dir;
+  dir.write("in.qvx", testkit::build_archive(items));
+  std::filesystem::create_directory(dir.path() / "out");
+
+  const auto result = testing_support::run_quarvel({dir.str() + "/in.qvx"}, dir.str() + "/out");
+
+  EXPECT_EQ(result.status, 0) << result.errors;
+  // Declined planes: the record is written as it is stored.
+  EXPECT_EQ(dir.read("out/b3"), ends_at_once);
+  EXPECT_LT(result.peak_resident_bytes, std::uint64_t{96} << 20);
+}
 
 }  // namespace
 }  // namespace quarvel

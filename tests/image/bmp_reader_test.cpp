@@ -18,6 +18,7 @@
 #include "support/checked_size.h"
 #include "support/host/host.h"
 #include "support/run_status.h"
+#include "tests/support_lib/allocation_tally.h"
 #include "tests/support_lib/memory_output.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
@@ -139,9 +140,14 @@ TEST_P(BmpReaderCase, DecodesTheBytes) {
   std::uint32_t palette_count = kUntouched;
   std::array<std::uint32_t, 256> palette;
   palette.fill(kUntouched);
+  testing_support::AllocationTally tally;
   const BmpDecodeResult result = decode_bmp(c.file, c.flags, image, &palette_count, palette.data());
+  const std::uint64_t allocated = tally.bytes();
   ASSERT_TRUE(result.ok()) << bmp_problem_text(result);
   expect_delivered(image, palette_count, palette);
+  // Decoding costs the delivered array and nothing more (an empty one is
+  // asked for as one byte): no second array for top-down rows or expansion.
+  EXPECT_LE(allocated, std::max<std::uint64_t>(image.length, 1));
 }
 
 TEST_P(BmpReaderCase, ReadsTheFile) {
@@ -268,7 +274,12 @@ TEST_P(BmpReaderRefusal, SaysWhyAndDeliversNothing) {
   std::uint32_t palette_count = kUntouched;
   std::array<std::uint32_t, 256> palette;
   palette.fill(kUntouched);
+  testing_support::AllocationTally tally;
   const BmpDecodeResult result = decode_bmp(c.file, c.flags, image, &palette_count, palette.data());
+  // Sizes are believed only once the file is known to hold the bytes they
+  // describe: a refused file, however large the image it claims, costs no
+  // allocation at all.
+  EXPECT_EQ(tally.bytes(), 0u);
   EXPECT_EQ(result.problem, c.problem) << bmp_problem_text(result);
   EXPECT_EQ(result.value, c.value);
   EXPECT_EQ(image.pixels, nullptr);
