@@ -39,6 +39,7 @@ GraphicsImage picture(std::uint16_t width, std::uint16_t height, std::uint8_t pi
 }
 
 struct KindCase {
+  const char* name;
   std::uint16_t width;
   std::uint16_t height;
   std::uint8_t pixel_type;
@@ -58,16 +59,23 @@ TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
   EXPECT_EQ(output.files["dir/pic.bmp"], expected_bmp(image));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, GraphicsKinds,
-                         testing::Values(KindCase{5, 2, 1, 0}, KindCase{3, 2, 2, 0},
-                                         KindCase{7, 3, 0, 0}, KindCase{13, 9, 0, 1},
-                                         KindCase{13, 9, 1, 1}, KindCase{13, 9, 2, 1},
-                                         KindCase{13, 9, 0, 2}, KindCase{13, 9, 1, 2},
-                                         KindCase{13, 9, 2, 2}, KindCase{0, 4, 1, 0},
-                                         KindCase{4, 0, 2, 0}, KindCase{0, 0, 2, 2},
-                                         KindCase{300, 40, 1, 2}));
+// Pixel types: 0 is 32-bit, 1 is 24-bit, 2 is 8-bit with a palette;
+// compression: 0 stored, 1 run-length planes, 2 back-reference planes.
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, GraphicsKinds,
+    testing::Values(
+        KindCase{"Stored24Bit", 5, 2, 1, 0}, KindCase{"Stored8BitWithPalette", 3, 2, 2, 0},
+        KindCase{"Stored32Bit", 7, 3, 0, 0}, KindCase{"RunLength32Bit", 13, 9, 0, 1},
+        KindCase{"RunLength24Bit", 13, 9, 1, 1}, KindCase{"RunLength8Bit", 13, 9, 2, 1},
+        KindCase{"BackReference32Bit", 13, 9, 0, 2}, KindCase{"BackReference24Bit", 13, 9, 1, 2},
+        KindCase{"BackReference8Bit", 13, 9, 2, 2}, KindCase{"ZeroWidthStored", 0, 4, 1, 0},
+        KindCase{"ZeroHeight8BitStored", 4, 0, 2, 0},
+        KindCase{"NoPixels8BitBackReference", 0, 0, 2, 2},
+        KindCase{"WideBackReference24Bit", 300, 40, 1, 2}),
+    [](const testing::TestParamInfo<KindCase>& row) { return std::string(row.param.name); });
 
 struct NameCase {
+  const char* label;
   std::uint16_t offset_x;
   std::uint16_t offset_y;
   const char* name;
@@ -85,10 +93,13 @@ TEST_P(GraphicsNames, CarryTheOffsetOnlyWhenThereIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, GraphicsNames,
-                         testing::Values(NameCase{0, 0, "dir/pic.bmp"},
-                                         NameCase{0, 5, "dir/pic+x0y5.bmp"},
-                                         NameCase{65535, 0, "dir/pic+x65535y0.bmp"},
-                                         NameCase{16, 32, "dir/pic+x16y32.bmp"}));
+                         testing::Values(NameCase{"NoOffset", 0, 0, "dir/pic.bmp"},
+                                         NameCase{"OnlyY", 0, 5, "dir/pic+x0y5.bmp"},
+                                         NameCase{"LargestX", 65535, 0, "dir/pic+x65535y0.bmp"},
+                                         NameCase{"BothOffsets", 16, 32, "dir/pic+x16y32.bmp"}),
+                         [](const testing::TestParamInfo<NameCase>& row) {
+                           return std::string(row.param.label);
+                         });
 
 TEST(GraphicsConverter, FewerCodedSamplesLeaveZeros) {
   // One run of 2 for a 2x1 32-bit image: plane 0 gets both samples, the
