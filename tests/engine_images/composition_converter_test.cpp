@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support_lib/memory_output.h"
@@ -106,6 +107,10 @@ struct ShortSetCase {
   std::string errors;
 };
 
+void PrintTo(const ShortSetCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class CompositionShortSets : public testing::TestWithParam<ShortSetCase> {};
 
 TEST_P(CompositionShortSets, ConvertWhatLiesInsideAndStopAtTheFirstMemberThatDoesNot) {
@@ -155,6 +160,10 @@ struct NotASetCase {
   const char* name;
   ByteVector record;
 };
+
+void PrintTo(const NotASetCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class CompositionDeclines : public testing::TestWithParam<NotASetCase> {};
 

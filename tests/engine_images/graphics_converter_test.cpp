@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct KindCase {
   std::uint8_t compression;
 };
 
+void PrintTo(const KindCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class GraphicsKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
@@ -80,6 +85,10 @@ struct NameCase {
   std::uint16_t offset_y;
   const char* name;
 };
+
+void PrintTo(const NameCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class GraphicsNames : public testing::TestWithParam<NameCase> {};
 
@@ -119,6 +128,10 @@ struct DeclineCase {
   const char* name;
   ByteVector record;
 };
+
+void PrintTo(const DeclineCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class GraphicsDeclines : public testing::TestWithParam<DeclineCase> {};
 
