@@ -15,7 +15,6 @@
 #include "image/bmp_writer.h"
 #include "image/image_format_registry.h"
 #include "support/bytes.h"
-#include "support/checked_size.h"
 #include "support/host/host.h"
 #include "support/run_status.h"
 #include "tests/support_lib/allocation_tally.h"
@@ -417,7 +416,7 @@ TEST_P(BmpRoundTrip, ReadsBackThePicture) {
   const bool packed = (flags & WRITE_PACKED_ROWS) != 0;
   const bool swap_rb = (flags & WRITE_SWAP_RB) != 0 && bytes_per_pixel >= 3;
   const bool swap_bytes = (flags & WRITE_SWAP_BYTES) != 0;
-  const auto stride = static_cast<std::uint32_t>(*padded_stride(kWidth, bytes_per_pixel));
+  const std::uint32_t stride = (kWidth * bytes_per_pixel + 3) / 4 * 4;  // rows of whole words
 
   ByteVector expected;
   ByteVector source;
