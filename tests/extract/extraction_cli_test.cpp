@@ -114,6 +114,29 @@ ByteVector small_image(std::uint8_t pixel_type = 1, std::uint8_t compression = 2
   return graphics_record(image);
 }
 
+ByteVector placed_image(std::uint16_t offset_x, std::uint16_t offset_y) {
+  GraphicsImage image = picture_image(4, 2, 0, 1, 3);
+  image.offset_x = offset_x;
+  image.offset_y = offset_y;
+  return graphics_record(image);
+}
+
+CliCase image_name_past_path_limit_case() {
+  // 16 levels of 240 bytes (3856 with their separators) and a 239-byte name
+  // fit exactly; the image's "+x1y2.bmp" in place of ".dat" passes 4095.
+  std::vector<ArchiveItem> items{file("kept", bytes_of("k"))};
+  std::string listing;
+  std::string directory;
+  for (int i = 0; i < 16; ++i) {
+    items.push_back(push(std::string(240, 'd')));
+    directory += std::string(240, 'd') + "/";
+    listing += directory + "\n";
+  }
+  items.push_back(file(std::string(235, 'n') + ".dat", placed_image(1, 2)));
+  return {"ImageNameMadeLongerThanThePathLimitIsSkipped", build_archive(items), listing + "kept\n",
+          "{archive}: entry 17 as +x1y2.bmp: output path longer than 4095 bytes, skipped\n", 255};
+}
+
 ByteVector without_last_byte(ByteVector bytes) {
   bytes.pop_back();
   return bytes;
@@ -197,6 +220,31 @@ std::vector<CliCase> cli_cases() {
            {push(long_name), file(long_name, bytes_of("x")), pop(), file("short", bytes_of("s"))}),
        "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n", 255},
       deep_stack_case(),
+      image_name_past_path_limit_case(),
+      {"ComponentLongerThanAFileSystemNameIsSkipped",
+       build_archive({file(std::string(256, 'n'), bytes_of("x")), file("kept", bytes_of("k"))}),
+       "kept\n", "{archive}: entry 0: output path has a name longer than 255 bytes, skipped\n",
+       255},
+      {"LevelLongerThanAFileSystemNameIsSkipped",
+       build_archive({push(std::string(300, 'd')), file("x", bytes_of("x")), pop(),
+                      file("kept", bytes_of("k"))}),
+       "kept\n", "{archive}: entry 1: output path has a name longer than 255 bytes, skipped\n",
+       255},
+      {"ImageNameMadeLongerThanAFileSystemNameIsSkipped",
+       build_archive(
+           {file(std::string(250, 'n') + ".dat", placed_image(1, 2)), file("kept", bytes_of("k"))}),
+       "kept\n",
+       "{archive}: entry 0 as +x1y2.bmp: output path has a name longer than 255 bytes, skipped\n",
+       255},
+      {"SetMemberNamesPastTheLimitAreSkippedOneByOne",
+       build_archive({file(std::string(251, 'n') + ".dat",
+                           composition_record({placed_image(0, 0), placed_image(3, 4)})),
+                      file("kept", bytes_of("k"))}),
+       "kept\n",
+       "{archive}: entry 0 as +000.bmp: output path has a name longer than 255 bytes, skipped\n"
+       "{archive}: entry 0 as +001+x3y4.bmp: output path has a name longer than 255 bytes, "
+       "skipped\n",
+       255},
       {"ImagesBecomeBmpFiles", menu_archive(small_image(1, 1)),
        "menu/\nmenu/icons+000.bmp\nmenu/icons+001.bmp\nmenu/icons+002.bmp\nmenu/logo.bmp\n"
        "readme.txt\n",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -392,6 +393,7 @@ class RecordingOutput final : public OutputFiles {
     names.emplace_back(name);
     last_pieces.assign(pieces.begin(), pieces.end());
   }
+  void skip_output(std::string_view name, std::string_view) override { names.emplace_back(name); }
   std::vector<std::string> names;
   std::vector<Bytes> last_pieces;
 };

@@ -51,12 +51,12 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     _exit(127);
   }
   int wait_status = 0;
-  rusage usage{};
+  struct rusage usage {};
   while (wait4(child, &wait_status, 0, &usage) < 0) {
     if (errno != EINTR) throw std::runtime_error("wait4 failed");
   }
   ProgramResult result;
-  result.peak_resident_bytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;  // in KiB
+  result.peak_resident_kib = usage.ru_maxrss;
   if (WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {
