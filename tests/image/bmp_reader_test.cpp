@@ -223,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                  concat({colour_of(1), colour_of(0), {0, 0, 0}, {0, 0, 0}}), std::nullopt},
         ReadCase{"ExpandedTopDown", bmp(1, -2, 8, {7, 0, 0, 0, 9, 0, 0, 0}, colour_table(16), 16),
                  READ_EXPAND_8BIT, 1, 2, 3, 3, concat({colour_of(9), colour_of(7)}), std::nullopt},
-        // No bytes, however many rows: an empty array, and quickly.
+        // No bytes, however many rows: an empty array (and, as for every row,
+        // no allocation beyond it).
         ReadCase{"ZeroWidthMostNegativeHeight",
                  bmp(0, kMostNegative, 8, {}, colour_table(256)),
                  0,
