@@ -11,7 +11,6 @@
 #include "image/bmp_writer.h"
 #include "support/host/host.h"
 #include "support/output_files.h"
-#include "support/scoped_file.h"
 
 namespace quarvel {
 namespace {
@@ -32,17 +31,10 @@ class MemorySink final : public OutputFiles {
     }
     benchmark::DoNotOptimize(bytes_.data());
   }
+  void skip_output(std::string_view, std::string_view) override { std::abort(); }
 
  private:
   std::vector<std::uint8_t> bytes_;
-};
-
-// Writes every piece into a real file below the temporary directory.
-class FileSink final : public OutputFiles {
- public:
-  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
-    write_whole_file(host::file_system(), std::string(name), pieces);
-  }
 };
 
 std::string temp_path(const char* leaf) {
@@ -83,7 +75,7 @@ void memcpy_baseline(benchmark::State& state, std::uint32_t bytes_per_pixel) {
 }
 
 void bmp_to_file(benchmark::State& state, std::uint32_t bytes_per_pixel) {
-  FileSink sink;
+  UserOutputFiles sink(host::file_system());
   const std::string path = temp_path("quarvel_bench.bmp");
   write_to(state, sink, path, bytes_per_pixel);
   std::remove(path.c_str());
@@ -92,9 +84,9 @@ void bmp_to_file(benchmark::State& state, std::uint32_t bytes_per_pixel) {
 void file_baseline(benchmark::State& state, std::uint32_t bytes_per_pixel) {
   const std::vector<std::uint8_t> pixels = pixels_for(bytes_per_pixel);
   const std::string path = temp_path("quarvel_bench.raw");
-  FileSystem& files = host::file_system();
+  UserOutputFiles files(host::file_system());
   for (auto _ : state) {
-    write_whole_file(files, path, {Bytes(pixels)});
+    files.write_file(path, {Bytes(pixels)});
   }
   std::remove(path.c_str());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
@@ -106,9 +98,12 @@ void register_all() {
     benchmark::RegisterBenchmark(("memory/memcpy" + suffix).c_str(), memcpy_baseline,
                                  bytes_per_pixel);
     benchmark::RegisterBenchmark(("memory/bmp" + suffix).c_str(), bmp_to_memory, bytes_per_pixel);
+    // The kernel's work is most of a file's cost: wall-clock time.
     benchmark::RegisterBenchmark(("file/plain_write" + suffix).c_str(), file_baseline,
-                                 bytes_per_pixel);
-    benchmark::RegisterBenchmark(("file/bmp" + suffix).c_str(), bmp_to_file, bytes_per_pixel);
+                                 bytes_per_pixel)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("file/bmp" + suffix).c_str(), bmp_to_file, bytes_per_pixel)
+        ->UseRealTime();
   }
 }
 

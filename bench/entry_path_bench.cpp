@@ -1,16 +1,14 @@
 // What the run does with an entry's path before any byte of it is written:
-// joining the open levels and the name, containment, the host form and the
-// directory walk, for short paths and for paths of about 4 KB, beside a copy
-// of the same path bytes.
+// joining the open levels and the name, its placement (containment, the host
+// form, the limits) and the directory walk, for short paths and for paths of about 4 KB, beside a
+// copy of the same path bytes.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "extract/containment.h"
 #include "extract/directory_stack.h"
-#include "extract/output_tree.h"
-#include "support/host_names.h"
+#include "extract/output_policy.h"
 #include "support/limits.h"
 
 namespace quarvel {
@@ -21,8 +19,9 @@ namespace {
 class DirectoriesOnly final : public FileSystem {
  public:
   HostResult<FileHandle> open_for_reading(const std::string&) override { return {-1, 1}; }
-  HostResult<FileHandle> create_for_writing(const std::string&) override { return {-1, 1}; }
-  HostResult<std::uint64_t> file_length(FileHandle) override { return {0, 1}; }
+  HostResult<FileHandle> open_for_writing(const std::string&) override { return {-1, 1}; }
+  HostResult<FileStatus> status(FileHandle) override { return {{}, 1}; }
+  int truncate(FileHandle) override { return 1; }
   HostResult<std::size_t> read_at(FileHandle, std::uint64_t, std::span<std::uint8_t>) override {
     return {0, 1};
   }
@@ -52,17 +51,21 @@ Tree make_tree(std::size_t depth, std::size_t level_bytes) {
 void path_work(benchmark::State& state, std::size_t depth, std::size_t level_bytes) {
   const Tree tree = make_tree(depth, level_bytes);
   DirectoriesOnly files;
-  OutputTree output(files);
+  OutputPolicy output(files, "bench.qvx", FileIdentity{1, 1});
   DirectoryStack stack(kMaxOutputPathBytes);
   for (const std::string& level : tree.levels) stack.push(level);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    for (const std::string& name : tree.names) {
-      const std::string joined = stack.join_path(name);
-      const ContainedPath contained = contain_output_path(joined);
-      const std::string host = archive_path_to_host(contained.path);
-      output.make_path(contained.path);
-      benchmark::DoNotOptimize(host.data());
+    for (std::size_t index = 0; index < tree.names.size(); ++index) {
+      const std::string joined = stack.join_path(tree.names[index]);
+      const std::optional<OutputPlacement> placement = output.place_entry(index, joined);
+      if (!placement) {
+        state.SkipWithError("a benchmark path was refused");
+        return;
+      }
+      EntryOutput target = output.begin_entry(index, joined, *placement);
+      target.make_directories();
+      benchmark::DoNotOptimize(target.host_path().data());
       bytes += joined.size();
     }
   }
