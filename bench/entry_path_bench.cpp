@@ -30,6 +30,7 @@ class DirectoriesOnly final : public FileSystem {
   }
   int close(FileHandle) override { return 0; }
   int make_directory(const std::string&) override { return 0; }
+  int remove(const std::string&) override { return 1; }
 };
 
 struct Tree {

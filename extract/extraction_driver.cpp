@@ -1,7 +1,11 @@
 #include "extract/extraction_driver.h"
 
+#include <algorithm>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "extract/archive_file.h"
 #include "extract/archive_walk.h"
@@ -33,20 +37,66 @@ class ExtractionRun {
       return output_.skip(placement->host_path, skip_phrase(SkipReason::data_past_end));
     }
     EntryOutput target = output_.begin_entry(file.index, file.path, *placement);
-    const std::unique_ptr<std::uint8_t[]> data = archive_.read_data(file.entry);
+    const ArchiveEntry& entry = file.entry;
+    if (entry.data_size > kCopyChunkBytes) {
+      // Only an image needs its record whole; the first chunk tells whether
+      // the entry can be one, and any other is copied a chunk at a time.
+      const MutableBytes first = reusable(chunk_, kCopyChunkBytes);
+      archive_.read_exactly(entry.data_offset, first);
+      if (!may_be_converted(first)) return copy_in_chunks(target, entry, first);
+    }
+    const std::optional<MutableBytes> data = reusable_or_nothing(entry_, entry.data_size);
     if (!data) {
       return output_.skip(placement->host_path,
                           skip_phrase(SkipReason::entry_too_large_for_memory));
     }
-    const Bytes bytes(data.get(), file.entry.data_size);
+    archive_.read_exactly(entry.data_offset, *data);
     target.make_directories();
-    if (!attempt_conversion(target, target.archive_path(), bytes)) {
-      target.write_file(target.archive_path(), {bytes});
+    if (!attempt_conversion(target, target.archive_path(), *data)) {
+      target.write_file(target.archive_path(), {*data});
+    }
+    // A buffer grown for an exceptionally large image is not kept.
+    if (entry_.size() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(entry_);
+  }
+
+  void copy_in_chunks(EntryOutput& target, const ArchiveEntry& entry, Bytes first) {
+    target.make_directories();
+    std::uint64_t copied = first.size();
+    target.write_in_chunks(first, [&]() -> Bytes {
+      if (copied == entry.data_size) return {};
+      const auto count = static_cast<std::size_t>(
+          std::min<std::uint64_t>(kCopyChunkBytes, entry.data_size - copied));
+      const MutableBytes chunk = MutableBytes(chunk_).first(count);
+      archive_.read_exactly(entry.data_offset + copied, chunk);
+      copied += count;
+      return chunk;
+    });
+  }
+
+  // The first `size` bytes of `buffer`, grown when needed.
+  static MutableBytes reusable(std::vector<std::uint8_t>& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(size);
+    return MutableBytes(buffer).first(size);
+  }
+  static std::optional<MutableBytes> reusable_or_nothing(std::vector<std::uint8_t>& buffer,
+                                                         std::size_t size) {
+    try {
+      return reusable(buffer, size);
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
     }
   }
 
+  // Raw entries are copied in chunks of this size; entries up to it are read
+  // whole, as are images, whatever their size.
+  static constexpr std::size_t kCopyChunkBytes = kMaxWriteBytes;
+  static constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
+
   ArchiveFile archive_;
   OutputPolicy output_;
+  // Reused from entry to entry: the whole entry, and a chunk of a copy.
+  std::vector<std::uint8_t> entry_;
+  std::vector<std::uint8_t> chunk_;
 };
 
 }  // namespace

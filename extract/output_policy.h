@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/directory_cache.h"
 #include "extract/output_placement.h"
@@ -43,6 +45,13 @@ class EntryOutput final : public OutputFiles {
   void skip_output(std::string_view name, std::string_view why) override;
   std::string display_name(std::string_view name) const override;
 
+  // Writes the entry's own raw file from bytes that arrive a chunk at a time:
+  // `first`, then whatever `next` hands out until it hands out nothing. When
+  // `next` stops the run (the archive could not deliver), nothing of the
+  // entry is left behind: the file and the directories made for it go, as
+  // if the entry had been read whole and failed before anything was made.
+  void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
+
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
   std::string subject(std::string_view name, const OutputPlacement& placement) const;
@@ -51,6 +60,8 @@ class EntryOutput final : public OutputFiles {
   std::size_t index_;
   std::string archive_path_;
   std::string host_path_;
+  // Directories that did not exist before this entry, outermost first.
+  std::vector<std::string> made_directories_;
 };
 
 class OutputPolicy {
@@ -81,10 +92,14 @@ class OutputPolicy {
   friend class EntryOutput;
 
   std::string entry_subject(std::size_t index) const;
-  void make_directories(const std::string& host_path);
+  // Makes the directories along `host_path`; those that did not exist are
+  // added to `created`, outermost first.
+  void make_directories(const std::string& host_path, std::vector<std::string>& created);
   // Opens, checks and writes one file; false when it turned out to be the
   // archive (after its skip line).
   bool write(const std::string& host_path, std::initializer_list<Bytes> pieces);
+  void write_in_chunks(const std::string& host_path, const std::vector<std::string>& made,
+                       Bytes first, const std::function<Bytes()>& next);
 
   FileSystem& files_;
   std::string archive_name_;

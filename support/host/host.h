@@ -60,6 +60,8 @@ class FileSystem {
   // Creates one directory; failures (it exists already, among them) are the
   // caller's to ignore.
   virtual int make_directory(const std::string& path) = 0;
+  // Removes a file, or a directory that is empty.
+  virtual int remove(const std::string& path) = 0;
 };
 
 namespace host {

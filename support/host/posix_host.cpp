@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "support/host/host.h"
@@ -75,6 +76,10 @@ class PosixFileSystem final : public FileSystem {
 
   int make_directory(const std::string& path) override {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+  }
+
+  int remove(const std::string& path) override {
+    return std::remove(path.c_str()) == 0 ? 0 : errno;
   }
 };
 

@@ -61,6 +61,15 @@ ByteVector file_image_file() {
                         file("third", bytes_of("3333"))});
 }
 
+// A file, then a raw file of three copy chunks (and a bit) two new
+// directories down, then another file. The large file's chunks are reads 4
+// to 7.
+ByteVector file_large_file() {
+  return build_archive({file("first", bytes_of("1111")), push("big"), push("deep"),
+                        file("large", ByteVector((std::size_t{3} << 18) + 5, 'L')), pop(), pop(),
+                        file("third", bytes_of("3333"))});
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(MemoryFileSystem&)> install;
@@ -129,7 +138,34 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"BmpFileCannotBeCreated",
                   [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
                   "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
-                  file_image_file}),
+                  file_image_file},
+        // A copy that fails part-way leaves what a whole read failing first
+        // would have left: nothing of the entry, its new directories
+        // included.
+        FaultCase{"ReadFailsPartWayThroughALargeFile",
+                  [](MemoryFileSystem& files) {
+                    files.set_read_hook([](const std::string&, std::uint64_t earlier) {
+                      return earlier == 6 ? EIO : 0;
+                    });
+                  },
+                  "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n",
+                  file_large_file},
+        FaultCase{"ArchiveShrinksPartWayThroughALargeFile",
+                  [](MemoryFileSystem& files) {
+                    files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
+                      if (earlier == 5) files.resize_file(path, 20 + (std::uint64_t{1} << 19));
+                      return 0;
+                    });
+                  },
+                  "Could not read archive.qvx (the file ended early; did it change during "
+                  "extraction?)\n",
+                  "archive.qvx\nfirst\n", file_large_file},
+        // A full disk stops the copy with what was written, as it stops a
+        // whole write.
+        FaultCase{"DiskFillsPartWayThroughALargeFile",
+                  [](MemoryFileSystem& files) { files.set_free_space(4 + (1u << 19) + 7); },
+                  "Could not write big/deep/large (No space left on device)\n",
+                  "archive.qvx\nbig/\nbig/deep/\nbig/deep/large\nfirst\n", file_large_file}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
 // The real file system below a temporary directory, with something done to
@@ -159,6 +195,7 @@ class RootedFileSystem final : public FileSystem {
   int make_directory(const std::string& path) override {
     return host_.make_directory(rooted(path));
   }
+  int remove(const std::string& path) override { return host_.remove(rooted(path)); }
 
  private:
   std::string rooted(const std::string& path) const { return root_ + "/" + path; }

@@ -348,6 +348,18 @@ int MemoryFileSystem::close(FileHandle file) {
   return handles_.erase(file) == 1 ? 0 : EBADF;
 }
 
+int MemoryFileSystem::remove(const std::string& path) {
+  Place place = locate_for_call(path);
+  if (place.error != 0) return place.error;
+  if (place.name.empty()) return EBUSY;
+  auto found = place.parent->children.find(place.name);
+  if (found == place.parent->children.end()) return ENOENT;
+  if (found->second->directory && !found->second->children.empty()) return ENOTEMPTY;
+  if (place.parent->read_only) return EACCES;
+  place.parent->children.erase(found);
+  return 0;
+}
+
 int MemoryFileSystem::make_directory(const std::string& path) {
   ++counters_.make_directory_calls;
   Place place = locate_for_call(path);

@@ -102,6 +102,7 @@ class MemoryFileSystem final : public FileSystem {
   HostResult<std::size_t> write_all(FileHandle file, std::span<const std::uint8_t> data) override;
   int close(FileHandle file) override;
   int make_directory(const std::string& path) override;
+  int remove(const std::string& path) override;
 
  private:
   struct Node;
