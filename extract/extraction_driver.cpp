@@ -1,15 +1,19 @@
 #include "extract/extraction_driver.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "extract/archive_file.h"
 #include "extract/archive_walk.h"
 #include "extract/conversion_attempt.h"
+#include "extract/entry_job.h"
+#include "extract/extraction_pipeline.h"
 #include "extract/output_policy.h"
 #include "support/messages.h"
 #include "support/run_status.h"
@@ -22,51 +26,97 @@ class ExtractionRun {
   ExtractionRun(FileSystem& files, std::string_view archive_path)
       : archive_(files, archive_path), output_(files, archive_.path(), archive_.identity()) {}
 
-  int run() {
+  // Every entry on this thread, each decided and done before the next.
+  int run_sequentially() {
     ArchiveWalk walk(archive_);
-    while (std::optional<WalkedFile> file = walk.next()) extract_file(*file);
+    EntryBuffers buffers;
+    while (std::optional<WalkedFile> file = walk.next()) {
+      if (std::optional<EntryJob> job = decide(*file, false)) perform(*job, buffers);
+    }
     return output_.status();
   }
 
- private:
-  void extract_file(const WalkedFile& file) {
-    if (file.skip) return output_.skip_entry(file.index, *file.skip);
-    const std::optional<OutputPlacement> placement = output_.place_entry(file.index, file.path);
-    if (!placement) return;
-    if (!archive_.data_inside_file(file.entry)) {
-      return output_.skip(placement->host_path, skip_phrase(SkipReason::data_past_end));
+  // Entries decided here in table order, their work done by `workers`
+  // threads (extract/PIPELINE.md).
+  int run_in_pipeline(std::size_t workers) {
+    ExtractionPipeline pipeline(
+        workers, archive_.entry_count(),
+        [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); });
+    output_.set_directory_guard(
+        [&pipeline](const std::string& directory) { pipeline.before_making(directory); });
+    ArchiveWalk walk(archive_);
+    while (!pipeline.stopped()) {
+      std::optional<WalkedFile> file = walk.next();
+      if (!file) break;
+      std::optional<EntryJob> job = [&] {
+        const MessageCapture capture(pipeline.messages_of(file->index));
+        return decide(*file, true);
+      }();
+      if (job) {
+        pipeline.submit(std::move(*job));
+      } else {
+        pipeline.decided_without_work(file->index);
+      }
     }
-    EntryOutput target = output_.begin_entry(file.index, file.path, *placement);
-    const ArchiveEntry& entry = file.entry;
+    const int status = pipeline.finish();
+    output_.set_directory_guard(nullptr);
+    return status != kStatusSuccess ? status : output_.status();
+  }
+
+ private:
+  // The decision, in table order: the entry's placement and its skip lines,
+  // and (in the pipeline) its directories. Nothing when it is not written.
+  std::optional<EntryJob> decide(const WalkedFile& file, bool make_directories) {
+    if (file.skip) {
+      output_.skip_entry(file.index, *file.skip);
+      return std::nullopt;
+    }
+    const std::optional<OutputPlacement> placement = output_.place_entry(file.index, file.path);
+    if (!placement) return std::nullopt;
+    if (!archive_.data_inside_file(file.entry)) {
+      output_.skip(placement->host_path, skip_phrase(SkipReason::data_past_end));
+      return std::nullopt;
+    }
+    EntryJob job{file.index, file.entry, output_.begin_entry(file.index, file.path, *placement),
+                 make_directories};
+    if (make_directories) job.target.make_directories();
+    return job;
+  }
+
+  // The work: read, convert or copy, write. Any thread may do it.
+  void perform(EntryJob& job, EntryBuffers& buffers) {
+    EntryOutput& target = job.target;
+    const ArchiveEntry& entry = job.entry;
     if (entry.data_size > kCopyChunkBytes) {
       // Only an image needs its record whole; the first chunk tells whether
       // the entry can be one, and any other is copied a chunk at a time.
-      const MutableBytes first = reusable(chunk_, kCopyChunkBytes);
+      const MutableBytes first = reusable(buffers.chunk, kCopyChunkBytes);
       archive_.read_exactly(entry.data_offset, first);
-      if (!may_be_converted(first)) return copy_in_chunks(target, entry, first);
+      if (!may_be_converted(first)) return copy_in_chunks(job, buffers, first);
     }
-    const std::optional<MutableBytes> data = reusable_or_nothing(entry_, entry.data_size);
+    const std::optional<MutableBytes> data = reusable_or_nothing(buffers.entry, entry.data_size);
     if (!data) {
-      return output_.skip(placement->host_path,
-                          skip_phrase(SkipReason::entry_too_large_for_memory));
+      return output_.skip(target.host_path(), skip_phrase(SkipReason::entry_too_large_for_memory));
     }
     archive_.read_exactly(entry.data_offset, *data);
-    target.make_directories();
+    if (!job.directories_made) target.make_directories();
     if (!attempt_conversion(target, target.archive_path(), *data)) {
       target.write_file(target.archive_path(), {*data});
     }
     // A buffer grown for an exceptionally large image is not kept.
-    if (entry_.size() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(entry_);
+    if (buffers.entry.size() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffers.entry);
   }
 
-  void copy_in_chunks(EntryOutput& target, const ArchiveEntry& entry, Bytes first) {
-    target.make_directories();
+  void copy_in_chunks(EntryJob& job, EntryBuffers& buffers, Bytes first) {
+    EntryOutput& target = job.target;
+    const ArchiveEntry& entry = job.entry;
+    if (!job.directories_made) target.make_directories();
     std::uint64_t copied = first.size();
     target.write_in_chunks(first, [&]() -> Bytes {
       if (copied == entry.data_size) return {};
       const auto count = static_cast<std::size_t>(
           std::min<std::uint64_t>(kCopyChunkBytes, entry.data_size - copied));
-      const MutableBytes chunk = MutableBytes(chunk_).first(count);
+      const MutableBytes chunk = MutableBytes(buffers.chunk).first(count);
       archive_.read_exactly(entry.data_offset + copied, chunk);
       copied += count;
       return chunk;
@@ -94,20 +144,26 @@ class ExtractionRun {
 
   ArchiveFile archive_;
   OutputPolicy output_;
-  // Reused from entry to entry: the whole entry, and a chunk of a copy.
-  std::vector<std::uint8_t> entry_;
-  std::vector<std::uint8_t> chunk_;
 };
 
 }  // namespace
 
-int run_extraction(FileSystem& files, std::string_view archive_path) {
+int run_extraction(FileSystem& files, std::string_view archive_path, std::size_t threads) {
   try {
     ExtractionRun run(files, archive_path);
-    return run.run();
+    return threads <= 1 ? run.run_sequentially() : run.run_in_pipeline(threads);
   } catch (const RunStopped& stopped) {
     return stopped.status;
   }
+}
+
+std::size_t extraction_threads(const char* setting, unsigned cores) {
+  if (setting != nullptr && *setting != '\0') {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(setting, &end, 10);
+    if (*end == '\0' && value >= 1) return std::min<unsigned long>(value, kMaxExtractionThreads);
+  }
+  return std::clamp<std::size_t>(cores, 1, kDefaultMaxExtractionThreads);
 }
 
 int run_command_line(FileSystem& files, int argc, const char* const* argv) {
@@ -116,7 +172,9 @@ int run_command_line(FileSystem& files, int argc, const char* const* argv) {
     report("usage: %s <input.qvx>\n", argc > 0 ? argv[0] : "quarvel");
     return kStatusFailure;
   }
-  return run_extraction(files, argv[1]);
+  return run_extraction(
+      files, argv[1],
+      extraction_threads(std::getenv("QUARVEL_THREADS"), std::thread::hardware_concurrency()));
 }
 
 }  // namespace quarvel

@@ -20,7 +20,16 @@ void EntryOutput::make_directories() {
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+  written_files_.push_back(host_path_);
   policy_.write_in_chunks(host_path_, made_directories_, first, next);
+}
+
+void EntryOutput::abandon() {
+  for (const std::string& file : written_files_) policy_.files_.remove(file);
+  for (auto directory = made_directories_.rbegin(); directory != made_directories_.rend();
+       ++directory) {
+    policy_.files_.remove(*directory);
+  }
 }
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
@@ -33,6 +42,7 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
     return;
   }
   const std::string& host_path = own_path ? host_path_ : placement.host_path;
+  written_files_.push_back(host_path);
   if (!policy_.write(host_path, pieces)) {
     policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
   }
@@ -124,6 +134,7 @@ void OutputPolicy::make_directories(const std::string& host_path,
     if (component.empty() || component == ".") continue;
     if (known && directories_.find(node, component, node)) continue;
     known = false;
+    if (directory_guard_) directory_guard_(host_path.substr(0, i));
     const int error = files_.make_directory(host_path.substr(0, i));
     if (error == 0) created.push_back(host_path.substr(0, i));
     // A file standing where a directory must go also answers "exists"; the

@@ -10,6 +10,7 @@
 // made from the entry's path.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -52,6 +53,10 @@ class EntryOutput final : public OutputFiles {
   // if the entry had been read whole and failed before anything was made.
   void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
 
+  // Removes what this entry wrote and the directories made for it: an entry
+  // after the one where the run stopped is left absent or complete.
+  void abandon();
+
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
   std::string subject(std::string_view name, const OutputPlacement& placement) const;
@@ -60,8 +65,10 @@ class EntryOutput final : public OutputFiles {
   std::size_t index_;
   std::string archive_path_;
   std::string host_path_;
-  // Directories that did not exist before this entry, outermost first.
+  // Directories that did not exist before this entry, outermost first, and
+  // the files it opened for writing.
   std::vector<std::string> made_directories_;
+  std::vector<std::string> written_files_;
 };
 
 class OutputPolicy {
@@ -86,7 +93,14 @@ class OutputPolicy {
   void skip(const std::string& subject, std::string_view why);
 
   // 0 while every output was written; the failure status once one was skipped.
-  int status() const { return status_; }
+  int status() const { return status_.load(); }
+
+  // Called with each directory the policy is about to make (not one known to
+  // exist): the pipeline waits there for entries in flight whose outputs
+  // could take that name.
+  void set_directory_guard(std::function<void(const std::string& directory)> guard) {
+    directory_guard_ = std::move(guard);
+  }
 
  private:
   friend class EntryOutput;
@@ -105,8 +119,10 @@ class OutputPolicy {
   std::string archive_name_;
   FileIdentity archive_;
   DirectoryCache directories_;
-  int status_ = 0;
+  // Written by whichever thread skips an output.
+  std::atomic<int> status_{0};
   bool warned_absolute_ = false;
+  std::function<void(const std::string&)> directory_guard_;
 };
 
 }  // namespace quarvel

@@ -1,11 +1,30 @@
 // Messages of the program: one line each, on the standard error stream.
 #pragma once
 
+#include <string>
+
 namespace quarvel {
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
 void report(const char* format, ...);
+
+// While one of these lives, the messages its thread reports are appended to
+// `into` instead of being written: the extraction pipeline gathers each
+// entry's messages where they are made and writes them in table order.
+class MessageCapture {
+ public:
+  explicit MessageCapture(std::string& into);
+  ~MessageCapture();
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+ private:
+  std::string* previous_;
+};
+
+// Writes gathered messages as report would have.
+void write_messages(const std::string& messages);
 
 }  // namespace quarvel
