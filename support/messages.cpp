@@ -42,6 +42,10 @@ MessageCapture::~MessageCapture() {
 
 void write_messages(const std::string& messages) {
   if (messages.empty()) return;
+  if (capture != nullptr) {
+    *capture += messages;
+    return;
+  }
   std::fwrite(messages.data(), 1, messages.size(), stderr);
   std::fflush(stderr);
 }

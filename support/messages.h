@@ -24,7 +24,8 @@ class MessageCapture {
   std::string* previous_;
 };
 
-// Writes gathered messages as report would have.
+// Writes gathered messages as report would have (into the capture of this
+// thread, when there is one).
 void write_messages(const std::string& messages);
 
 }  // namespace quarvel
