@@ -337,7 +337,7 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
 
   // Under AddressSanitizer every free of such a buffer writes 512 MiB of
   // shadow, which is resident memory too.
-  if (testing_support::kAddressSanitizerBuild) return;
+  if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) return;
   TempDir input;
   TempDir output;
   input.write("archive.qvx", archive);

@@ -128,7 +128,9 @@ class ArchiveDecidedAllocations : public testing::Test {
  protected:
   void SetUp() override {
     // AddressSanitizer reserves terabytes of address space for its shadow.
-    if (testing_support::kAddressSanitizerBuild) GTEST_SKIP() << "no address limit under ASan";
+    if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
+      GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
+    }
     archive_ = (input_.path() / "a.qvx").string();
   }
 
