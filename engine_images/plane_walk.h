@@ -9,8 +9,10 @@
 //    into small contiguous buffers (plain block fills and copies instead of
 //    one strided store per sample), and interleaves each band into the pixel
 //    array, so the array is written once, front to back, whatever the
-//    number of planes. Samples no token reaches are written as zeros, so the
-//    array need not arrive cleared.
+//    number of planes. The array arrives cleared; once every plane's tokens
+//    are spent the walk stops, so that a huge image coded with a few tokens
+//    costs only the pages they reach (within a band that some plane reached,
+//    the positions no token reached are written as the zeros they hold).
 //
 // Every sample is checked against its plane's room in the array, and every
 // back-reference against the samples its plane has written, before any byte
@@ -220,6 +222,10 @@ std::optional<std::size_t> decode_planes(Bytes source, MutableBytes pixels) {
   typename Code::Finish finish[Step];
   std::array<std::array<std::uint8_t, kBandSamples>, Step> ready;
   for (std::size_t band = 0; band < groups; band += kBandSamples) {
+    const bool reached = std::any_of(planes.begin(), planes.end(), [&](const PlaneState& plane) {
+      return plane.written > band || plane.pos < plane.tokens.limit;
+    });
+    if (!reached) break;
     const std::size_t count = std::min(kBandSamples, groups - band);
     std::array<const std::uint8_t*, Step> outputs;
     for (std::size_t i = 0; i < Step; ++i) {

@@ -6,10 +6,10 @@
 //   then     the stream, as a record holds it from offset 64
 // After every input: a decoder answers as the plainest reference decoder
 // does, and leaves the same pixels when it decodes; what it reports it read
-// lies inside the stream; it writes every position of the array, so the
-// result does not depend on what the array held before; and an array it
-// decoded whole comes back the same through the project's encoder and the
-// decoder again.
+// lies inside the stream; it wrote only where its planes reached, the same
+// bytes whatever the array held before, and in each plane a run of positions
+// from the plane's first; and an array it decoded whole comes back the same
+// through the project's encoder and the decoder again.
 #include <algorithm>
 #include <vector>
 
@@ -48,7 +48,17 @@ void fuzz_planes(Bytes input) {
   require(bytes_per_pixel != 2, "a depth of 2 bytes was decoded");
   require(*read <= source.size(), "the decoder read past the stream");
   require(zeros == reference, "the decoder and the reference decoder left different pixels");
-  require(zeros == ones, "a position keeps what the array held before");
+
+  for (std::size_t plane = 0; plane < bytes_per_pixel; ++plane) {
+    bool reached = true;
+    for (std::size_t position = plane; position < size; position += bytes_per_pixel) {
+      const bool same = zeros[position] == ones[position];
+      require(same || (zeros[position] == 0x00 && ones[position] == 0xFF),
+              "a position holds neither a decoded sample nor what it held");
+      require(!same || reached, "a plane's decoded positions do not start at its first");
+      reached = reached && same;
+    }
+  }
 
   // Whatever the stream coded, the whole array it left must survive the
   // encoder and the decoder (for arrays small enough that the encoder's

@@ -37,15 +37,13 @@ const Coding kCodings[] = {
      testkit::reference_decode_lz_planes},
 };
 
-// Decodes with both, the walk into an array that does not arrive cleared.
 void expect_same_as_reference(const Coding& coding, const ByteVector& stream,
                               std::size_t pixel_bytes, std::uint32_t bytes_per_pixel) {
   const Decoded expected = decode_with(coding.reference, stream, pixel_bytes, bytes_per_pixel);
-  ByteVector pixels(pixel_bytes, 0xA5);
-  const std::optional<std::size_t> consumed = coding.decode(stream, pixels, bytes_per_pixel);
-  ASSERT_EQ(consumed, expected.consumed);
-  if (consumed) {
-    ASSERT_EQ(pixels, expected.pixels);
+  const Decoded decoded = decode_with(coding.decode, stream, pixel_bytes, bytes_per_pixel);
+  ASSERT_EQ(decoded.consumed, expected.consumed);
+  if (decoded.consumed) {
+    ASSERT_EQ(decoded.pixels, expected.pixels);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/byte_writer.h"
 #include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/locked_file_system.h"
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel {
@@ -34,10 +35,11 @@ struct RunResult {
   std::string errors;
 };
 
-RunResult extract(FileSystem& files, const std::string& archive = "archive.qvx") {
+RunResult extract(FileSystem& files, const std::string& archive = "archive.qvx",
+                  std::size_t threads = 1) {
   testing::internal::CaptureStderr();
   RunResult run;
-  run.status = run_extraction(files, archive);
+  run.status = run_extraction(files, archive, threads);
   run.errors = testing::internal::GetCapturedStderr();
   return run;
 }
@@ -76,6 +78,9 @@ struct FaultCase {
   std::string errors;
   std::string listing;  // "first" must be intact whenever it is listed
   ByteVector (*archive)() = three_files;
+  // The fault strikes a path rather than the n-th call, so the pipeline
+  // meets it at the same entry.
+  bool by_path = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -101,72 +106,112 @@ TEST_P(MachineFault, StopsTheRunKeepingEarlierOutput) {
   EXPECT_EQ(files.open_handle_count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, MachineFault,
-    testing::Values(
-        FaultCase{"ReadFails",
-                  [](MemoryFileSystem& files) {
-                    files.set_read_hook([](const std::string&, std::uint64_t earlier) {
-                      return earlier == 4 ? EIO : 0;
-                    });
-                  },
-                  "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n"},
-        FaultCase{"ArchiveShrinks",
-                  [](MemoryFileSystem& files) {
-                    files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
-                      if (earlier == 4) files.resize_file(path, 22);
-                      return 0;
-                    });
-                  },
-                  "Could not read archive.qvx (the file ended early; did it change during "
-                  "extraction?)\n",
-                  "archive.qvx\nfirst\n"},
-        FaultCase{"DiskFills", [](MemoryFileSystem& files) { files.set_free_space(6); },
-                  "Could not write second (No space left on device)\n",
-                  "archive.qvx\nfirst\nsecond\n"},
-        FaultCase{"OutputCannotBeCreated",
-                  [](MemoryFileSystem& files) {
-                    files.set_create_hook([](const std::string& path, std::uint64_t) {
-                      return path == "second" ? EACCES : 0;
-                    });
-                  },
-                  "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n"},
-        FaultCase{"DiskFillsUnderABmpFile",
-                  [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
-                  "Could not write logo.bmp (No space left on device)\n",
-                  "archive.qvx\nfirst\nlogo.bmp\n", file_image_file},
-        FaultCase{"BmpFileCannotBeCreated",
-                  [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
-                  "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
-                  file_image_file},
-        // A copy that fails part-way leaves what a whole read failing first
-        // would have left: nothing of the entry, its new directories
-        // included.
-        FaultCase{"ReadFailsPartWayThroughALargeFile",
-                  [](MemoryFileSystem& files) {
-                    files.set_read_hook([](const std::string&, std::uint64_t earlier) {
-                      return earlier == 6 ? EIO : 0;
-                    });
-                  },
-                  "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n",
-                  file_large_file},
-        FaultCase{"ArchiveShrinksPartWayThroughALargeFile",
-                  [](MemoryFileSystem& files) {
-                    files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
-                      if (earlier == 5) files.resize_file(path, 20 + (std::uint64_t{1} << 19));
-                      return 0;
-                    });
-                  },
-                  "Could not read archive.qvx (the file ended early; did it change during "
-                  "extraction?)\n",
-                  "archive.qvx\nfirst\n", file_large_file},
-        // A full disk stops the copy with what was written, as it stops a
-        // whole write.
-        FaultCase{"DiskFillsPartWayThroughALargeFile",
-                  [](MemoryFileSystem& files) { files.set_free_space(4 + (1u << 19) + 7); },
-                  "Could not write big/deep/large (No space left on device)\n",
-                  "archive.qvx\nbig/\nbig/deep/\nbig/deep/large\nfirst\n", file_large_file}),
-    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+class PipelineFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(PipelineFault, StopsWhereTheSequentialRunStops) {
+  const FaultCase& c = GetParam();
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", c.archive()));
+  c.install(files);
+  LockedFileSystem locked(files);
+
+  RunResult run = extract(locked, "archive.qvx", 4);
+
+  // The sequential run's messages and status; every entry before the
+  // stopping one complete, and a later one absent or complete.
+  EXPECT_EQ(run.status, kStatusFailure);
+  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(files.listing(), c.listing);
+  if (const auto* first = files.find_file("first")) {
+    EXPECT_EQ(*first, bytes_of("1111"));
+  }
+  if (const auto* third = files.find_file("third")) {
+    EXPECT_EQ(*third, bytes_of("3333"));
+  }
+  EXPECT_EQ(files.open_handle_count(), 0u);
+}
+
+std::vector<FaultCase> fault_cases() {
+  return {FaultCase{"ReadFails",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([](const std::string&, std::uint64_t earlier) {
+                        return earlier == 4 ? EIO : 0;
+                      });
+                    },
+                    "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n"},
+          FaultCase{"ArchiveShrinks",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
+                        if (earlier == 4) files.resize_file(path, 22);
+                        return 0;
+                      });
+                    },
+                    "Could not read archive.qvx (the file ended early; did it change during "
+                    "extraction?)\n",
+                    "archive.qvx\nfirst\n"},
+          FaultCase{"DiskFills", [](MemoryFileSystem& files) { files.set_free_space(6); },
+                    "Could not write second (No space left on device)\n",
+                    "archive.qvx\nfirst\nsecond\n"},
+          FaultCase{"OutputCannotBeCreated",
+                    [](MemoryFileSystem& files) {
+                      files.set_create_hook([](const std::string& path, std::uint64_t) {
+                        return path == "second" ? EACCES : 0;
+                      });
+                    },
+                    "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n",
+                    three_files, true},
+          FaultCase{"DiskFillsUnderABmpFile",
+                    [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
+                    "Could not write logo.bmp (No space left on device)\n",
+                    "archive.qvx\nfirst\nlogo.bmp\n", file_image_file},
+          FaultCase{"BmpFileCannotBeCreated",
+                    [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
+                    "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
+                    file_image_file, true},
+          // A copy that fails part-way leaves what a whole read failing first
+          // would have left: nothing of the entry, its new directories
+          // included.
+          FaultCase{"ReadFailsPartWayThroughALargeFile",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([](const std::string&, std::uint64_t earlier) {
+                        return earlier == 6 ? EIO : 0;
+                      });
+                    },
+                    "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n",
+                    file_large_file},
+          FaultCase{"ArchiveShrinksPartWayThroughALargeFile",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
+                        if (earlier == 5) files.resize_file(path, 20 + (std::uint64_t{1} << 19));
+                        return 0;
+                      });
+                    },
+                    "Could not read archive.qvx (the file ended early; did it change during "
+                    "extraction?)\n",
+                    "archive.qvx\nfirst\n", file_large_file},
+          // A full disk stops the copy with what was written, as it stops a
+          // whole write.
+          FaultCase{"DiskFillsPartWayThroughALargeFile",
+                    [](MemoryFileSystem& files) { files.set_free_space(4 + (1u << 19) + 7); },
+                    "Could not write big/deep/large (No space left on device)\n",
+                    "archive.qvx\nbig/\nbig/deep/\nbig/deep/large\nfirst\n", file_large_file}};
+}
+
+// The faults that strike a path rather than the n-th call: the pipeline meets
+// them at the same entry.
+std::vector<FaultCase> faults_by_path() {
+  std::vector<FaultCase> cases = fault_cases();
+  std::erase_if(cases, [](const FaultCase& c) { return !c.by_path; });
+  return cases;
+}
+
+std::string fault_name(const testing::TestParamInfo<FaultCase>& row) {
+  return row.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MachineFault, testing::ValuesIn(fault_cases()), fault_name);
+INSTANTIATE_TEST_SUITE_P(FaultsByPath, PipelineFault, testing::ValuesIn(faults_by_path()),
+                         fault_name);
 
 // The real file system below a temporary directory, with something done to
 // the archive after a given number of reads.
