@@ -6,7 +6,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "extract/archive_file.h"
@@ -173,8 +172,7 @@ int run_command_line(FileSystem& files, int argc, const char* const* argv) {
     return kStatusFailure;
   }
   return run_extraction(
-      files, argv[1],
-      extraction_threads(std::getenv("QUARVEL_THREADS"), std::thread::hardware_concurrency()));
+      files, argv[1], extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()));
 }
 
 }  // namespace quarvel

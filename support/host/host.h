@@ -75,6 +75,10 @@ std::string error_text(int error);
 // The error of a directory that exists already.
 int error_exists();
 
+// The processor cores this process may run on (at least 1): those of its
+// affinity mask where the host has one, so a run pinned to two cores uses two.
+unsigned available_cores();
+
 // Whether paths from the user and output names are converted from the Cygwin
 // forms (a Windows host), and whether archive names must be mapped onto the
 // host's own separator and character set (a POSIX host).

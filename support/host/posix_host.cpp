@@ -1,5 +1,6 @@
 // POSIX implementation of the host layer.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "support/host/host.h"
 
@@ -98,6 +100,18 @@ std::string error_text(int error) {
 
 int error_exists() {
   return EEXIST;
+}
+
+unsigned available_cores() {
+#if defined(__linux__)
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+#endif
+  const unsigned cores_online = std::thread::hardware_concurrency();
+  return cores_online > 0 ? cores_online : 1;
 }
 bool converts_cygwin_paths() {
   return false;
