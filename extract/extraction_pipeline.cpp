@@ -110,7 +110,9 @@ bool ExtractionPipeline::stopped() const {
 void ExtractionPipeline::dispatch() {
   if (filling_.jobs.empty()) return;
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    const std::size_t waiting_limit = kWaitingBatchesPerWorker * threads_.size();
+    work_done_.wait(lock, [&] { return queue_.size() < waiting_limit; });
     for (const std::string& key : filling_.keys) ++keys_in_flight_[key];
     bytes_in_flight_ += filling_.bytes;
     jobs_in_flight_ += filling_.jobs.size();

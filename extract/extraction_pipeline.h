@@ -31,6 +31,9 @@ class ExtractionPipeline {
   static constexpr std::uint64_t kBudgetBytes = std::uint64_t{64} << 20;
   static constexpr std::size_t kBatchEntries = 32;
   static constexpr std::uint64_t kBatchBytes = std::uint64_t{1} << 20;
+  // Batches waiting per worker: entries of small files hold little data but
+  // their paths (up to 8 KB each), so the number waiting is bounded too.
+  static constexpr std::size_t kWaitingBatchesPerWorker = 4;
 
   ExtractionPipeline(std::size_t workers, std::size_t entry_count, Perform perform);
   // Waits for every worker: none is left writing.
