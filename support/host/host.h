@@ -46,6 +46,10 @@ class FileSystem {
   // its owner when it is absent. An existing file keeps its bytes until
   // `truncate`: the caller looks at what it opened before destroying anything.
   virtual HostResult<FileHandle> open_for_writing(const std::string& path) = 0;
+  // Creates a file that does not exist yet, open for writing; fails when
+  // anything stands at the path (or for any reason open_for_writing would).
+  // A file just created needs no look at what it is.
+  virtual HostResult<FileHandle> create_new(const std::string& path) = 0;
   virtual HostResult<FileStatus> status(FileHandle file) = 0;
   // Cuts a file open for writing to length zero.
   virtual int truncate(FileHandle file) = 0;

@@ -29,6 +29,12 @@ class PosixFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
+  HostResult<FileHandle> create_new(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return {-1, errno};
+    return {fd, 0};
+  }
+
   HostResult<FileStatus> status(FileHandle file) override {
     struct stat status {};
     if (::fstat(file, &status) != 0) return {{}, errno};

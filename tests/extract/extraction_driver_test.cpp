@@ -226,6 +226,9 @@ class RootedFileSystem final : public FileSystem {
   HostResult<FileHandle> open_for_writing(const std::string& path) override {
     return host_.open_for_writing(rooted(path));
   }
+  HostResult<FileHandle> create_new(const std::string& path) override {
+    return host_.create_new(rooted(path));
+  }
   HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
   int truncate(FileHandle file) override { return host_.truncate(file); }
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,

@@ -21,6 +21,10 @@ class LockedFileSystem final : public FileSystem {
     const std::lock_guard lock(mutex_);
     return inner_.open_for_writing(path);
   }
+  HostResult<FileHandle> create_new(const std::string& path) override {
+    const std::lock_guard lock(mutex_);
+    return inner_.create_new(path);
+  }
   HostResult<FileStatus> status(FileHandle file) override {
     const std::lock_guard lock(mutex_);
     return inner_.status(file);
