@@ -125,11 +125,12 @@ class SampleSink {
   void repeat(std::size_t distance, std::size_t count) {
     if (distance == 0) return fill(0, count);
     std::uint8_t* const out = next();
-    if (distance == 1) return fill(out[-1], count);
+    const std::uint8_t* const from = out - distance;  // inside the history kept before a band
+    if (distance == 1) return fill(*from, count);
     if (distance >= 16) {
-      for (std::size_t i = 0; i < count; i += 16) std::memcpy(out + i, out + i - distance, 16);
+      for (std::size_t i = 0; i < count; i += 16) std::memcpy(out + i, from + i, 16);
     } else {
-      for (std::size_t j = 0; j < count; ++j) out[j] = out[j - distance];
+      for (std::size_t j = 0; j < count; ++j) out[j] = from[j];
     }
     plane_.written += count;
   }
