@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine_images/lz_plane_encoder.h"
+#include "engine_images/rle_plane_encoder.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/byte_writer.h"
@@ -137,8 +139,9 @@ std::vector<Seed> image_seeds() {
   seeds.push_back({"graphics", "empty", graphics_record(picture_image(0, 4, 2, 0, 2))});
   seeds.push_back(
       {"graphics", "runs_32bit",
-       graphics_record_raw(64, 16, 0, 1,
-                           encode_rle_planes(make_pixels(PixelPattern::runs, 64 * 16 * 4, 3), 4))});
+       graphics_record_raw(
+           64, 16, 0, 1,
+           encode_rle_planes(make_pixels(PixelPattern::runs, 64 * 16 * 4, 3), 4).value())});
   seeds.push_back({"graphics", "unknown_type", graphics_record_raw(4, 4, 3, 0, ByteVector(64, 1))});
   seeds.push_back(
       {"graphics", "unknown_method", graphics_record_raw(4, 4, 0, 3, ByteVector(64, 1))});
@@ -169,8 +172,8 @@ std::vector<Seed> image_seeds() {
         ByteWriter stream;
         stream.u8(static_cast<std::uint8_t>(depth_bits | method))
             .u16(static_cast<std::uint16_t>(size));
-        stream.bytes(method == 0 ? encode_rle_planes(pixels, bytes_per_pixel)
-                                 : encode_lz_planes(pixels, bytes_per_pixel));
+        stream.bytes(method == 0 ? encode_rle_planes(pixels, bytes_per_pixel).value()
+                                 : encode_lz_planes(pixels, bytes_per_pixel).value());
         seeds.push_back({"planes",
                          std::string(method == 0 ? "rle_" : "lz_") +
                              std::to_string(bytes_per_pixel) + "_" + pixel_pattern_name(pattern),
