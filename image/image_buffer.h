@@ -30,6 +30,8 @@ class ImageBuffer {
   // allocated.
   static std::optional<ImageBuffer> create(std::uint32_t width, std::uint32_t height,
                                            std::uint32_t bytes_per_pixel);
+  // Whether `create` takes these sizes (it may still fail to allocate).
+  static bool sizes_fit(std::uint32_t width, std::uint32_t height, std::uint32_t bytes_per_pixel);
 
   ImageBuffer(const ImageBuffer&) = delete;
   ImageBuffer& operator=(const ImageBuffer&) = delete;
