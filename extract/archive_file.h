@@ -37,8 +37,13 @@ class ArchiveFile {
   // that shrank since it was loaded).
   std::unique_ptr<std::uint8_t[]> read_data(const ArchiveEntry& entry) const;
 
- private:
+  // Reads out.size() bytes at `position`, reporting and stopping the run as
+  // read_data does.
   void read_exactly(std::uint64_t position, MutableBytes out) const;
+  std::uint64_t length() const { return length_; }
+  Bytes name_block() const { return name_bytes_; }
+
+ private:
   [[noreturn]] void stop_not_an_archive(const char* why) const;
 
   FileSystem& files_;

@@ -1,0 +1,51 @@
+#include "pack/tree_pack.h"
+
+#include "pack/archive_writer.h"
+#include "pack/replacing_output.h"
+#include "pack/tree_entries.h"
+#include "pack/tree_scan.h"
+#include "support/messages.h"
+#include "support/native_path.h"
+#include "support/run_status.h"
+
+namespace quarvel {
+
+int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
+  try {
+    if (host::file_kind(request.tree) != host::FileKind::directory) {
+      report("Could not open %s (%s)\n", request.tree.c_str(),
+             host::error_text(host::error_not_a_directory()).c_str());
+      return kStatusFailure;
+    }
+    const TreeDirectory tree = scan_tree(request.tree);
+    std::vector<NewEntry> entries =
+        entries_from_tree(files, request.tree, tree, {.images = request.images});
+
+    // Header bytes 0-9 are zero.
+    ArchiveLayout layout;
+    for (NewEntry& entry : entries) {
+      entry.data.name_offset = static_cast<std::uint32_t>(layout.name_block.size());
+      layout.name_block.insert(layout.name_block.end(), entry.name.begin(), entry.name.end());
+      layout.name_block.push_back(0);
+      layout.entries.push_back(std::move(entry.data));
+    }
+    const std::string output_path = host_path_from_user(request.output);
+    if (std::optional<std::string> problem = archive_limit_problem(layout)) {
+      report("%s: %s\n", output_path.c_str(), problem->c_str());
+      return kStatusFailure;
+    }
+    ReplacingOutput output(files, output_path);
+    write_archive(
+        files, layout,
+        [](std::uint64_t, MutableBytes) {
+          // A new archive copies nothing from another one.
+        },
+        output);
+    output.commit();
+    return kStatusSuccess;
+  } catch (const RunStopped& stopped) {
+    return stopped.status;
+  }
+}
+
+}  // namespace quarvel

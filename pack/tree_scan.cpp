@@ -1,0 +1,68 @@
+#include "pack/tree_scan.h"
+
+#include <algorithm>
+
+#include "support/messages.h"
+#include "support/run_status.h"
+
+namespace quarvel {
+namespace {
+
+std::string join(const std::string& base, const std::string& name) {
+  return base.empty() ? name : base + "/" + name;
+}
+
+void scan_into(const std::string& root, TreeDirectory& directory) {
+  const std::string path = tree_path(root, directory.path);
+  HostResult<std::vector<host::DirectoryItem>> items = host::list_directory(path);
+  if (!items.ok()) {
+    report("Could not read %s (%s)\n", path.c_str(), host::error_text(items.error).c_str());
+    stop_run(kStatusFailure);
+  }
+  for (const host::DirectoryItem& item : items.value) {
+    switch (item.kind) {
+      case host::FileKind::regular:
+        directory.files.push_back(item.name);
+        break;
+      case host::FileKind::directory:
+        directory.directories.push_back({item.name, join(directory.path, item.name), {}, {}});
+        break;
+      default: {
+        const std::string shown = tree_path(root, join(directory.path, item.name));
+        report("%s: not a regular file or directory, refused\n", shown.c_str());
+        stop_run(kStatusFailure);
+      }
+    }
+  }
+  std::sort(directory.files.begin(), directory.files.end());
+  std::sort(directory.directories.begin(), directory.directories.end(),
+            [](const TreeDirectory& a, const TreeDirectory& b) { return a.name < b.name; });
+  for (TreeDirectory& child : directory.directories) scan_into(root, child);
+}
+
+void collect(const TreeDirectory& directory, std::vector<std::string>& out) {
+  for (const std::string& file : directory.files) out.push_back(join(directory.path, file));
+  for (const TreeDirectory& child : directory.directories) collect(child, out);
+}
+
+}  // namespace
+
+std::string tree_path(const std::string& root, const std::string& relative) {
+  if (relative.empty()) return root;
+  if (!root.empty() && root.back() == '/') return root + relative;
+  return root + "/" + relative;
+}
+
+TreeDirectory scan_tree(const std::string& root) {
+  TreeDirectory top;
+  scan_into(root, top);
+  return top;
+}
+
+std::vector<std::string> files_below(const TreeDirectory& directory) {
+  std::vector<std::string> out;
+  collect(directory, out);
+  return out;
+}
+
+}  // namespace quarvel
