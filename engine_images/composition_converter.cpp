@@ -25,13 +25,13 @@ bool convert_composition(OutputFiles& output, std::string_view output_prefix, By
   if (record.size() < kCompositionHeaderSize || !starts_with_text(record, kCompositionMagic)) {
     return false;
   }
-  const std::uint32_t member_count = load_u32(record, 17).value();
+  const std::uint32_t member_count = load_u32(record, kCompositionMemberCountField).value();
   const std::string shown_prefix = output.display_name(output_prefix);
   bool all_converted = true;
   std::uint64_t position = kCompositionHeaderSize;
   for (std::uint32_t index = 0; index < member_count; ++index) {
-    const std::optional<std::uint64_t> member_size =
-        composition_member_size(record.size(), position, load_u32(record, position + 54));
+    const std::optional<std::uint64_t> member_size = composition_member_size(
+        record.size(), position, load_u32(record, position + kGraphicsImageDataSizeField));
     if (!member_size) {
       report("%s: failed to extract entry %d\n", shown_prefix.c_str(), static_cast<int>(index));
       return false;

@@ -11,6 +11,7 @@
 #include "image/image_format_registry.h"
 #include "support/checked_size.h"
 #include "support/format_string.h"
+#include "support/skip_reason.h"
 
 namespace quarvel {
 namespace {
@@ -84,14 +85,23 @@ std::string graphics_output_name(std::string_view output_prefix, std::uint16_t o
 bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record) {
   const std::optional<GraphicsHeader> header = parse_graphics_header(record);
   if (!header || !graphics_header_convertible(*header, record.size())) return false;
-  std::optional<ImageBuffer> image =
-      ImageBuffer::create(header->width, header->height, *bytes_per_pixel_of(header->pixel_type));
+  const std::string name = graphics_output_name(output_prefix, header->offset_x, header->offset_y);
+
+  bool out_of_memory = false;
+  std::optional<ImageBuffer> image = ImageBuffer::create(
+      header->width, header->height, *bytes_per_pixel_of(header->pixel_type), &out_of_memory);
+  if (out_of_memory) {
+    // The record is this format's, so it is not written raw instead: the
+    // image is given up with its own line.
+    output.skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
+    return true;
+  }
   if (!image) return false;
   const std::optional<std::size_t> after_pixels = fill_pixels(*header, record, *image);
   if (!after_pixels) return false;
   if (image->bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) return false;
-  write_image(output, *image,
-              graphics_output_name(output_prefix, header->offset_x, header->offset_y));
+
+  write_image(output, *image, name);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "extract/archive_file.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
+#include "support/host_names.h"
 #include "support/messages.h"
 #include "support/run_status.h"
 
@@ -52,7 +53,7 @@ void print_line(const std::string& line) {
 }
 
 std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& output) {
-  std::string line = output.host_path.value_or(entry.host_path);
+  std::string line = *output.host_path;
   line += '\t' + std::to_string(entry.record.data_size) + '\t' + kind_name(output.kind);
   if (output.kind != OutputKind::raw) {
     line += '\t' + std::to_string(output.shape.width) + '\t' + std::to_string(output.shape.height) +
@@ -62,18 +63,26 @@ std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& outpu
   return line + '\n';
 }
 
+// An image name that passes a limit the entry's own path kept: named as
+// extraction's skip line names it.
+std::string skipped_output_line(const ArchiveFile& archive, const PreviewedEntry& entry,
+                                const PlannedOutput& output) {
+  return archive.path() + ": entry " + std::to_string(entry.index) + " as " +
+         archive_path_to_host(output.suffix) + '\t' + std::to_string(entry.record.data_size) +
+         "\tskipped: " + output.skip_reason + '\n';
+}
+
 }  // namespace
 
 int run_listing(FileSystem& files, std::string_view archive_path) {
   try {
     ArchiveFile archive(files, archive_path);
     preview_extraction(archive, [&](const PreviewedEntry& entry) {
-      if (entry.role == EntryRole::skipped) {
+      if (entry.skip_reason) {
         print_line(entry.shown_name + '\t' + std::to_string(entry.record.data_size) +
-                   "\tskipped: " + entry.skip_reason + '\n');
+                   "\tskipped: " + *entry.skip_reason + '\n');
         return;
       }
-      if (entry.role != EntryRole::file) return;
       // Only the record headers are read, never whole entries.
       const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
         const std::uint64_t size = entry.record.data_size;
@@ -84,7 +93,8 @@ int run_listing(FileSystem& files, std::string_view archive_path) {
         return bytes;
       };
       for (const PlannedOutput& output : outputs_by_headers(entry, read)) {
-        print_line(listing_line(entry, output));
+        print_line(output.host_path ? listing_line(entry, output)
+                                    : skipped_output_line(archive, entry, output));
       }
     });
   } catch (const RunStopped& stopped) {

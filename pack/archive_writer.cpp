@@ -5,9 +5,8 @@
 #include <utility>
 
 #include "extract/archive_format.h"
-#include "support/messages.h"
+#include "support/host_errors.h"
 #include "support/open_or_exit.h"
-#include "support/run_status.h"
 #include "support/scoped_file.h"
 
 namespace quarvel {
@@ -80,20 +79,15 @@ void copy_host_file(FileSystem& files, const PackedEntry& entry, std::vector<std
     chunk.resize(
         static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, entry.data_size - done)));
     HostResult<std::size_t> got = files.read_at(file.get(), done, chunk);
-    if (!got.ok()) {
-      report("Could not read %s (%s)\n", entry.host_file.c_str(),
-             host::error_text(got.error).c_str());
-      stop_run(kStatusFailure);
-    }
+    if (!got.ok()) stop_on_host_error(FileAction::read, entry.host_file, got.error);
     if (got.value != chunk.size()) break;
     output.write(chunk);
     done += chunk.size();
   }
-  HostResult<std::uint64_t> length = files.file_length(file.get());
-  if (done != entry.data_size || !length.ok() || length.value != entry.data_size) {
-    report("Could not read %s (it changed while the archive was written)\n",
-           entry.host_file.c_str());
-    stop_run(kStatusFailure);
+  HostResult<FileStatus> status = files.status(file.get());
+  if (done != entry.data_size || !status.ok() || status.value.length != entry.data_size) {
+    stop_on_file_failure(FileAction::read, entry.host_file,
+                         "it changed while the archive was written");
   }
 }
 

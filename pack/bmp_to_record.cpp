@@ -4,30 +4,14 @@
 #include <limits>
 
 #include "image/bmp_reader.h"
-#include "support/messages.h"
-#include "support/open_or_exit.h"
-#include "support/run_status.h"
-#include "support/scoped_file.h"
+#include "pack/tree_file_reading.h"
 
 namespace quarvel {
 
 BmpLoad load_bmp_picture(FileSystem& files, const std::string& path) {
-  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
-  HostResult<std::uint64_t> length = files.file_length(file.get());
-  if (!length.ok()) {
-    report("Could not read %s (%s)\n", path.c_str(), host::error_text(length.error).c_str());
-    stop_run(kStatusFailure);
-  }
-  if (length.value > std::numeric_limits<std::uint32_t>::max()) {
-    return {std::nullopt, "unsupported BMP (image too large: its pixel array would pass 4 GiB)"};
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length.value));
-  HostResult<std::size_t> got = files.read_at(file.get(), 0, bytes);
-  if (!got.ok() || got.value != bytes.size()) {
-    report("Could not read %s (%s)\n", path.c_str(),
-           got.ok() ? "the file ended early" : host::error_text(got.error).c_str());
-    stop_run(kStatusFailure);
-  }
+  // Larger files are no BMP the reader takes: its arrays stay below 4 GiB.
+  const std::vector<std::uint8_t> bytes = read_tree_file(
+      files, path, std::numeric_limits<std::uint32_t>::max(), "a BMP file may be (4 GiB)");
 
   ImageRead image;
   std::array<std::uint32_t, 256> palette{};

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack/extraction_preview.h"
@@ -26,8 +27,11 @@ struct ImageShape {
 struct PlannedOutput {
   OutputKind kind = OutputKind::raw;
   // Where it lands relative to the working directory; nothing when
-  // extraction could not write it.
+  // extraction skips it (`skip_reason` says why, `suffix` is what the
+  // converter added to the entry's path less its extension).
   std::optional<std::string> host_path;
+  std::string skip_reason;
+  std::string suffix;
   ImageShape shape;                 // images only
   std::uint64_t record_offset = 0;  // the image record's first byte in the entry
   std::uint64_t record_size = 0;    // bytes of the record (a whole entry for a single image)
@@ -41,11 +45,17 @@ using EntryReader =
 // tell: an image whose planes would not decode is taken to convert.
 std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read);
 
+// Where extraction writes a name a converter made (an output prefix with its
+// image suffix), relative to the working directory; nothing when it skips it
+// (a suffix can pass a limit the entry's own path kept), with the phrase why.
+std::optional<std::string> place_converter_output(std::string_view name,
+                                                  std::string* skip_reason = nullptr);
+
 // A reader over bytes in memory.
 EntryReader reader_of(Bytes entry);
 
 struct ConvertedOutput {
-  std::optional<std::string> host_path;
+  std::optional<std::string> host_path;  // nothing for an output extraction skips
   std::vector<std::uint8_t> bytes;
 };
 

@@ -1,91 +1,36 @@
 #include "pack/extraction_preview.h"
 
-#include "extract/containment.h"
-#include "extract/directory_stack.h"
-#include "support/host_names.h"
-#include "support/limits.h"
+#include "extract/archive_walk.h"
+#include "support/skip_reason.h"
 
 namespace quarvel {
 
-void preview_extraction(const ArchiveFile& archive,
-                        const std::function<void(const PreviewedEntry&)>& visit) {
-  DirectoryStack stack(kMaxOutputPathBytes);
-  for (std::size_t index = 0; index < archive.entry_count(); ++index) {
+std::size_t preview_extraction(const ArchiveFile& archive,
+                               const std::function<void(const PreviewedEntry&)>& visit) {
+  ArchiveWalk walk(archive);
+  while (std::optional<WalkedFile> file = walk.next()) {
     PreviewedEntry entry;
-    entry.index = index;
-    entry.record = archive.entry(index);
-    const std::string by_index = archive.path() + ": entry " + std::to_string(index);
-    auto skip = [&](const char* reason, std::string shown) {
-      entry.role = EntryRole::skipped;
-      entry.skip_reason = reason;
-      entry.shown_name = std::move(shown);
-      visit(entry);
-    };
-
-    const EntryName name = archive.name(index);
-    if (name.lookup == NameLookup::outside_block) {
-      skip("name lies outside the name block", by_index);
-      continue;
+    entry.index = file->index;
+    entry.record = archive.entry(file->index);
+    const std::string by_index = archive.path() + ": entry " + std::to_string(file->index);
+    // The same subjects and phrases as extraction's skip lines.
+    if (file->skip) {
+      entry.skip_reason = skip_phrase(*file->skip);
+      entry.shown_name = by_index;
+    } else if (const OutputPlacement placement = place_output(file->path); placement.skip) {
+      entry.skip_reason = skip_phrase(*placement.skip);
+      entry.shown_name =
+          *placement.skip == SkipReason::leaves_working_directory ? placement.host_path : by_index;
+    } else if (!archive.data_inside_file(entry.record)) {
+      entry.skip_reason = skip_phrase(SkipReason::data_past_end);
+      entry.shown_name = placement.host_path;
+    } else {
+      entry.archive_path = std::string(placement.archive_path);
+      entry.host_path = placement.host_path;
     }
-    if (name.lookup == NameLookup::unterminated) {
-      skip("name has no end inside the name block", by_index);
-      continue;
-    }
-    const std::uint8_t kind = name.bytes.empty() ? 0 : static_cast<std::uint8_t>(name.bytes[0]);
-    if (kind == kPopMarker) {
-      stack.pop();
-      entry.role = EntryRole::pop;
-      visit(entry);
-      continue;
-    }
-    if (kind == kPushMarker) {
-      stack.push(name.bytes.substr(1));
-      entry.role = EntryRole::push;
-      visit(entry);
-      continue;
-    }
-
-    if (!stack.join_fits(name.bytes)) {
-      skip("output path longer than 4095 bytes", by_index);
-      continue;
-    }
-    const std::string joined = stack.join_path(name.bytes);
-    Placement placement = place_archive_path(joined);
-    if (placement.skip_reason != nullptr) {
-      skip(placement.skip_reason, placement.host_path.empty() ? by_index : placement.host_path);
-      continue;
-    }
-    if (!archive.data_inside_file(entry.record)) {
-      skip("data run past the end of the archive", placement.host_path);
-      continue;
-    }
-    entry.role = EntryRole::file;
-    entry.archive_path = std::move(placement.archive_path);
-    entry.host_path = std::move(placement.host_path);
     visit(entry);
   }
-}
-
-Placement place_archive_path(std::string_view joined_path) {
-  Placement placement;
-  const ContainedPath contained = contain_output_path(joined_path);
-  if (contained.verdict == Containment::parent_reference) {
-    placement.skip_reason = "path leads outside the working directory";
-    placement.host_path = archive_path_to_host(joined_path);
-    return placement;
-  }
-  std::string host_path = archive_path_to_host(contained.path);
-  if (host_path.size() > kMaxOutputPathBytes) {
-    placement.skip_reason = "output path longer than 4095 bytes";
-    return placement;
-  }
-  placement.archive_path = std::string(contained.path);
-  placement.host_path = std::move(host_path);
-  return placement;
-}
-
-std::optional<std::string> place_converter_output(std::string_view archive_name) {
-  return archive_path_to_host(archive_name);
+  return walk.open_levels();
 }
 
 }  // namespace quarvel

@@ -14,12 +14,12 @@
 #include "pack/extraction_preview.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
+#include "pack/tree_file_reading.h"
 #include "pack/tree_scan.h"
+#include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/native_path.h"
-#include "support/open_or_exit.h"
 #include "support/run_status.h"
-#include "support/scoped_file.h"
 
 namespace quarvel {
 namespace {
@@ -32,20 +32,7 @@ using ByteBuffer = std::vector<std::uint8_t>;
 }
 
 ByteBuffer read_host_file(FileSystem& files, const std::string& path) {
-  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
-  HostResult<std::uint64_t> length = files.file_length(file.get());
-  if (length.ok() && length.value > kMaxArchiveBytes) {
-    refuse(path, "larger than an archive may be (2147483647 bytes)");
-  }
-  ByteBuffer bytes(length.ok() ? static_cast<std::size_t>(length.value) : 0);
-  HostResult<std::size_t> got =
-      length.ok() ? files.read_at(file.get(), 0, bytes) : HostResult<std::size_t>{0, length.error};
-  if (!got.ok() || got.value != bytes.size()) {
-    report("Could not read %s (%s)\n", path.c_str(),
-           got.ok() ? "the file ended early" : host::error_text(got.error).c_str());
-    stop_run(kStatusFailure);
-  }
-  return bytes;
+  return read_tree_file(files, path, kMaxArchiveBytes, "an archive may be (2147483647 bytes)");
 }
 
 // One output extraction writes from ORIGINAL, claimed by the last entry
@@ -62,17 +49,13 @@ class LikeRepack {
 
   int run() {
     if (host::file_kind(request_.tree) != host::FileKind::directory) {
-      report("Could not open %s (%s)\n", request_.tree.c_str(),
-             host::error_text(host::error_not_a_directory()).c_str());
-      return kStatusFailure;
+      stop_on_file_failure(FileAction::open, request_.tree, "not a directory");
     }
-    preview_extraction(archive_, [&](const PreviewedEntry& entry) {
-      entries_.push_back(entry);
-      if (entry.role == EntryRole::push) ++open_levels_;
-      if (entry.role == EntryRole::pop && open_levels_ > 0) --open_levels_;
-    });
-    for (const PreviewedEntry& entry : entries_) {
-      if (entry.role == EntryRole::file) compare_with_tree(entry);
+    entries_.resize(archive_.entry_count());
+    open_levels_ = preview_extraction(
+        archive_, [&](const PreviewedEntry& entry) { entries_[entry.index] = entry; });
+    for (const std::optional<PreviewedEntry>& entry : entries_) {
+      if (entry && !entry->skip_reason) compare_with_tree(*entry);
     }
 
     const TreeDirectory tree = scan_tree(request_.tree);
@@ -160,7 +143,11 @@ class LikeRepack {
       if (path == entry.host_path) {
         data.data = EntryData::host_file;
         data.host_file = in_tree(path);
-        data.data_size = static_cast<std::uint32_t>(read_host_file(files_, data.host_file).size());
+        const std::uint64_t length = tree_file_length(files_, data.host_file);
+        if (length > kMaxArchiveBytes) {
+          refuse(data.host_file, "larger than an archive may be (2147483647 bytes)");
+        }
+        data.data_size = static_cast<std::uint32_t>(length);
         return data;
       }
     }
@@ -239,17 +226,19 @@ class LikeRepack {
     const Bytes names = archive_.name_block();
     layout.name_block.insert(layout.name_block.end(), names.begin(), names.end());
 
-    for (const PreviewedEntry& entry : entries_) {
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+      const ArchiveEntry record = archive_.entry(index);
+      const std::optional<PreviewedEntry>& entry = entries_[index];
       PackedEntry packed;
-      packed.name_offset = shifted_name_offset(entry.record.name_offset, names.size(), added_names);
-      packed.data_offset = entry.record.data_offset;
-      packed.data_size = entry.record.data_size;
-      if (entry.role == EntryRole::push || entry.role == EntryRole::pop) {
-        packed.data = EntryData::kept_fields;
-      } else if (!archive_.data_inside_file(entry.record)) {
+      packed.name_offset = shifted_name_offset(record.name_offset, names.size(), added_names);
+      packed.data_offset = record.data_offset;
+      packed.data_size = record.data_size;
+      if (!entry) {
+        packed.data = EntryData::kept_fields;  // a marker
+      } else if (!archive_.data_inside_file(record)) {
         packed.data = EntryData::past_end;
       } else if (std::optional<PackedEntry> changed =
-                     entry.role == EntryRole::file ? changed_data(entry) : std::nullopt) {
+                     entry->skip_reason ? std::nullopt : changed_data(*entry)) {
         changed_ = true;
         changed->name_offset = packed.name_offset;
         packed = std::move(*changed);
@@ -303,7 +292,7 @@ class LikeRepack {
   FileSystem& files_;
   const LikeRepackRequest& request_;
   ArchiveFile archive_;
-  std::vector<PreviewedEntry> entries_;
+  std::vector<std::optional<PreviewedEntry>> entries_;  // by index; nothing for markers
   std::size_t open_levels_ = 0;
   std::map<std::string, Claim> claims_;  // by host path relative to the tree
   bool changed_ = false;

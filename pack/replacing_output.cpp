@@ -1,7 +1,6 @@
 #include "pack/replacing_output.h"
 
-#include "support/messages.h"
-#include "support/run_status.h"
+#include "support/host_errors.h"
 
 namespace quarvel {
 namespace {
@@ -27,8 +26,7 @@ ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
     error = created.error;
     if (error != host::error_exists()) break;
   }
-  report("Could not open %s (%s)\n", temporary_.c_str(), host::error_text(error).c_str());
-  stop_run(kStatusFailure);
+  stop_on_host_error(FileAction::open, temporary_, error);
 }
 
 ReplacingOutput::~ReplacingOutput() {
@@ -63,16 +61,13 @@ void ReplacingOutput::commit() {
   if (close_error != 0) stop_writing(close_error);
   const int rename_error = host::rename_file(temporary_, destination_);
   if (rename_error != 0) {
-    report("Could not write %s (%s)\n", destination_.c_str(),
-           host::error_text(rename_error).c_str());
-    stop_run(kStatusFailure);
+    stop_on_host_error(FileAction::write, destination_, rename_error);
   }
   committed_ = true;
 }
 
 void ReplacingOutput::stop_writing(int error) {
-  report("Could not write %s (%s)\n", temporary_.c_str(), host::error_text(error).c_str());
-  stop_run(kStatusFailure);
+  stop_on_host_error(FileAction::write, temporary_, error);
 }
 
 }  // namespace quarvel

@@ -4,15 +4,18 @@
 #include <optional>
 
 #include "engine_images/graphics_converter.h"
+#include "extract/output_placement.h"
 #include "pack/bmp_to_record.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
+#include "pack/tree_file_reading.h"
 #include "pack/tree_names.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
 #include "support/path_names.h"
 #include "support/run_status.h"
 #include "support/scoped_file.h"
+#include "support/skip_reason.h"
 
 namespace quarvel {
 namespace {
@@ -96,23 +99,6 @@ class TreeWalk {
     return *name;
   }
 
-  HostResult<std::uint64_t> length_of(const std::string& path) {
-    ScopedFile file(files_, open_host_path_or_stop(files_, path, OpenMode::read));
-    return files_.file_length(file.get());
-  }
-
-  std::vector<std::uint8_t> read_prefix(const std::string& path, std::size_t count) {
-    ScopedFile file(files_, open_host_path_or_stop(files_, path, OpenMode::read));
-    std::vector<std::uint8_t> bytes(count);
-    HostResult<std::size_t> got = files_.read_at(file.get(), 0, bytes);
-    if (!got.ok()) {
-      report("Could not read %s (%s)\n", path.c_str(), host::error_text(got.error).c_str());
-      stop_run(kStatusFailure);
-    }
-    bytes.resize(got.value);
-    return bytes;
-  }
-
   void add_file(const std::string& relative_dir, const std::string& file,
                 const std::string& levels) {
     const std::string relative = joined_with(relative_dir, file);
@@ -123,23 +109,20 @@ class TreeWalk {
       }
     }
     const std::string name = archive_name(shown, file);
-    const Placement placement = place_archive_path(levels + name);
-    if (placement.skip_reason != nullptr) refuse(shown, std::string(placement.skip_reason));
+    const std::string joined = levels + name;
+    const OutputPlacement placement = place_output(joined);
+    if (placement.skip) refuse(shown, skip_phrase(*placement.skip));
     if (placement.host_path != relative) {
       refuse(shown, "extraction would write it as " + placement.host_path);
     }
-    HostResult<std::uint64_t> length = length_of(shown);
-    if (!length.ok()) {
-      report("Could not read %s (%s)\n", shown.c_str(), host::error_text(length.error).c_str());
-      stop_run(kStatusFailure);
-    }
+    const std::uint64_t length = tree_file_length(files_, shown);
     // Extraction converts whatever holds an engine image, whatever its name.
     PreviewedEntry preview;
     preview.record.data_size =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(length.value, 0xFFFFFFFF));
-    preview.archive_path = placement.archive_path;
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(length, 0xFFFFFFFF));
+    preview.archive_path = std::string(placement.archive_path);
     preview.host_path = placement.host_path;
-    const std::vector<std::uint8_t> head = read_prefix(shown, 64);
+    const std::vector<std::uint8_t> head = read_tree_file_prefix(files_, shown, 64);
     const std::vector<PlannedOutput> planned = outputs_by_headers(preview, reader_of(head));
     if (planned.size() != 1 || planned[0].kind != OutputKind::raw) {
       refuse(shown, "holds an engine image record, which extraction would convert");
@@ -148,7 +131,7 @@ class TreeWalk {
     data.data = EntryData::host_file;
     data.host_file = shown;
     data.data_size = preview.record.data_size;
-    if (length.value > kMaxArchiveBytes) {
+    if (length > kMaxArchiveBytes) {
       refuse(shown, "larger than an archive may be (2147483647 bytes)");
     }
     entries.push_back({name, std::move(data)});
@@ -166,9 +149,10 @@ class TreeWalk {
                         " pixels, and an image record holds at most 65535 x 65535");
     }
     const std::string name = archive_name(shown, image.record_name);
-    const Placement placement = place_archive_path(levels + name);
+    const std::string joined = levels + name;
+    const OutputPlacement placement = place_output(joined);
     const std::optional<std::string> written =
-        placement.skip_reason != nullptr
+        placement.skip
             ? std::nullopt
             : place_converter_output(graphics_output_name(get_file_prefix(placement.archive_path),
                                                           image.offset_x, image.offset_y));

@@ -4,6 +4,7 @@
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_scan.h"
+#include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/native_path.h"
 #include "support/run_status.h"
@@ -13,9 +14,7 @@ namespace quarvel {
 int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
   try {
     if (host::file_kind(request.tree) != host::FileKind::directory) {
-      report("Could not open %s (%s)\n", request.tree.c_str(),
-             host::error_text(host::error_not_a_directory()).c_str());
-      return kStatusFailure;
+      stop_on_file_failure(FileAction::open, request.tree, "not a directory");
     }
     const TreeDirectory tree = scan_tree(request.tree);
     std::vector<NewEntry> entries =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/run_status.h"
 
@@ -16,8 +17,7 @@ void scan_into(const std::string& root, TreeDirectory& directory) {
   const std::string path = tree_path(root, directory.path);
   HostResult<std::vector<host::DirectoryItem>> items = host::list_directory(path);
   if (!items.ok()) {
-    report("Could not read %s (%s)\n", path.c_str(), host::error_text(items.error).c_str());
-    stop_run(kStatusFailure);
+    stop_on_host_error(FileAction::read, path, items.error);
   }
   for (const host::DirectoryItem& item : items.value) {
     switch (item.kind) {
