@@ -56,11 +56,9 @@ struct ImageName {
   std::uint16_t offset_y = 0;
 };
 
-// NAME.bmp or NAME+xXyY.bmp, the extension in any letter case.
+// NAME.bmp or NAME+xXyY.bmp, as the converter names its files.
 std::optional<ImageName> image_name_of(const std::string& file) {
-  if (file.size() <= 4 || to_lowercase(file.substr(file.size() - 4)) != ".bmp") {
-    return std::nullopt;
-  }
+  if (file.size() <= 4 || !file.ends_with(".bmp")) return std::nullopt;
   const std::string stem = file.substr(0, file.size() - 4);
   const std::size_t plus = stem.rfind("+x");
   if (plus != std::string::npos && plus > 0) {
@@ -156,10 +154,9 @@ class TreeWalk {
             ? std::nullopt
             : place_converter_output(graphics_output_name(get_file_prefix(placement.archive_path),
                                                           image.offset_x, image.offset_y));
-    if (!written || *written != relative) {
-      refuse(shown, "extraction would not write a record named " + image.record_name +
-                        " back under this name");
-    }
+    // A record named NAME whose output would land elsewhere (NAME holds a
+    // dot of its own, say) is no way to store this file: it is kept as it is.
+    if (!written || *written != relative) return false;
     GraphicsFields fields;
     fields.offset_x = image.offset_x;
     fields.offset_y = image.offset_y;

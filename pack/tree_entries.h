@@ -20,7 +20,10 @@ struct NewEntry {
 };
 
 struct TreeEntryOptions {
-  bool images = false;  // NAME.bmp and NAME+xXyY.bmp become records named NAME
+  // NAME.bmp and NAME+xXyY.bmp that are 8-, 24- or 32-bit BMP files become
+  // records named NAME, where extraction writes them back under the same
+  // name; other files are stored as they are.
+  bool images = false;
   // An empty directory cannot be recreated by extraction, which makes
   // directories only for files.
   bool refuse_empty_directories = true;
