@@ -10,6 +10,17 @@
 #include "support/run_status.h"
 
 namespace quarvel {
+namespace {
+
+// One entry per file, and a push and a pop marker per directory below the
+// root.
+std::size_t entry_count_of(const TreeDirectory& directory) {
+  std::size_t count = directory.files.size();
+  for (const TreeDirectory& child : directory.directories) count += 2 + entry_count_of(child);
+  return count;
+}
+
+}  // namespace
 
 int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
   try {
@@ -17,6 +28,15 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
       stop_on_file_failure(FileAction::open, request.tree, "not a directory");
     }
     const TreeDirectory tree = scan_tree(request.tree);
+    const std::string output_path = host_path_from_user(request.output);
+    // A tree with more entries than an archive may hold is refused before a
+    // file of it is read.
+    if (const std::size_t count = entry_count_of(tree); count > kMaxArchiveEntries) {
+      ArchiveLayout too_many;
+      too_many.entries.resize(count);
+      report("%s: %s\n", output_path.c_str(), archive_limit_problem(too_many)->c_str());
+      return kStatusFailure;
+    }
     std::vector<NewEntry> entries =
         entries_from_tree(files, request.tree, tree, {.images = request.images});
 
@@ -28,7 +48,6 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
       layout.name_block.push_back(0);
       layout.entries.push_back(std::move(entry.data));
     }
-    const std::string output_path = host_path_from_user(request.output);
     if (std::optional<std::string> problem = archive_limit_problem(layout)) {
       report("%s: %s\n", output_path.c_str(), problem->c_str());
       return kStatusFailure;
