@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,22 @@ std::vector<Seed> image_seeds() {
                          stream.take()});
       }
     }
+  }
+
+  // Record encoder inputs: pixel type + 3 x method, width, height, pixels
+  // (and a palette).
+  for (const auto& [type, method, name] :
+       {std::tuple<std::uint8_t, std::uint8_t, const char*>{1, 1, "24bit_run_length"},
+        {2, 2, "8bit_back_reference"}}) {
+    const GraphicsImage image = picture_image(13, 7, type, method, 2);
+    seeds.push_back({"graphics_encoder", name,
+                     ByteWriter()
+                         .u8(static_cast<std::uint8_t>(type + 3 * method))
+                         .u8(13)
+                         .u8(7)
+                         .bytes(image.pixels)
+                         .bytes(image.palette)
+                         .take()});
   }
 
   auto bmp = [](std::int32_t width, std::int32_t height, std::uint16_t bits,

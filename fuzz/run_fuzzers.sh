@@ -15,7 +15,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: $0 BUILD_DIR [HARNESS...]}" && pwd)"
 shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(extraction graphics composition planes bmp_reader path_names)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(extraction graphics composition planes bmp_reader path_names
+                                        graphics_encoder)
 seconds="${FUZZ_SECONDS:-60}"
 workers="${FUZZ_WORKERS:-1}"
 parallel="${FUZZ_PARALLEL:-1}"

@@ -1,11 +1,8 @@
 #include "tools/testkit/plane_encoders.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <stdexcept>
-
-#include "engine_images/plane_layout.h"
 
 namespace quarvel::testkit {
 namespace {
@@ -14,8 +11,6 @@ constexpr std::size_t kMaxLiterals = 128;
 constexpr std::size_t kMinRun = 2;
 constexpr std::size_t kMaxRun = 129;
 constexpr std::size_t kMaxDistance = 254;
-constexpr std::size_t kMaxReference = 255;
-constexpr std::size_t kReferenceBytes = 3;
 
 std::uint32_t length_field(std::size_t value) {
   if (value > std::numeric_limits<std::uint32_t>::max()) {
@@ -24,18 +19,15 @@ std::uint32_t length_field(std::size_t value) {
   return static_cast<std::uint32_t>(value);
 }
 
-void append(ByteVector& out, const ByteVector& bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 ByteVector rle_literals(const ByteVector& samples) {
   if (samples.empty() || samples.size() > kMaxLiterals) {
     throw std::invalid_argument("a literal token holds 1 to 128 samples");
   }
-  ByteVector token{static_cast<std::uint8_t>(samples.size() - 1)};
-  append(token, samples);
+  ByteVector token(samples.size() + 1);
+  token[0] = static_cast<std::uint8_t>(samples.size() - 1);
+  std::copy(samples.begin(), samples.end(), token.begin() + 1);
   return token;
 }
 
