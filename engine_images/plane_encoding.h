@@ -24,6 +24,7 @@ inline bool is_plane_step(std::uint32_t bytes_per_pixel) {
 inline void gather_plane(Bytes pixels, std::size_t plane, std::size_t step,
                          std::vector<std::uint8_t>& samples) {
   samples.resize(plane_sample_count(pixels.size(), plane, step));
+  if (samples.empty()) return;  // the plane has no position: not even a pointer to it
   const std::uint8_t* in = pixels.data() + plane;
   for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = in[k * step];
 }

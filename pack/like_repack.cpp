@@ -68,6 +68,9 @@ class LikeRepack {
              request_.add ? ", added" : ", left out (--add appends it)");
     }
 
+    for (const auto& [path, claim] : claims_) {
+      if (claim.differs) differing_[claim.entry].push_back(path);
+    }
     ArchiveLayout layout = plan(tree, unheld);
     if (std::optional<std::string> problem = archive_limit_problem(layout)) {
       const std::string output = host_path_from_user(request_.output);
@@ -131,11 +134,9 @@ class LikeRepack {
 
   // The entry's new bytes when the tree changes it, else nothing.
   std::optional<PackedEntry> changed_data(const PreviewedEntry& entry) {
-    std::vector<std::string> differing;
-    for (const auto& [path, claim] : claims_) {
-      if (claim.entry == entry.index && claim.differs) differing.push_back(path);
-    }
-    if (differing.empty()) return std::nullopt;
+    const auto found = differing_.find(entry.index);
+    if (found == differing_.end()) return std::nullopt;
+    const std::vector<std::string>& differing = found->second;
 
     PackedEntry data;
     // New contents under the raw output's name replace the entry whole.
@@ -295,6 +296,8 @@ class LikeRepack {
   std::vector<std::optional<PreviewedEntry>> entries_;  // by index; nothing for markers
   std::size_t open_levels_ = 0;
   std::map<std::string, Claim> claims_;  // by host path relative to the tree
+  // The paths each entry owns whose tree file differs, by entry index.
+  std::map<std::size_t, std::vector<std::string>> differing_;
   bool changed_ = false;
 };
 

@@ -1,7 +1,8 @@
 // The record encoder against the converter, with the image taken from the
 // input:
 //   byte 0   pixel type (mod 3) and method (byte / 3, mod 3)
-//   byte 1   width, byte 2 height (so that arrays stay small)
+//   byte 1   width, byte 2 height, each modulo 64 (arrays of at most 16 KiB,
+//            so that the harness runs thousands of inputs a second)
 //   then     the pixel array and, for 8-bit images, the palette, as many
 //            bytes as they take; missing bytes are zero
 // After every input: the record converts, to a BMP file whose pixels and
@@ -41,8 +42,8 @@ void fuzz_graphics_encoder(Bytes input) {
   GraphicsFields fields;
   fields.pixel_type = static_cast<std::uint8_t>(input[0] % 3);
   fields.compression = static_cast<PlaneCompression>(input[0] / 3 % 3);
-  fields.width = input[1];
-  fields.height = input[2];
+  fields.width = input[1] % 64;
+  fields.height = input[2] % 64;
   fields.offset_x = input[1] & 1;
   const std::uint32_t bytes_per_pixel = *bytes_per_pixel_of(fields.pixel_type);
   const std::size_t size =
