@@ -121,6 +121,11 @@ std::vector<RefusalCase> refusal_cases() {
        "{dir}/tree/café.txt: name cannot be written in CP932, the archive's character set, "
        "refused\n",
        255},
+      {"bytes_that_read_as_cp932",
+       tree_with("\x82\xa0.txt", bytes_of("x")),
+       {"{dir}/tree", "{dir}/out.qvx"},
+       "{dir}/tree/\x82\xa0.txt: extraction would write it as あ.txt, refused\n",
+       255},
       {"backslash_in_a_name",
        tree_with("a\\b.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/out.qvx"},

@@ -397,6 +397,7 @@ TEST(TreePack, ExtractionRecreatesTheTree) {
       {"tree/データ/ｶﾀｶﾅ/z.txt", bytes_of("half-width\n")},
       {"tree/データ/Z.txt", bytes_of("upper\n")},
       {"tree/sub/picture.bmp", bmp_of(24, 3, 2, 1)},  // without --images, a file like any
+      {"tree/sub/\xe9t\xe9.txt", bytes_of("neither UTF-8 nor CP932: kept as it is\n")},
   };
   Workspace work;
   write_tree(work, files);
@@ -418,6 +419,7 @@ TEST(TreePack, ExtractionRecreatesTheTree) {
                                                    "readme.txt",
                                                    ">sub",
                                                    "picture.bmp",
+                                                   "\xe9t\xe9.txt",
                                                    "<",
                                                    ">\x83\x66\x81\x5b\x83\x5e",
                                                    "Z.txt",
