@@ -17,9 +17,12 @@ constexpr std::size_t kReferenceBytes = 3;
 // of escape makes rare.
 constexpr std::size_t kHashedSamples = 4;
 constexpr unsigned kHashBits = 13;
-// Candidates tried per position: enough to find the matches that matter in
-// pictures, few enough that encoding stays a bounded cost per sample.
-constexpr std::size_t kMaxProbes = 24;
+// Candidates tried per position: every one in the window with the same next
+// four differences. Fewer miss the long matches of smooth pictures, whose
+// commonest differences fill the chain with near candidates (24 probes made
+// gradients 70% larger); trying them all costs little, since a candidate is
+// dropped at its first differing sample and a match of 255 ends the search.
+constexpr std::size_t kMaxProbes = 254;
 // The window is 254 samples, so a ring of 256 links holds every candidate
 // still in reach.
 constexpr std::size_t kRingSize = 256;

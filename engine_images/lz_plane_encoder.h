@@ -17,7 +17,9 @@ namespace quarvel {
 // rare. Back-references reach at most 254 samples back and copy at most 255;
 // a run of zero differences is coded with distance 0, which the decoder
 // leaves at the array's zeros. Matches are found through a hash of the next
-// four differences, so the cost per sample is bounded. Nothing when
+// four differences, every candidate in the window tried, so each match long
+// enough to pay is the longest a search of the whole window finds, at a
+// small part of that search's cost. Nothing when
 // `bytes_per_pixel` is not 1, 3 or 4 or the array is too large for the
 // planes' 32-bit lengths.
 std::optional<std::vector<std::uint8_t>> encode_lz_planes(Bytes pixels,
