@@ -134,6 +134,13 @@ ByteVector skipped_and_shared_archive() {
   return archive;
 }
 
+// An image whose own name fits, and whose converter's name does not.
+ByteVector long_image_name_archive() {
+  return build_archive({file(std::string(250, 'n') + ".dat",
+                             graphics_record(placed(picture_image(2, 2, 1, 0, 1), 1, 1))),
+                        file("after.txt", bytes_of("after\n"))});
+}
+
 struct ArchiveCase {
   const char* name;
   ByteVector bytes;
@@ -143,6 +150,7 @@ std::vector<ArchiveCase> archive_cases() {
   return {{"sample", sample_archive().bytes},
           {"every_kind", every_kind_archive()},
           {"skipped_and_shared", skipped_and_shared_archive()},
+          {"long_image_name", long_image_name_archive()},
           {"empty", build_archive({})}};
 }
 
