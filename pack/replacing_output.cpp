@@ -26,7 +26,7 @@ ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
     error = created.error;
     if (error != host::error_exists()) break;
   }
-  stop_on_host_error(FileAction::open, temporary_, error);
+  stop_on_host_error(FileAction::open, destination_, error);
 }
 
 ReplacingOutput::~ReplacingOutput() {
@@ -67,7 +67,7 @@ void ReplacingOutput::commit() {
 }
 
 void ReplacingOutput::stop_writing(int error) {
-  stop_on_host_error(FileAction::write, temporary_, error);
+  stop_on_host_error(FileAction::write, destination_, error);
 }
 
 }  // namespace quarvel

@@ -12,6 +12,7 @@
 
 namespace quarvel {
 
+// Messages name the destination, the file the user asked for.
 class ReplacingOutput {
  public:
   // Creates the temporary file; reports and stops the run when it cannot.
