@@ -5,7 +5,6 @@
 #include "engine_images/graphics_converter.h"
 #include "engine_images/graphics_format.h"
 #include "support/format_string.h"
-#include "support/messages.h"
 
 namespace quarvel {
 
@@ -26,14 +25,13 @@ bool convert_composition(OutputFiles& output, std::string_view output_prefix, By
     return false;
   }
   const std::uint32_t member_count = load_u32(record, kCompositionMemberCountField).value();
-  const std::string shown_prefix = output.display_name(output_prefix);
   bool all_converted = true;
   std::uint64_t position = kCompositionHeaderSize;
   for (std::uint32_t index = 0; index < member_count; ++index) {
     const std::optional<std::uint64_t> member_size = composition_member_size(
         record.size(), position, load_u32(record, position + kGraphicsImageDataSizeField));
     if (!member_size) {
-      report("%s: failed to extract entry %d\n", shown_prefix.c_str(), static_cast<int>(index));
+      output.report_failed_member(output_prefix, index);
       return false;
     }
     // The member gets every byte to the end of the set, as its converter
@@ -41,7 +39,7 @@ bool convert_composition(OutputFiles& output, std::string_view output_prefix, By
     const Bytes member = record.subspan(static_cast<std::size_t>(position));
     const std::string member_prefix = composition_member_prefix(output_prefix, index);
     if (!convert_graphics(output, member_prefix, member)) {
-      report("%s: failed to extract entry %d\n", shown_prefix.c_str(), static_cast<int>(index));
+      output.report_failed_member(output_prefix, index);
       all_converted = false;
     }
     position += *member_size;

@@ -7,7 +7,6 @@
 #include "engine_images/graphics_format.h"
 #include "extract/conversion_attempt.h"
 #include "extract/output_placement.h"
-#include "support/host_names.h"
 #include "support/output_files.h"
 #include "support/path_names.h"
 #include "support/skip_reason.h"
@@ -55,9 +54,7 @@ class RecordedOutput final : public OutputFiles {
     outputs.push_back(std::move(output));
   }
   void skip_output(std::string_view, std::string_view) override { outputs.push_back({}); }
-  std::string display_name(std::string_view name) const override {
-    return archive_path_to_host(name);
-  }
+  void report_failed_member(std::string_view, std::uint32_t) override {}
 
   std::vector<ConvertedOutput> outputs;
 

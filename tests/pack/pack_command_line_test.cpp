@@ -165,15 +165,19 @@ std::vector<RefusalCase> refusal_cases() {
        {"--like", "{dir}/a.qvx", "{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/pic.bmp: not a BMP file (it does not start with BM), refused\n",
        255},
-      {"output_directory_missing", tree_with("a.txt", bytes_of("x")),
+      {"output_directory_missing",
+       tree_with("a.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/nowhere/out.qvx"},
-       "Could not open {dir}/nowhere/out.qvx (No such file or directory)\n", 255},
+       "Could not open {dir}/nowhere/out.qvx (No such file or directory)\n",
+       255},
       {"output_is_a_directory",
        [](const TempDir& dir) {
          put(dir, "tree/a.txt", bytes_of("x"));
          fs::create_directories(dir.path() / "taken");
        },
-       {"{dir}/tree", "{dir}/taken"}, "Could not write {dir}/taken (Is a directory)\n", 255},
+       {"{dir}/tree", "{dir}/taken"},
+       "Could not write {dir}/taken (Is a directory)\n",
+       255},
       {"like_original_not_an_archive",
        [](const TempDir& dir) {
          put(dir, "a.qvx", bytes_of("short"));

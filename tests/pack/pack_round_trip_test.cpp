@@ -141,6 +141,16 @@ ByteVector long_image_name_archive() {
                         file("after.txt", bytes_of("after\n"))});
 }
 
+// An image set whose second member no converter takes: extraction writes the
+// others and the set raw, and says so; repacking reads it quietly.
+ByteVector failing_set_archive() {
+  return build_archive({file("set.dat", composition_record({
+                                            graphics_record(picture_image(3, 3, 1, 1, 1)),
+                                            graphics_record_raw(2, 2, 7, 0, ByteVector(16, 1)),
+                                            graphics_record(picture_image(2, 4, 2, 2, 2)),
+                                        }))});
+}
+
 struct ArchiveCase {
   const char* name;
   ByteVector bytes;
@@ -151,6 +161,7 @@ std::vector<ArchiveCase> archive_cases() {
           {"every_kind", every_kind_archive()},
           {"skipped_and_shared", skipped_and_shared_archive()},
           {"long_image_name", long_image_name_archive()},
+          {"failing_set_member", failing_set_archive()},
           {"empty", build_archive({})}};
 }
 
