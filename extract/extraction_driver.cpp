@@ -4,6 +4,7 @@
 #include <string>
 
 #include "extract/archive_file.h"
+#include "extract/command_line.h"
 #include "extract/containment.h"
 #include "extract/conversion_attempt.h"
 #include "extract/directory_stack.h"
@@ -108,12 +109,9 @@ int run_extraction(FileSystem& files, std::string_view archive_path) {
 }
 
 int run_command_line(FileSystem& files, int argc, const char* const* argv) {
-  if (argc != 2) {
-    report("quarvel v1.2.1 by halvorn\n\n");
-    report("usage: %s <input.qvx>\n", argc > 0 ? argv[0] : "quarvel");
-    return kStatusFailure;
-  }
-  return run_extraction(files, argv[1]);
+  const Command command = parse_command_line(argc, argv);
+  if (command.kind != CommandKind::extract) return answer_without_extracting(command);
+  return run_extraction(files, command.archive_path);
 }
 
 }  // namespace quarvel

@@ -14,7 +14,8 @@ namespace quarvel {
 // the run had to stop.
 int run_extraction(FileSystem& files, std::string_view archive_path);
 
-// The program's command line: exactly one argument, the archive.
+// The program's command line: one argument, the archive (or --help, -h,
+// --version alone).
 int run_command_line(FileSystem& files, int argc, const char* const* argv);
 
 }  // namespace quarvel
