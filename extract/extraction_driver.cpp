@@ -12,6 +12,7 @@
 #include "support/host_names.h"
 #include "support/limits.h"
 #include "support/messages.h"
+#include "support/progress_meter.h"
 #include "support/run_status.h"
 
 namespace quarvel {
@@ -19,8 +20,11 @@ namespace {
 
 class ExtractionRun {
  public:
-  ExtractionRun(FileSystem& files, std::string_view archive_path)
-      : archive_(files, archive_path), output_(files), stack_(kMaxOutputPathBytes) {}
+  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress)
+      : archive_(files, archive_path),
+        output_(files),
+        stack_(kMaxOutputPathBytes),
+        progress_(progress) {}
 
   int run() {
     for (std::size_t index = 0; index < archive_.entry_count(); ++index) visit_entry(index);
@@ -88,20 +92,24 @@ class ExtractionRun {
     if (!attempt_conversion(output_, contained.path, bytes)) {
       output_.write_file(contained.path, {bytes});
     }
+    if (progress_ != nullptr) {
+      progress_->entry_done(index, archive_.entry_count(), entry.data_size, host_path);
+    }
   }
 
   ArchiveFile archive_;
   OutputTree output_;
   DirectoryStack stack_;
+  ProgressMeter* progress_;
   int status_ = kStatusSuccess;
   bool warned_absolute_ = false;
 };
 
 }  // namespace
 
-int run_extraction(FileSystem& files, std::string_view archive_path) {
+int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMeter* progress) {
   try {
-    ExtractionRun run(files, archive_path);
+    ExtractionRun run(files, archive_path, progress);
     return run.run();
   } catch (const RunStopped& stopped) {
     return stopped.status;
@@ -111,7 +119,8 @@ int run_extraction(FileSystem& files, std::string_view archive_path) {
 int run_command_line(FileSystem& files, int argc, const char* const* argv) {
   const Command command = parse_command_line(argc, argv);
   if (command.kind != CommandKind::extract) return answer_without_extracting(command);
-  return run_extraction(files, command.archive_path);
+  const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
+  return run_extraction(files, command.archive_path, progress.get());
 }
 
 }  // namespace quarvel
