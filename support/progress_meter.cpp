@@ -23,6 +23,8 @@ class ErrorStreamTerminal final : public StatusTerminal {
   void write(std::string_view text) override { host::write_error_stream(text); }
 };
 
+std::atomic<ProgressMeter*> running_meter{nullptr};
+
 }  // namespace
 
 ProgressMeter::ProgressMeter(StatusTerminal& terminal)
@@ -30,9 +32,11 @@ ProgressMeter::ProgressMeter(StatusTerminal& terminal)
       started_(terminal.now_nanoseconds()),
       next_redraw_(started_ + kQuietNanoseconds + 1) {
   set_message_interlude(this);
+  running_meter.store(this);
 }
 
 ProgressMeter::~ProgressMeter() {
+  running_meter.store(nullptr);
   set_message_interlude(nullptr);
   std::lock_guard<std::mutex> lock(drawing_);
   erase();
@@ -60,6 +64,7 @@ void ProgressMeter::draw(const std::string& text, std::size_t columns) {
   terminal_.write(out);
   shown_ = text;
   shown_columns_ = columns;
+  columns_to_blank_.store(std::max(columns, columns_to_blank_.load()));
 }
 
 void ProgressMeter::erase() {
@@ -67,6 +72,7 @@ void ProgressMeter::erase() {
   terminal_.write("\r" + std::string(shown_columns_, ' ') + "\r");
   shown_.clear();
   shown_columns_ = 0;
+  columns_to_blank_.store(0);
 }
 
 // The lock is held from before a message until after it, so that no line is
@@ -80,6 +86,24 @@ void ProgressMeter::before_message() {
 void ProgressMeter::after_message() {
   if (!shown_.empty()) terminal_.write("\r" + shown_);
   drawing_.unlock();
+}
+
+void ProgressMeter::blank_for_crash() {
+  static constexpr char kBlanks[] = "                                ";
+  std::size_t left = columns_to_blank_.exchange(0);
+  if (left == 0) return;
+  terminal_.write("\r");
+  while (left > 0) {
+    const std::size_t piece = std::min(left, sizeof(kBlanks) - 1);
+    terminal_.write(std::string_view(kBlanks, piece));
+    left -= piece;
+  }
+  terminal_.write("\r");
+}
+
+void blank_progress_line_for_crash() {
+  ProgressMeter* meter = running_meter.load();
+  if (meter != nullptr) meter->blank_for_crash();
 }
 
 std::unique_ptr<ProgressMeter> progress_meter_for_error_stream() {

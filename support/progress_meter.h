@@ -4,6 +4,7 @@
 // Files, pipes and tests never see it: the meter exists only for a terminal.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,10 @@ class ProgressMeter final : public MessageInterlude {
   void before_message() override;
   void after_message() override;
 
+  // Blanks the line without a lock or an allocation, for a crash report
+  // that may interrupt anything, a draw included.
+  void blank_for_crash();
+
  private:
   void read_clock(std::size_t index, std::size_t total, std::string_view name);
   // Both with `drawing_` held.
@@ -72,9 +77,15 @@ class ProgressMeter final : public MessageInterlude {
   std::uint64_t next_redraw_;
 
   std::mutex drawing_;
-  std::string shown_;              // the line on the screen, empty when none
-  std::size_t shown_columns_ = 0;  // what it takes there, at most
+  std::string shown_;                             // the line on the screen, empty when none
+  std::size_t shown_columns_ = 0;                 // what it takes there, at most
+  std::atomic<std::size_t> columns_to_blank_{0};  // the same, for blank_for_crash
 };
+
+// Blanks the line of the meter that is running, if any, so that a crash
+// report starts at the left margin of an empty line. Safe in a signal
+// handler when the meter draws on the host's standard error.
+void blank_progress_line_for_crash();
 
 // A meter on the host's standard error when that is a terminal; otherwise
 // nullptr, and the run pays one test of a pointer per entry.

@@ -92,6 +92,18 @@ TEST(ProgressMeter, MessagesStandAboveTheLineWhole) {
   EXPECT_TRUE(terminal.screen.faults().empty()) << terminal.screen.faults()[0];
 }
 
+TEST(ProgressMeter, CrashReportStartsOnABlankLine) {
+  FakeTerminal terminal(60);
+  ProgressMeter meter(terminal);
+  run_entries(meter, terminal, 0, 2, 9, 600 * kMillisecond);
+  ASSERT_FALSE(terminal.screen.lines()[0].empty());
+  blank_progress_line_for_crash();
+  terminal.screen.feed(
+      "Unhandled exception 0xC0000005 at 0x00401000 (EXCEPTION_ACCESS_VIOLATION)\n");
+  EXPECT_EQ(terminal.screen.finished_lines()[0],
+            "Unhandled exception 0xC0000005 at 0x00401000 (EXCEPTION_ACCESS_VIOLATION)");
+}
+
 TEST(ProgressMeter, MessageBeforeTheLineIsLeftAlone) {
   FakeTerminal terminal(60);
   ProgressMeter meter(terminal);
