@@ -35,11 +35,17 @@ endif()
 # same sources give the same bytes). Without gzip they are installed as they
 # are, which man reads just as well.
 find_program(QUARVEL_GZIP gzip)
+# Every page is made (and checked below); only those of built programs are
+# installed.
 set(quarvel_man_dir ${PROJECT_BINARY_DIR}/man)
-set(quarvel_installed_docs)
-foreach(program IN LISTS quarvel_programs)
+set(QUARVEL_MAN_PAGES)
+set(quarvel_every_man_page)
+foreach(program quarvel quarvel-pack quarvel-list)
   configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1 ${quarvel_man_dir}/${program}.1 @ONLY)
-  list(APPEND QUARVEL_MAN_PAGES ${quarvel_man_dir}/${program}.1)
+  list(APPEND quarvel_every_man_page ${quarvel_man_dir}/${program}.1)
+  if(program IN_LIST quarvel_programs)
+    list(APPEND QUARVEL_MAN_PAGES ${quarvel_man_dir}/${program}.1)
+  endif()
 endforeach()
 
 function(quarvel_compressed source output)
@@ -71,7 +77,7 @@ install(FILES README.md LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_
 find_program(QUARVEL_GROFF groff)
 if(QUARVEL_TESTS)
   if(QUARVEL_GROFF)
-    foreach(page IN LISTS QUARVEL_MAN_PAGES)
+    foreach(page IN LISTS quarvel_every_man_page)
       get_filename_component(name ${page} NAME_WE)
       add_test(NAME man.${name}_renders_without_warnings
                COMMAND ${CMAKE_COMMAND} -DGROFF=${QUARVEL_GROFF} -DPAGE=${page}
