@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "support/directory_separators.h"
 #include "support/host/host.h"
-#include "support/make_path.h"
 
 namespace quarvel {
 namespace {
@@ -15,6 +16,7 @@ std::string utf8(std::u8string_view text) {
 }
 
 struct HostName {
+  const char* label;
   std::string archive;
   std::string host;
 };
@@ -34,29 +36,37 @@ TEST_P(ArchivePathToHostTest, MapsSeparatorsAndNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ArchivePathToHostTest,
-    testing::Values(HostName{"", ""}, HostName{"a\\b/c.txt", "a/b/c.txt"}, HostName{"\\x", "/x"},
-                    HostName{"a\\\\b\\", "a//b/"}, HostName{"~/a\\", "~/a/"},
+    testing::Values(HostName{"Empty", "", ""},
+                    HostName{"BackslashAndSlash", "a\\b/c.txt", "a/b/c.txt"},
+                    HostName{"LeadingBackslash", "\\x", "/x"},
+                    HostName{"DoubledAndTrailingBackslash", "a\\\\b\\", "a//b/"},
+                    HostName{"TildeKept", "~/a\\", "~/a/"},
                     // A backslash that is the second byte of a character splits nothing.
-                    HostName{"\x83\x5C\\\x95\x5C.bmp", utf8(u8"ソ/表.bmp")},
-                    HostName{"\x81\x5C\x83\x5C\\\x81\x5C", utf8(u8"―ソ/―")},
-                    HostName{"\xB1\xB2\\\xDF.txt", utf8(u8"ｱｲ/ﾟ.txt")},
-                    HostName{"\xF0\x40/\xF0\x41", utf8(u8"\uE000/\uE001")},
+                    HostName{"SecondByteBackslashSplitsNothing", "\x83\x5C\\\x95\x5C.bmp",
+                             utf8(u8"ソ/表.bmp")},
+                    HostName{"DashesAndKatakana", "\x81\x5C\x83\x5C\\\x81\x5C", utf8(u8"―ソ/―")},
+                    HostName{"HalfWidthKatakana", "\xB1\xB2\\\xDF.txt", utf8(u8"ｱｲ/ﾟ.txt")},
+                    HostName{"UserDefinedArea", "\xF0\x40/\xF0\x41", utf8(u8"\uE000/\uE001")},
                     // 0xF0 starts a character of the code page but hides no separator in
                     // archive names: the backslash splits, and the lone byte stays.
-                    HostName{"\xF0\x5C", "\xF0/"},
-                    HostName{"\xF0\\\xF0\x40", "\xF0/" + utf8(u8"\uE000")},
+                    HostName{"F0BeforeBackslashSplits", "\xF0\x5C", "\xF0/"},
+                    HostName{"LoneF0ThenUserArea", "\xF0\\\xF0\x40", "\xF0/" + utf8(u8"\uE000")},
                     // Components that do not decode keep every byte; the others still
                     // decode.
-                    HostName{"\x80"
+                    HostName{"UndecodableComponentKeepsItsBytes",
+                             "\x80"
                              "abc\\d",
                              "\x80"
                              "abc/d"},
-                    HostName{"ok\\\xA0\\\xFD\xFE\xFF\\end", "ok/\xA0/\xFD\xFE\xFF/end"},
-                    HostName{"\x83\x41\xFF\\\x83\x41", "\x83\x41\xFF/" + utf8(u8"ア")},
-                    HostName{"dir\\\x83", "dir/\x83"},
+                    HostName{"SeveralUndecodableComponents", "ok\\\xA0\\\xFD\xFE\xFF\\end",
+                             "ok/\xA0/\xFD\xFE\xFF/end"},
+                    HostName{"UndecodableThenDecodable", "\x83\x41\xFF\\\x83\x41",
+                             "\x83\x41\xFF/" + utf8(u8"ア")},
+                    HostName{"LeadByteAtTheEnd", "dir\\\x83", "dir/\x83"},
                     // The "/" behind a lead byte is inside the component, which then does
                     // not decode.
-                    HostName{"\x83/x\\\x82\xA0", "\x83/x/" + utf8(u8"あ")}));
+                    HostName{"SlashBehindALeadByte", "\x83/x\\\x82\xA0", "\x83/x/" + utf8(u8"あ")}),
+    [](const testing::TestParamInfo<HostName>& row) { return std::string(row.param.label); });
 
 TEST(ArchivePathToHostTest, DirectoryMapsToAPrefixOfItsPath) {
   // Directory creation maps each directory on its own and relies on this.
@@ -69,7 +79,9 @@ TEST(ArchivePathToHostTest, DirectoryMapsToAPrefixOfItsPath) {
   };
   for (const std::string& path : paths) {
     const std::string host = archive_path_to_host(path);
-    for (std::size_t separator : directory_prefix_lengths(path)) {
+    std::vector<std::size_t> separators;
+    for_each_directory_separator(path, [&](std::size_t at) { separators.push_back(at); });
+    for (std::size_t separator : separators) {
       const std::string directory = archive_path_to_host(path.substr(0, separator + 1));
       EXPECT_EQ(host.substr(0, directory.size()), directory) << testing::PrintToString(path);
       if (host::maps_archive_names()) {

@@ -8,9 +8,10 @@
 namespace quarvel::testing_support {
 
 struct ProgramResult {
-  int status = -1;     // exit status (0-255), or 128 + signal number
-  std::string errors;  // everything written to standard error
-  std::string output;  // everything written to standard output
+  int status = -1;             // exit status (0-255), or 128 + signal number
+  std::string errors;          // everything written to standard error
+  std::string output;          // everything written to standard output
+  long peak_resident_kib = 0;  // the child's peak resident memory (of the last program it ran)
 };
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
