@@ -48,7 +48,7 @@ class ExtractionRun {
       target.write_file(target.archive_path(), {bytes});
     }
     if (progress_ != nullptr) {
-      progress_->entry_done(file.index, archive_.entry_count(), file.entry.data_size,
+      progress_->entry_done(file.index, archive_.entry_count(), output_.bytes_written(),
                             placement->host_path);
     }
   }

@@ -44,12 +44,12 @@ ProgressMeter::~ProgressMeter() {
 
 void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string_view name) {
   entries_until_reading_ = kEntriesPerReading;
-  bytes_at_next_reading_ = bytes_done_ + kBytesPerReading;
+  bytes_at_next_reading_ = bytes_written_ + kBytesPerReading;
   const std::uint64_t now = terminal_.now_nanoseconds();
   if (now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
 
-  const ProgressSnapshot snapshot{index + 1, total, bytes_done_, now - started_, name};
+  const ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
   StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
   std::lock_guard<std::mutex> lock(drawing_);
   draw(line.text, line.columns);

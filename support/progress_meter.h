@@ -43,14 +43,14 @@ class ProgressMeter final : public MessageInterlude {
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
 
-  // Entry `index` of `total` is finished, with `bytes` of archive data, under
-  // `name` (as the host shows it). Called from the one thread that decides
-  // entries in table order, and from no other: the counters below are that
-  // thread's alone. Messages may come from any thread; drawing is locked.
-  void entry_done(std::size_t index, std::size_t total, std::uint64_t bytes,
+  // Entry `index` of `total` is finished, under `name` (as the host shows
+  // it), and `bytes_written` bytes of output are written so far. Called from the one thread that
+  // decides entries in table order, and from no other: the counters below are that thread's alone.
+  // Messages may come from any thread; drawing is locked.
+  void entry_done(std::size_t index, std::size_t total, std::uint64_t bytes_written,
                   std::string_view name) {
-    bytes_done_ += bytes;
-    if (--entries_until_reading_ > 0 && bytes_done_ < bytes_at_next_reading_) return;
+    bytes_written_ = bytes_written;
+    if (--entries_until_reading_ > 0 && bytes_written_ < bytes_at_next_reading_) return;
     read_clock(index, total, name);
   }
 
@@ -71,7 +71,7 @@ class ProgressMeter final : public MessageInterlude {
   const std::uint64_t started_;
 
   // The deciding thread's.
-  std::uint64_t bytes_done_ = 0;
+  std::uint64_t bytes_written_ = 0;
   std::uint32_t entries_until_reading_ = kEntriesPerReading;
   std::uint64_t bytes_at_next_reading_ = kBytesPerReading;
   std::uint64_t next_redraw_;

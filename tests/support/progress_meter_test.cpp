@@ -37,26 +37,34 @@ class FakeTerminal final : public StatusTerminal {
   TerminalScreen screen;
 };
 
-// Feeds `count` entries of `bytes` each, `cost` apart on the clock. Entries
-// of a mebibyte or more each get a reading of the clock.
-void run_entries(ProgressMeter& meter, FakeTerminal& terminal, std::size_t first, std::size_t count,
-                 std::size_t total, std::uint64_t cost, std::uint64_t bytes = 1u << 20) {
-  for (std::size_t i = first; i < first + count; ++i) {
-    terminal.now += cost;
-    meter.entry_done(i, total, bytes, "dir/file" + std::to_string(i));
+// Feeds entries to a meter, `cost` apart on the clock and `bytes` of output
+// each. Entries of a mebibyte or more each get a reading of the clock.
+struct Feeder {
+  ProgressMeter& meter;
+  FakeTerminal& terminal;
+  std::uint64_t written = 0;
+
+  void entries(std::size_t first, std::size_t count, std::size_t total, std::uint64_t cost,
+               std::uint64_t bytes = 1u << 20) {
+    for (std::size_t i = first; i < first + count; ++i) {
+      terminal.now += cost;
+      written += bytes;
+      meter.entry_done(i, total, written, "dir/file" + std::to_string(i));
+    }
   }
-}
+};
 
 TEST(ProgressMeter, QuietForASecondThenOneLineErasedAtTheEnd) {
   FakeTerminal terminal(60);
   {
     ProgressMeter meter(terminal);
-    run_entries(meter, terminal, 0, 100, 300, 10 * kMillisecond);  // one second
+    Feeder feed{meter, terminal};
+    feed.entries(0, 100, 300, 10 * kMillisecond);  // one second
     EXPECT_EQ(terminal.writes, 0);
-    run_entries(meter, terminal, 100, 1, 300, 10 * kMillisecond);
+    feed.entries(100, 1, 300, 10 * kMillisecond);
     EXPECT_EQ(terminal.screen.lines(),
               std::vector<std::string>{"101/300 entries, 101.0 MiB, 100.0 MiB/s, dir/file100"});
-    run_entries(meter, terminal, 101, 100, 300, 10 * kMillisecond);  // one more second
+    feed.entries(101, 100, 300, 10 * kMillisecond);  // one more second
     EXPECT_EQ(terminal.screen.lines(),
               std::vector<std::string>{"201/300 entries, 201.0 MiB, 100.0 MiB/s, dir/file200"});
     // Four lines a second at most.
@@ -70,7 +78,8 @@ TEST(ProgressMeter, QuietForASecondThenOneLineErasedAtTheEnd) {
 TEST(ProgressMeter, MessagesStandAboveTheLineWhole) {
   FakeTerminal terminal(60);
   ProgressMeter meter(terminal);
-  run_entries(meter, terminal, 0, 2, 9, 600 * kMillisecond);
+  Feeder feed{meter, terminal};
+  feed.entries(0, 2, 9, 600 * kMillisecond);
   ASSERT_EQ(terminal.screen.lines(),
             std::vector<std::string>{"2/9 entries, 2.0 MiB, 1.7 MiB/s, dir/file1"});
 
@@ -87,7 +96,7 @@ TEST(ProgressMeter, MessagesStandAboveTheLineWhole) {
 
   // A shorter line later leaves nothing of the longer one behind.
   terminal.now += 1000 * kMillisecond;
-  meter.entry_done(2, 9, 1u << 20, "x");
+  meter.entry_done(2, 9, feed.written + (1u << 20), "x");
   EXPECT_EQ(terminal.screen.lines().back(), "3/9 entries, 3.0 MiB, 1.4 MiB/s, x");
   EXPECT_TRUE(terminal.screen.faults().empty()) << terminal.screen.faults()[0];
 }
@@ -95,7 +104,8 @@ TEST(ProgressMeter, MessagesStandAboveTheLineWhole) {
 TEST(ProgressMeter, CrashReportStartsOnABlankLine) {
   FakeTerminal terminal(60);
   ProgressMeter meter(terminal);
-  run_entries(meter, terminal, 0, 2, 9, 600 * kMillisecond);
+  Feeder feed{meter, terminal};
+  feed.entries(0, 2, 9, 600 * kMillisecond);
   ASSERT_FALSE(terminal.screen.lines()[0].empty());
   blank_progress_line_for_crash();
   terminal.screen.feed(
@@ -130,20 +140,22 @@ TEST(ProgressMeter, ReportGoesThroughTheMeterWhileItLives) {
 TEST(ProgressMeter, SmallEntriesShareClockReadings) {
   FakeTerminal terminal(60);
   ProgressMeter meter(terminal);
+  Feeder feed{meter, terminal};
   const int before = terminal.readings;
-  run_entries(meter, terminal, 0, 1600, 1600, 2'000, 100);
+  feed.entries(0, 1600, 1600, 2'000, 100);
   EXPECT_EQ(terminal.readings - before, 1600 / 16);
 }
 
 TEST(ProgressMeter, SlowStretchShowsWithinAFewEntries) {
   FakeTerminal terminal(60);
   ProgressMeter meter(terminal);
+  Feeder feed{meter, terminal};
   // 20 ms of fast entries, then small ones of 100 ms each: the eleventh
   // passes the quiet second, the sixteenth reads the clock.
-  run_entries(meter, terminal, 0, 10'000, 20'000, 2'000, 1000);
-  run_entries(meter, terminal, 10'000, 15, 20'000, 100 * kMillisecond, 1000);
+  feed.entries(0, 10'000, 20'000, 2'000, 1000);
+  feed.entries(10'000, 15, 20'000, 100 * kMillisecond, 1000);
   EXPECT_EQ(terminal.writes, 0);
-  run_entries(meter, terminal, 10'015, 1, 20'000, 100 * kMillisecond, 1000);
+  feed.entries(10'015, 1, 20'000, 100 * kMillisecond, 1000);
   EXPECT_EQ(terminal.screen.lines()[0].substr(0, 24), "10016/20000 entries, 9.6");
 }
 
@@ -152,7 +164,7 @@ TEST(ProgressMeter, LargeEntriesAreEachTimed) {
   ProgressMeter meter(terminal);
   for (std::size_t i = 0; i < 11; ++i) {
     terminal.now += 100 * kMillisecond;
-    meter.entry_done(i, 100, 2u << 20, "big");
+    meter.entry_done(i, 100, (i + 1) * (2u << 20), "big");
     EXPECT_EQ(terminal.readings, 1 + static_cast<int>(i) + 1);
   }
   EXPECT_EQ(terminal.screen.lines()[0], "11/100 entries, 22.0 MiB, 20.0 MiB/s, big");
