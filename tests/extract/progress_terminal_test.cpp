@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -74,7 +75,10 @@ HeldRun run_held(const std::string& archive, const std::string& directory, int e
   for (;;) {
     pollfd wanted{read_fd, POLLIN, 0};
     // A guard against a hang, not a measure of anything.
-    if (poll(&wanted, 1, 120'000) <= 0) break;
+    if (poll(&wanted, 1, 120'000) <= 0) {
+      kill(child, SIGKILL);
+      break;
+    }
     const ssize_t got = read(read_fd, buffer, sizeof(buffer));
     if (got <= 0) break;  // EIO once a terminal's last writer has gone
     run.errors.append(buffer, static_cast<std::size_t>(got));
