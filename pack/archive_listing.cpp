@@ -5,11 +5,13 @@
 #include <string>
 
 #include "extract/archive_file.h"
+#include "extract/command_line.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
 #include "support/host_names.h"
 #include "support/messages.h"
 #include "support/run_status.h"
+#include "support/version.h"
 
 namespace quarvel {
 namespace {
@@ -101,26 +103,30 @@ int run_listing(FileSystem& files, std::string_view archive_path) {
     std::fflush(stdout);
     return stopped.status;
   }
-  if (std::fflush(stdout) != 0) {
-    report("Could not write the standard output\n");
-    return kStatusFailure;
-  }
-  return kStatusSuccess;
+  return finish_standard_output();
 }
 
 int run_list_command_line(FileSystem& files, int argc, const char* const* argv) {
   const char* program = argc > 0 ? argv[0] : "quarvel-list";
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+  // As quarvel's: only as the whole command line.
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     print_line(std::string("usage: ") + program +
                " <input.qvx>\n"
                "Lists what quarvel would write for the archive, one line per file:\n"
                "path, stored size, kind (raw, graphics, composition or skipped: why),\n"
-               "and for images width, height, pixel type and method, separated by tabs.\n");
-    return kStatusSuccess;
+               "and for images width, height, pixel type and method, separated by tabs.\n"
+               "\n"
+               "  -h, --help   show this text\n"
+               "  --version    show the version\n"
+               "\n"
+               "Exit status: 0 when the archive was listed, 255 when the arguments are\n"
+               "wrong or the archive cannot be read or is malformed, 254 on an internal\n"
+               "fault. See quarvel-list(1).\n");
+    return finish_standard_output();
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    print_line("quarvel-list v1.2.1\n");
-    return kStatusSuccess;
+    print_line("quarvel-list " QUARVEL_VERSION "\n");
+    return finish_standard_output();
   }
   if (argc != 2) {
     report("usage: %s <input.qvx>\n", program);

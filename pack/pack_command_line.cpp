@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "extract/command_line.h"
 #include "pack/like_repack.h"
 #include "pack/tree_pack.h"
 #include "support/messages.h"
 #include "support/run_status.h"
+#include "support/version.h"
 
 namespace quarvel {
 namespace {
@@ -31,7 +33,14 @@ constexpr char kHelp[] =
     "    BMP files re-encoded into the image they came from. Files the original does\n"
     "    not hold are listed; --add appends them.\n"
     "\n"
-    "The output is written whole under a temporary name and then renamed.\n";
+    "The output is written whole under a temporary name and then renamed.\n"
+    "\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit status: 0 when the archive was written, 255 when the arguments are\n"
+    "wrong, a file cannot be read or written, or a file or limit is refused\n"
+    "(nothing is written then), 254 on an internal fault. See quarvel-pack(1).\n";
 
 struct PackOptions {
   std::optional<std::string> like;
@@ -48,13 +57,14 @@ int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) 
     report(kUsage, program, program);
     return kStatusFailure;
   };
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+  // As quarvel's: only as the whole command line.
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::printf(kHelp, program, program);
-    return std::fflush(stdout) == 0 ? kStatusSuccess : kStatusFailure;
+    return finish_standard_output();
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("quarvel-pack v1.2.1\n");
-    return std::fflush(stdout) == 0 ? kStatusSuccess : kStatusFailure;
+    std::fputs("quarvel-pack " QUARVEL_VERSION "\n", stdout);
+    return finish_standard_output();
   }
 
   PackOptions options;

@@ -218,7 +218,8 @@ TEST(Companions, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(help.output.find("usage:"), std::string::npos) << help.output;
     const ProgramResult version = run({"--version"}, dir.str());
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find("v1.2.1"), std::string::npos);
+    EXPECT_NE(version.output.find(" 1.2.1\n"), std::string::npos) << version.output;
+    EXPECT_EQ(run({"-h"}, dir.str()).output, help.output);
     EXPECT_EQ(help.errors + version.errors, "");
   }
 }
