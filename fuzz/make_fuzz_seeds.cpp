@@ -115,6 +115,16 @@ std::vector<Seed> extraction_seeds() {
             file("planes.dat", graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3})),
             file("blank.dat", graphics_record_raw(30000, 30000, 1, 2, ByteVector(15, 0)))})});
   seeds.push_back({"extraction", "images_disk_full", with_fault(images, "D\x00\x01")});
+
+  // The listing's seeds are extraction's archives without their faults.
+  std::vector<Seed> listing;
+  for (const Seed& seed : seeds) {
+    if (seed.target == "extraction" && !seed.name.starts_with("fault_") &&
+        !seed.name.ends_with("disk_full")) {
+      listing.push_back({"listing", seed.name, seed.bytes});
+    }
+  }
+  seeds.insert(seeds.end(), listing.begin(), listing.end());
   return seeds;
 }
 

@@ -11,6 +11,7 @@ std::span<const FuzzTarget> fuzz_targets() {
       {"bmp_reader", fuzz_bmp_reader},
       {"path_names", fuzz_path_names},
       {"graphics_encoder", fuzz_graphics_encoder},
+      {"listing", fuzz_listing},
   };
   return kTargets;
 }
