@@ -5,6 +5,8 @@
 
 #include "image/bmp_reader.h"
 #include "pack/tree_file_reading.h"
+#include "support/messages.h"
+#include "support/run_status.h"
 
 namespace quarvel {
 
@@ -66,6 +68,34 @@ std::optional<std::vector<std::uint8_t>> record_from_picture(const BmpPicture& p
   return smallest
              ? encode_smallest_graphics_record(kept_header, fields, picture.pixels, picture.palette)
              : encode_graphics_record(kept_header, fields, picture.pixels, picture.palette);
+}
+
+std::vector<std::uint8_t> record_replacing(FileSystem& files, const std::string& path,
+                                           Bytes original_header) {
+  auto refuse = [&](const std::string& why) {
+    report("%s: %s, refused\n", path.c_str(), why.c_str());
+    stop_run(kStatusFailure);
+  };
+  const GraphicsHeader original = parse_graphics_header(original_header).value();
+  BmpLoad load = load_bmp_picture(files, path);
+  if (!load.picture) refuse(load.problem);
+  const std::uint32_t needed = depth_of_pixel_type(original.pixel_type);
+  if (load.picture->bits_per_pixel != needed) {
+    refuse("a " + std::to_string(load.picture->bits_per_pixel) +
+           "-bit BMP, and the image it replaces needs a " + std::to_string(needed) + "-bit one");
+  }
+  if (!fits_graphics_record(*load.picture)) {
+    refuse(std::to_string(load.picture->width) + " x " + std::to_string(load.picture->height) +
+           " pixels, and an image record holds at most 65535 x 65535");
+  }
+  GraphicsFields fields;
+  fields.offset_x = original.offset_x;
+  fields.offset_y = original.offset_y;
+  fields.compression = static_cast<PlaneCompression>(original.compression);
+  std::optional<std::vector<std::uint8_t>> record =
+      record_from_picture(*load.picture, original_header, fields, false);
+  if (!record) refuse("image too large for an archive");
+  return std::move(*record);
 }
 
 }  // namespace quarvel

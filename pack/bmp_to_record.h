@@ -45,4 +45,12 @@ std::optional<std::vector<std::uint8_t>> record_from_picture(const BmpPicture& p
                                                              Bytes kept_header,
                                                              GraphicsFields fields, bool smallest);
 
+// The record an edited BMP file `path` makes of the record whose 64 header
+// bytes are `original_header`: those bytes kept but for the fields the image
+// sets, the same pixel type, method and position, the BMP's pixels and size.
+// Reports and stops the run, naming the file, when it is no BMP, has another
+// depth than the record needs, or is too large for a record or an archive.
+std::vector<std::uint8_t> record_replacing(FileSystem& files, const std::string& path,
+                                           Bytes original_header);
+
 }  // namespace quarvel

@@ -164,7 +164,10 @@ class LikeRepack {
       const auto record_start = static_cast<std::ptrdiff_t>(output.record_offset);
       rebuilt.insert(rebuilt.end(), original.begin() + static_cast<std::ptrdiff_t>(kept_from),
                      original.begin() + record_start);
-      const ByteBuffer record = reencode(*output.host_path, output, original);
+      const ByteBuffer record =
+          record_replacing(files_, in_tree(*output.host_path),
+                           Bytes(original).subspan(static_cast<std::size_t>(output.record_offset),
+                                                   kGraphicsHeaderSize));
       rebuilt.insert(rebuilt.end(), record.begin(), record.end());
       kept_from = output.record_offset + output.record_size;
     }
@@ -175,43 +178,12 @@ class LikeRepack {
     return data;
   }
 
-  // The record for an edited BMP: the original's header bytes, pixel type,
-  // method and offsets, the BMP's pixels and size.
-  ByteBuffer reencode(const std::string& relative, const PlannedOutput& output,
-                      const ByteBuffer& original) {
-    const std::string path = in_tree(relative);
-    BmpLoad load = load_bmp_picture(files_, path);
-    if (!load.picture) refuse(path, load.problem);
-    const std::uint32_t needed = depth_of_pixel_type(output.shape.pixel_type);
-    if (load.picture->bits_per_pixel != needed) {
-      refuse(path, "a " + std::to_string(load.picture->bits_per_pixel) +
-                       "-bit BMP, and the image it replaces needs a " + std::to_string(needed) +
-                       "-bit one");
-    }
-    if (!fits_graphics_record(*load.picture)) {
-      refuse(path, std::to_string(load.picture->width) + " x " +
-                       std::to_string(load.picture->height) +
-                       " pixels, and an image record holds at most 65535 x 65535");
-    }
-    const Bytes header = Bytes(original).subspan(static_cast<std::size_t>(output.record_offset),
-                                                 kGraphicsHeaderSize);
-    const GraphicsHeader parsed = parse_graphics_header(header).value();
-    GraphicsFields fields;
-    fields.offset_x = parsed.offset_x;
-    fields.offset_y = parsed.offset_y;
-    fields.compression = static_cast<PlaneCompression>(parsed.compression);
-    std::optional<ByteBuffer> record = record_from_picture(*load.picture, header, fields, false);
-    if (!record) refuse(path, "image too large for an archive");
-    changed_ = true;
-    return std::move(*record);
-  }
-
   ArchiveLayout plan(const TreeDirectory& tree, const std::set<std::string>& unheld) {
     ArchiveLayout layout;
     archive_.read_exactly(0, layout.leading);
     std::vector<NewEntry> added;
     if (request_.add && !unheld.empty()) {
-      added = entries_from_tree(files_, request_.tree, only(tree, unheld),
+      added = entries_from_tree(files_, request_.tree, only_files(tree, unheld),
                                 {.images = false, .refuse_empty_directories = false});
       // Levels the original leaves open would hold the added files.
       added.insert(added.begin(), open_levels_, NewEntry{"<", {}});
@@ -264,19 +236,6 @@ class LikeRepack {
     const std::uint64_t new_size = std::uint64_t{block_size} + shift;
     if (offset >= new_size) return offset;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(new_size, 0xFFFFFFFF));
-  }
-
-  static TreeDirectory only(const TreeDirectory& directory, const std::set<std::string>& keep) {
-    TreeDirectory kept{directory.name, directory.path, {}, {}};
-    for (const std::string& file : directory.files) {
-      const std::string relative = directory.path.empty() ? file : directory.path + "/" + file;
-      if (keep.contains(relative)) kept.files.push_back(file);
-    }
-    for (const TreeDirectory& child : directory.directories) {
-      TreeDirectory pruned = only(child, keep);
-      if (!files_below(pruned).empty()) kept.directories.push_back(std::move(pruned));
-    }
-    return kept;
   }
 
   void copy_original(ReplacingOutput& output) {

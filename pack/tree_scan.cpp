@@ -65,4 +65,16 @@ std::vector<std::string> files_below(const TreeDirectory& directory) {
   return out;
 }
 
+TreeDirectory only_files(const TreeDirectory& directory, const std::set<std::string>& keep) {
+  TreeDirectory kept{directory.name, directory.path, {}, {}};
+  for (const std::string& file : directory.files) {
+    if (keep.contains(join(directory.path, file))) kept.files.push_back(file);
+  }
+  for (const TreeDirectory& child : directory.directories) {
+    TreeDirectory pruned = only_files(child, keep);
+    if (!files_below(pruned).empty()) kept.directories.push_back(std::move(pruned));
+  }
+  return kept;
+}
+
 }  // namespace quarvel

@@ -2,6 +2,7 @@
 // byte order of their names.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,9 @@ TreeDirectory scan_tree(const std::string& root);
 // Every regular file below the directory, relative to the root, in the
 // order of the scan.
 std::vector<std::string> files_below(const TreeDirectory& directory);
+
+// The directory with only the files named in `keep` (paths relative to the
+// root), and only the subdirectories that still hold one.
+TreeDirectory only_files(const TreeDirectory& directory, const std::set<std::string>& keep);
 
 }  // namespace quarvel
