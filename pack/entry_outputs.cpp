@@ -40,12 +40,13 @@ PlannedOutput image_output(OutputKind kind, const std::string& entry_prefix,
 class RecordedOutput final : public OutputFiles {
  public:
   explicit RecordedOutput(const PreviewedEntry& entry) : entry_(entry) {}
+  RecordedOutput(const RecordedOutput&) = delete;
+  RecordedOutput& operator=(const RecordedOutput&) = delete;
 
   void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
     ConvertedOutput output;
-    output.host_path = name == entry_.archive_path ? std::optional(entry_.host_path)
-                                                   : place_converter_output(name);
-    for (Bytes piece : pieces) output.bytes.insert(output.bytes.end(), piece.begin(), piece.end());
+    output.host_path = place_converter_output(name);
+    for (Bytes piece : pieces) output.image.insert(output.image.end(), piece.begin(), piece.end());
     // A later write under the same name replaces the earlier one, as on disk.
     if (output.host_path) {
       std::erase_if(outputs,
@@ -53,7 +54,13 @@ class RecordedOutput final : public OutputFiles {
     }
     outputs.push_back(std::move(output));
   }
-  void skip_output(std::string_view, std::string_view) override { outputs.push_back({}); }
+  void skip_output(std::string_view, std::string_view) override { outputs.emplace_back(); }
+  // The raw write of the whole entry, after the converters declined it.
+  void write_raw(Bytes bytes) {
+    std::erase_if(outputs,
+                  [&](const ConvertedOutput& o) { return o.host_path == entry_.host_path; });
+    outputs.push_back({entry_.host_path, {}, bytes});
+  }
   void report_failed_member(std::string_view, std::uint32_t) override {}
 
   std::vector<ConvertedOutput> outputs;
@@ -129,8 +136,10 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
 
 std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes) {
   RecordedOutput recorded(entry);
-  if (!attempt_conversion(recorded, entry.archive_path, bytes)) {
-    recorded.write_file(entry.archive_path, {bytes});
+  if (!attempt_conversion(recorded, entry.archive_path, bytes)) recorded.write_raw(bytes);
+  // The images' views are made once they no longer move.
+  for (ConvertedOutput& output : recorded.outputs) {
+    if (output.bytes.empty()) output.bytes = output.image;
   }
   return std::move(recorded.outputs);
 }

@@ -56,11 +56,15 @@ EntryReader reader_of(Bytes entry);
 
 struct ConvertedOutput {
   std::optional<std::string> host_path;  // nothing for an output extraction skips
-  std::vector<std::uint8_t> bytes;
+  // The file's bytes: a converted image's own, or a view of the entry's
+  // bytes for the raw write (no copy of a large entry).
+  std::vector<std::uint8_t> image;
+  Bytes bytes;
 };
 
-// What extraction writes for the entry whose bytes are `entry`, running the
-// same conversion attempt, in memory.
+// What extraction writes for the entry whose bytes are `bytes`, running the
+// same conversion attempt, in memory; the outputs view `bytes`, which must
+// outlive them.
 std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes);
 
 }  // namespace quarvel

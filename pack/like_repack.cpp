@@ -31,10 +31,6 @@ using ByteBuffer = std::vector<std::uint8_t>;
   stop_run(kStatusFailure);
 }
 
-ByteBuffer read_host_file(FileSystem& files, const std::string& path) {
-  return read_tree_file(files, path, kMaxArchiveBytes, "an archive may be (2147483647 bytes)");
-}
-
 // One output extraction writes from ORIGINAL, claimed by the last entry
 // that writes it.
 struct Claim {
@@ -128,7 +124,7 @@ class LikeRepack {
         claims_.erase(*output.host_path);
         continue;
       }
-      claims_[*output.host_path] = Claim{entry.index, read_host_file(files_, path) != output.bytes};
+      claims_[*output.host_path] = Claim{entry.index, !tree_file_holds(files_, path, output.bytes)};
     }
   }
 

@@ -1,5 +1,7 @@
 #include "pack/tree_file_reading.h"
 
+#include <algorithm>
+
 #include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
@@ -41,6 +43,24 @@ std::vector<std::uint8_t> read_tree_file(FileSystem& files, const std::string& p
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   read_exactly(files, file, path, bytes);
   return bytes;
+}
+
+bool tree_file_holds(FileSystem& files, const std::string& path, Bytes expected) {
+  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  if (length_of(files, file, path) != expected.size()) return false;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<std::uint8_t> piece;
+  for (std::size_t done = 0; done < expected.size(); done += piece.size()) {
+    piece.resize(std::min(kPiece, expected.size() - done));
+    HostResult<std::size_t> got = files.read_at(file.get(), done, piece);
+    if (!got.ok()) stop_on_host_error(FileAction::read, path, got.error);
+    if (got.value != piece.size()) return false;
+    if (!std::equal(piece.begin(), piece.end(),
+                    expected.begin() + static_cast<std::ptrdiff_t>(done))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::vector<std::uint8_t> read_tree_file_prefix(FileSystem& files, const std::string& path,
