@@ -261,5 +261,43 @@ TEST(Companions, ListingShowsEveryKindWithItsImageFields) {
   EXPECT_EQ(listed.status, 0);
 }
 
+// A 1 GiB entry that is a hole in a sparse file, and an image set after it:
+// the lister reads the table, the names and the record headers, never an
+// entry, so it stays small and lists the members by their headers.
+TEST(Companions, ListingReadsHeadersNeverWholeEntries) {
+  constexpr std::uint32_t kHuge = 1u << 30;
+  const ByteVector set = composition_record({graphics_record(picture_image(3, 2, 1, 0, 1))});
+  const ByteVector names = bytes_of(std::string_view("big.bin\0set.dat\0", 16));
+  TempDir dir;
+  const fs::path archive = dir.path() / "a.qvx";
+  {
+    std::ofstream out(archive, std::ios::binary);
+    const std::uint32_t set_at = 16 + kHuge;
+    const std::uint32_t table_at = set_at + static_cast<std::uint32_t>(set.size());
+    const ByteVector head = ByteWriter().zeros(10).u16(2).u32(table_at).take();
+    out.write(reinterpret_cast<const char*>(head.data()),
+              static_cast<std::streamsize>(head.size()));
+    out.seekp(set_at);
+    const ByteVector rest = ByteWriter()
+                                .bytes(set)
+                                .u32(0)
+                                .u32(16)
+                                .u32(kHuge)
+                                .u32(8)
+                                .u32(set_at)
+                                .u32(static_cast<std::uint32_t>(set.size()))
+                                .bytes(names)
+                                .take();
+    out.write(reinterpret_cast<const char*>(rest.data()),
+              static_cast<std::streamsize>(rest.size()));
+  }
+  const ProgramResult listed = run_quarvel_list({archive.string()}, dir.str());
+  EXPECT_EQ(listed.status, 0) << listed.errors;
+  EXPECT_EQ(listed.output, "big.bin\t" + std::to_string(kHuge) + "\traw\nset+000.bmp\t" +
+                               std::to_string(set.size()) +
+                               "\tcomposition\t3\t2\t24-bit\tstored\n");
+  EXPECT_LT(listed.peak_resident_kib, 64 * 1024);
+}
+
 }  // namespace
 }  // namespace quarvel
