@@ -7,10 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine_images/lz_plane_encoder.h"
 #include "engine_images/lz_planes.h"
+#include "engine_images/rle_plane_encoder.h"
 #include "engine_images/rle_planes.h"
 #include "tools/testkit/pixel_patterns.h"
-#include "tools/testkit/plane_encoders.h"
 
 namespace quarvel {
 namespace {
@@ -30,9 +31,10 @@ enum class Method { run_length, back_reference };
 void decode_planes(benchmark::State& state, Method method, PixelPattern pattern,
                    std::uint32_t bytes_per_pixel) {
   const testkit::ByteVector pixels = testkit::make_pixels(pattern, array_size(bytes_per_pixel), 7);
-  const testkit::ByteVector stream = method == Method::run_length
-                                         ? testkit::encode_rle_planes(pixels, bytes_per_pixel)
-                                         : testkit::encode_lz_planes(pixels, bytes_per_pixel);
+  const std::vector<std::uint8_t> stream =
+      (method == Method::run_length ? encode_rle_planes(pixels, bytes_per_pixel)
+                                    : encode_lz_planes(pixels, bytes_per_pixel))
+          .value();
   std::vector<std::uint8_t> out(pixels.size());
   for (auto _ : state) {
     const auto consumed = method == Method::run_length

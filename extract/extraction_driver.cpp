@@ -10,11 +10,13 @@
 
 #include "extract/archive_file.h"
 #include "extract/archive_walk.h"
+#include "extract/command_line.h"
 #include "extract/conversion_attempt.h"
 #include "extract/entry_job.h"
 #include "extract/extraction_pipeline.h"
 #include "extract/output_policy.h"
 #include "support/messages.h"
+#include "support/progress_meter.h"
 #include "support/run_status.h"
 
 namespace quarvel {
@@ -22,15 +24,20 @@ namespace {
 
 class ExtractionRun {
  public:
-  ExtractionRun(FileSystem& files, std::string_view archive_path)
-      : archive_(files, archive_path), output_(files, archive_.path(), archive_.identity()) {}
+  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress)
+      : archive_(files, archive_path),
+        output_(files, archive_.path(), archive_.identity()),
+        progress_(progress) {}
 
   // Every entry on this thread, each decided and done before the next.
   int run_sequentially() {
     ArchiveWalk walk(archive_);
     EntryBuffers buffers;
     while (std::optional<WalkedFile> file = walk.next()) {
-      if (std::optional<EntryJob> job = decide(*file, false)) perform(*job, buffers);
+      std::optional<EntryJob> job = decide(*file, false);
+      if (!job) continue;
+      perform(*job, buffers);
+      entry_done(job->index, job->target.host_path());
     }
     return output_.status();
   }
@@ -40,7 +47,8 @@ class ExtractionRun {
   int run_in_pipeline(std::size_t workers) {
     ExtractionPipeline pipeline(
         workers, archive_.entry_count(),
-        [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); });
+        [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); },
+        [this](std::size_t index, const std::string& name) { entry_done(index, name); });
     output_.set_directory_guard(
         [&pipeline](const std::string& directory) { pipeline.before_making(directory); });
     ArchiveWalk walk(archive_);
@@ -63,6 +71,13 @@ class ExtractionRun {
   }
 
  private:
+  // Tells the progress line, on the deciding thread and in table order.
+  void entry_done(std::size_t index, const std::string& host_path) {
+    if (progress_ != nullptr) {
+      progress_->entry_done(index, archive_.entry_count(), output_.bytes_written(), host_path);
+    }
+  }
+
   // The decision, in table order: the entry's placement and its skip lines,
   // and (in the pipeline) its directories. Nothing when it is not written.
   std::optional<EntryJob> decide(const WalkedFile& file, bool make_directories) {
@@ -143,13 +158,15 @@ class ExtractionRun {
 
   ArchiveFile archive_;
   OutputPolicy output_;
+  ProgressMeter* progress_;
 };
 
 }  // namespace
 
-int run_extraction(FileSystem& files, std::string_view archive_path, std::size_t threads) {
+int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMeter* progress,
+                   std::size_t threads) {
   try {
-    ExtractionRun run(files, archive_path);
+    ExtractionRun run(files, archive_path, progress);
     return threads <= 1 ? run.run_sequentially() : run.run_in_pipeline(threads);
   } catch (const RunStopped& stopped) {
     return stopped.status;
@@ -166,13 +183,12 @@ std::size_t extraction_threads(const char* setting, unsigned cores) {
 }
 
 int run_command_line(FileSystem& files, int argc, const char* const* argv) {
-  if (argc != 2) {
-    report("quarvel v1.2.1 by halvorn\n\n");
-    report("usage: %s <input.qvx>\n", argc > 0 ? argv[0] : "quarvel");
-    return kStatusFailure;
-  }
+  const Command command = parse_command_line(argc, argv);
+  if (command.kind != CommandKind::extract) return answer_without_extracting(command);
+  const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
   return run_extraction(
-      files, argv[1], extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()));
+      files, command.archive_path, progress.get(),
+      extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()));
 }
 
 }  // namespace quarvel

@@ -25,8 +25,8 @@ std::string output_key(const std::string& host_path) {
 }  // namespace
 
 ExtractionPipeline::ExtractionPipeline(std::size_t workers, std::size_t entry_count,
-                                       Perform perform)
-    : perform_(std::move(perform)), slots_(entry_count) {
+                                       Perform perform, Done done)
+    : perform_(std::move(perform)), done_(std::move(done)), slots_(entry_count) {
   threads_.reserve(workers);
   for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this, i] { work(i); });
 }
@@ -64,6 +64,8 @@ void ExtractionPipeline::mark_markers_before(std::size_t index) {
 
 void ExtractionPipeline::submit(EntryJob job) {
   std::string key = output_key(job.target.host_path());
+  slots_[job.index].host_path = job.target.host_path();
+  slots_[job.index].worked = true;
   const std::uint64_t bytes = cost(job);
   // An entry handed over earlier that could write one of this entry's paths
   // is done first; one in the batch being filled comes before it there.
@@ -167,18 +169,24 @@ void ExtractionPipeline::work(std::size_t) {
 }
 
 void ExtractionPipeline::write_ready_messages() {
-  std::string ready;
-  {
-    const std::lock_guard lock(mutex_);
-    const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
-    while (next_message_ < last && slots_[next_message_].done) {
-      Slot& slot = slots_[next_message_];
-      ready += slot.messages;
-      slot.messages.clear();
-      ++next_message_;
+  for (;;) {
+    std::size_t index = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
+      if (next_message_ >= last || !slots_[next_message_].done) return;
+      index = next_message_++;
     }
+    announce(index);
   }
-  write_messages(ready);
+}
+
+void ExtractionPipeline::announce(std::size_t index) {
+  Slot& slot = slots_[index];
+  write_messages(slot.messages);
+  slot.messages.clear();
+  if (slot.worked && !slot.stopped && done_) done_(index, slot.host_path);
+  slot.host_path.clear();
 }
 
 int ExtractionPipeline::finish() {
@@ -195,9 +203,7 @@ int ExtractionPipeline::finish() {
   // Every entry is done or was never decided: write the messages up to the
   // entry that stopped the run, in table order.
   const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
-  std::string ready;
-  for (; next_message_ < last; ++next_message_) ready += slots_[next_message_].messages;
-  write_messages(ready);
+  for (; next_message_ < last; ++next_message_) announce(next_message_);
   if (!first_stop_) return kStatusSuccess;
   for (std::size_t index = *first_stop_ + 1; index < slots_.size(); ++index) {
     if (slots_[index].failed) slots_[index].failed->abandon();

@@ -23,6 +23,9 @@ namespace quarvel {
 class ExtractionPipeline {
  public:
   using Perform = std::function<void(EntryJob&, EntryBuffers&)>;
+  // Told on the deciding thread, in table order, of every entry whose work
+  // is done (with its host path), as its messages are written.
+  using Done = std::function<void(std::size_t index, const std::string& host_path)>;
 
   // Entries in flight hold at most this much archive data between them (or
   // one entry, whatever its size); work is handed over in batches of up to
@@ -35,7 +38,7 @@ class ExtractionPipeline {
   // their paths (up to 8 KB each), so the number waiting is bounded too.
   static constexpr std::size_t kWaitingBatchesPerWorker = 4;
 
-  ExtractionPipeline(std::size_t workers, std::size_t entry_count, Perform perform);
+  ExtractionPipeline(std::size_t workers, std::size_t entry_count, Perform perform, Done done);
   // Waits for every worker: none is left writing.
   ~ExtractionPipeline();
   ExtractionPipeline(const ExtractionPipeline&) = delete;
@@ -64,6 +67,9 @@ class ExtractionPipeline {
  private:
   struct Slot {
     std::string messages;
+    // Set for an entry with work, for `done_`.
+    std::string host_path;
+    bool worked = false;
     bool done = false;
     bool stopped = false;
     int status = 0;
@@ -81,12 +87,15 @@ class ExtractionPipeline {
   void dispatch();  // hands the batch being filled to the workers
   void wait_for_key(const std::string& key);
   void write_ready_messages();
+  // Writes the messages of a done entry and tells `done_` of it.
+  void announce(std::size_t index);
   // With the lock held: every entry before `index` not yet decided is a
   // marker.
   void mark_markers_before(std::size_t index);
   std::uint64_t cost(const EntryJob& job) const;
 
   Perform perform_;
+  Done done_;
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
 

@@ -94,6 +94,8 @@ class OutputPolicy {
 
   // 0 while every output was written; the failure status once one was skipped.
   int status() const { return status_.load(); }
+  // Bytes written to output files so far, for the progress line.
+  std::uint64_t bytes_written() const { return bytes_written_.load(); }
 
   // Called with each directory the policy is about to make (not one known to
   // exist): the pipeline waits there for entries in flight whose outputs
@@ -123,6 +125,8 @@ class OutputPolicy {
   std::atomic<int> status_{0};
   bool warned_absolute_ = false;
   std::function<void(const std::string&)> directory_guard_;
+  // Added to by whichever thread writes.
+  std::atomic<std::uint64_t> bytes_written_{0};
 };
 
 }  // namespace quarvel

@@ -1,14 +1,31 @@
 #include "support/messages.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 namespace quarvel {
 namespace {
 
+std::atomic<MessageInterlude*> current_interlude{nullptr};
 thread_local std::string* capture = nullptr;
 
+// Writes to the standard error stream with the progress line (if any) taken
+// away around it.
+template <typename Write>
+void write_to_error_stream(Write write) {
+  MessageInterlude* interlude = current_interlude.load();
+  if (interlude != nullptr) interlude->before_message();
+  write();
+  std::fflush(stderr);
+  if (interlude != nullptr) interlude->after_message();
+}
+
 }  // namespace
+
+void set_message_interlude(MessageInterlude* interlude) {
+  current_interlude.store(interlude);
+}
 
 void report(const char* format, ...) {
   va_list arguments;
@@ -26,8 +43,7 @@ void report(const char* format, ...) {
       capture->resize(start + static_cast<std::size_t>(length));
     }
   } else {
-    std::vfprintf(stderr, format, arguments);
-    std::fflush(stderr);
+    write_to_error_stream([&] { std::vfprintf(stderr, format, arguments); });
   }
   va_end(arguments);
 }
@@ -46,8 +62,7 @@ void write_messages(const std::string& messages) {
     *capture += messages;
     return;
   }
-  std::fwrite(messages.data(), 1, messages.size(), stderr);
-  std::fflush(stderr);
+  write_to_error_stream([&] { std::fwrite(messages.data(), 1, messages.size(), stderr); });
 }
 
 }  // namespace quarvel

@@ -27,6 +27,10 @@ void OutputWriter::close() {
   if (error != 0) stop_on_host_error(FileAction::write, host_path_, error);
 }
 
+void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t index) {
+  report("%s: failed to extract entry %d\n", display_name(prefix).c_str(), static_cast<int>(index));
+}
+
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
                             std::initializer_list<Bytes> pieces) {
   OutputWriter writer(files, file, host_path);

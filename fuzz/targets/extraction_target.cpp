@@ -121,7 +121,7 @@ void fuzz_extraction(Bytes input) {
   std::string parallel_messages;
   const int parallel_status = [&] {
     const MessageCapture capture(parallel_messages);
-    return run_extraction(locked, kArchiveName, 3);
+    return run_extraction(locked, kArchiveName, nullptr, 3);
   }();
   require(parallel_status == status, "the pipeline ended with another status");
   require(parallel_messages == messages, "the pipeline reported other messages");

@@ -11,11 +11,12 @@
 #include <random>
 #include <string>
 
+#include "engine_images/lz_plane_encoder.h"
 #include "engine_images/lz_planes.h"
+#include "engine_images/rle_plane_encoder.h"
 #include "engine_images/rle_planes.h"
 #include "tests/engine_images/plane_test_support.h"
 #include "tools/testkit/pixel_patterns.h"
-#include "tools/testkit/plane_encoders.h"
 #include "tools/testkit/reference_plane_decoders.h"
 
 namespace quarvel {
@@ -25,16 +26,14 @@ using namespace plane_tests;
 
 struct Coding {
   const char* name;
-  ByteVector (*encode)(Bytes pixels, std::uint32_t bytes_per_pixel);
+  std::optional<ByteVector> (*encode)(Bytes pixels, std::uint32_t bytes_per_pixel);
   PlaneDecoder decode;
   PlaneDecoder reference;
 };
 
 const Coding kCodings[] = {
-    {"run-length", testkit::encode_rle_planes, decode_rle_planes,
-     testkit::reference_decode_rle_planes},
-    {"back-reference", testkit::encode_lz_planes, decode_lz_planes,
-     testkit::reference_decode_lz_planes},
+    {"run-length", encode_rle_planes, decode_rle_planes, testkit::reference_decode_rle_planes},
+    {"back-reference", encode_lz_planes, decode_lz_planes, testkit::reference_decode_lz_planes},
 };
 
 void expect_same_as_reference(const Coding& coding, const ByteVector& stream,
@@ -64,7 +63,7 @@ TEST(PlaneWalk, DecodesAsTheReferenceAroundBandBoundaries) {
                          " bytes per pixel, " + std::to_string(size) + " bytes, " +
                          testkit::pixel_pattern_name(pattern));
             const ByteVector pixels = testkit::make_pixels(pattern, size, 11);
-            const ByteVector stream = coding.encode(pixels, bytes_per_pixel);
+            const ByteVector stream = coding.encode(pixels, bytes_per_pixel).value();
             expect_same_as_reference(coding, stream, size, bytes_per_pixel);
             // The same stream into a smaller and a larger array: planes that
             // code too much, and planes that leave positions unwritten.
@@ -85,7 +84,7 @@ TEST(PlaneWalk, RefusesAndAcceptsAsTheReferenceOnDamagedStreams) {
       for (const auto pattern : {testkit::PixelPattern::random, testkit::PixelPattern::runs,
                                  testkit::PixelPattern::periodic}) {
         const ByteVector pixels = testkit::make_pixels(pattern, size, 5);
-        const ByteVector stream = coding.encode(pixels, bytes_per_pixel);
+        const ByteVector stream = coding.encode(pixels, bytes_per_pixel).value();
         for (int trial = 0; trial < 200; ++trial) {
           SCOPED_TRACE(std::string(coding.name) + " " + std::to_string(bytes_per_pixel) +
                        " bytes per pixel, " + testkit::pixel_pattern_name(pattern) + ", trial " +

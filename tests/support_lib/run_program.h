@@ -17,8 +17,12 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& working_directory);
 
-// The shipped binary.
+// The shipped binary, and its companions.
 ProgramResult run_quarvel(const std::vector<std::string>& arguments,
                           const std::string& working_directory);
+ProgramResult run_quarvel_pack(const std::vector<std::string>& arguments,
+                               const std::string& working_directory);
+ProgramResult run_quarvel_list(const std::vector<std::string>& arguments,
+                               const std::string& working_directory);
 
 }  // namespace quarvel::testing_support
