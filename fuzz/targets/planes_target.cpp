@@ -15,16 +15,12 @@
 
 #include "engine_images/lz_plane_encoder.h"
 #include "engine_images/lz_planes.h"
-#include "engine_images/rle_planes.h"
-#include "fuzz/targets/fuzz_targets.h"
-#include "fuzz/targets/invariant.h"
-#include "tools/testkit/plane_encoders.h"
-#include "tools/testkit/reference_plane_decoders.h"
 #include "engine_images/plane_layout.h"
 #include "engine_images/rle_plane_encoder.h"
 #include "engine_images/rle_planes.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
+#include "tools/testkit/reference_plane_decoders.h"
 
 namespace quarvel::fuzzing {
 
