@@ -15,11 +15,19 @@ namespace {
 // directory along a later entry's path is made under. Two entries whose keys
 // differ can therefore never write the same path, nor one a file where the
 // other makes a directory; entries with the same key are done in table order.
+//
+// Keys are compared with ASCII letters folded, since a host whose names ignore
+// case (Windows) makes "PIC.bmp" and "pic.bmp" one file: folding only makes
+// more entries wait, never fewer.
 std::string output_key(const std::string& host_path) {
   const std::size_t slash = host_path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t stop = host_path.find_first_of(".+", start);
-  return host_path.substr(0, stop == std::string::npos ? host_path.size() : stop);
+  std::string key = host_path.substr(0, stop == std::string::npos ? host_path.size() : stop);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
 }
 
 }  // namespace
@@ -67,6 +75,21 @@ void ExtractionPipeline::submit(EntryJob job) {
   slots_[job.index].host_path = job.target.host_path();
   slots_[job.index].worked = true;
   const std::uint64_t bytes = cost(job);
+  if (!keys_seen_.insert(std::hash<std::string>{}(key)).second) {
+    // An earlier entry of this run may have written one of this entry's
+    // paths. Replacing that output is only right once every earlier entry is
+    // known to be done without a stop: had one stopped the run, the earlier
+    // output must stay as it is, and a failure of this entry would otherwise
+    // remove it.
+    dispatch();
+    std::unique_lock lock(mutex_);
+    work_done_.wait(lock, [&] { return jobs_in_flight_ == 0; });
+    if (first_stop_) {
+      mark_markers_before(job.index);
+      slots_[job.index].done = true;
+      return;
+    }
+  }
   // An entry handed over earlier that could write one of this entry's paths
   // is done first; one in the batch being filled comes before it there.
   wait_for_key(key);

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "extract/entry_job.h"
@@ -114,6 +115,9 @@ class ExtractionPipeline {
   // Only the deciding thread touches these.
   Batch filling_;
   std::unordered_map<std::string, std::size_t> keys_filling_;
+  // Hashes of the keys of every entry handed over in this run (paths can be
+  // kilobytes long; a hash that collides only makes an entry wait).
+  std::unordered_set<std::size_t> keys_seen_;
   std::size_t next_message_ = 0;
 };
 

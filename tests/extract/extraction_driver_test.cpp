@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ ByteVector file_large_file() {
   return build_archive({file("first", bytes_of("1111")), push("big"), push("deep"),
                         file("large", ByteVector((std::size_t{3} << 18) + 5, 'L')), pop(), pop(),
                         file("third", bytes_of("3333"))});
+}
+
+// "first" and a megabyte, "second" of a megabyte, then "first" again: each
+// megabyte closes a batch, so that the pipeline could start the last entry
+// while the second is still at work.
+ByteVector first_second_first() {
+  const ByteVector megabyte(std::size_t{1} << 20, 'm');
+  return build_archive({file("first", bytes_of("1111")), file("pad", megabyte),
+                        file("second", megabyte), file("first", bytes_of("9999"))});
 }
 
 struct FaultCase {
@@ -169,6 +179,19 @@ std::vector<FaultCase> fault_cases() {
                     [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
                     "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
                     file_image_file, true},
+          // The entry after the stopping one would replace an earlier output
+          // and fails too: the earlier output stays as the one-thread run
+          // leaves it.
+          FaultCase{"LaterEntryReplacingAnEarlierOutputFailsToo",
+                    [](MemoryFileSystem& files) {
+                      files.set_create_hook([&files](const std::string& path, std::uint64_t) {
+                        // "first" may be made once; the second time it exists.
+                        if (path == "first" && files.find_file("first") != nullptr) return EACCES;
+                        return path == "second" ? EACCES : 0;
+                      });
+                    },
+                    "Could not open second (Permission denied)\n", "archive.qvx\nfirst\npad\n",
+                    first_second_first, true},
           // A copy that fails part-way leaves what a whole read failing first
           // would have left: nothing of the entry, its new directories
           // included.
