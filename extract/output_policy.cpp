@@ -166,6 +166,7 @@ void OutputPolicy::write_in_chunks(const std::string& host_path,
   ScopedFile file(files_, *opened);
   OutputWriter writer(files_, file, host_path);
   writer.write(first);
+  bytes_written_ += first.size();
   for (;;) {
     Bytes chunk;
     try {
@@ -182,6 +183,7 @@ void OutputPolicy::write_in_chunks(const std::string& host_path,
     }
     if (chunk.empty()) break;
     writer.write(chunk);
+    bytes_written_ += chunk.size();
   }
   writer.close();
 }
