@@ -79,12 +79,14 @@ class SampleSink {
   // bytes past the samples it makes: the buffer's overflow room takes them,
   // and later samples overwrite them.
   void fill(std::uint8_t value, std::size_t count) {
+    if (count == 0) return;
     std::uint8_t* const out = next();
     for (std::size_t i = 0; i < count; i += 16) std::memset(out + i, value, 16);
     plane_.written += count;
   }
   // `count` samples from the record; `readable` bytes may be read there.
   void copy(const std::uint8_t* from, std::size_t count, std::size_t readable) {
+    if (count == 0) return;
     std::uint8_t* const out = next();
     if (readable >= count + 15) {
       for (std::size_t i = 0; i < count; i += 16) std::memcpy(out + i, from + i, 16);
@@ -99,6 +101,7 @@ class SampleSink {
   // one pass, sixteen bytes a step where the processor has vector
   // registers.
   std::size_t copy_until(const std::uint8_t* from, std::size_t span, std::uint8_t stop) {
+    if (span == 0) return 0;
     std::uint8_t* const out = next();
     std::size_t count = 0;
 #ifdef QUARVEL_SSE2
@@ -123,6 +126,9 @@ class SampleSink {
   // below the count repeats the samples just made. Distance 0 copies each
   // position onto itself: the zero a cleared array holds there.
   void repeat(std::size_t distance, std::size_t count) {
+    // A token of no samples touches nothing: after the last band a plane's
+    // buffer no longer lines up with its samples.
+    if (count == 0) return;
     if (distance == 0) return fill(0, count);
     std::uint8_t* const out = next();
     const std::uint8_t* const from = out - distance;  // inside the history kept before a band
@@ -249,7 +255,9 @@ std::optional<std::size_t> decode_planes(Bytes source, MutableBytes pixels) {
   // Tokens left once every position is decoded may still code nothing
   // (a back-reference of no samples); any other one breaks the limits.
   for (std::size_t i = 0; i < Step; ++i) {
-    if (!decode_until<Code>(source, planes[i], groups, static_cast<std::size_t>(-1))) {
+    // A plane with fewer positions than the first stops short of `groups`.
+    const std::size_t band_start = std::min(groups, planes[i].written);
+    if (!decode_until<Code>(source, planes[i], band_start, static_cast<std::size_t>(-1))) {
       return std::nullopt;
     }
   }
