@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs a command (a Windows build's workflow, say) with Wine ready for it:
+#   tools/wine_session.sh cmake --workflow --preset windows-x64
+# Wine gets a prefix of its own (WINEPREFIX, default build/wine-prefix), made
+# quietly on first use; a persistent wineserver is started with its streams
+# detached and the prefix booted before the command runs, and the server is
+# stopped afterwards. Without the server started this way, Wine's service
+# processes inherit the output pipe of whoever started the first Windows
+# program (CTest, a build step), and every test waits seconds for them or
+# CTest never sees the pipe close.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export WINEDEBUG=-all
+# No installer for Wine's .NET and HTML engines: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  started=$SECONDS
+  wineboot --init </dev/null >/dev/null 2>&1
+  wineserver --wait </dev/null >/dev/null 2>&1 || true
+  echo "wine_session: made the prefix $WINEPREFIX in $((SECONDS - started)) s"
+fi
+
+wineserver --persistent </dev/null >/dev/null 2>&1
+trap 'wineserver --kill </dev/null >/dev/null 2>&1 || true' EXIT
+wine wineboot </dev/null >/dev/null 2>&1
+
+"$@"
