@@ -1,0 +1,221 @@
+// Windows implementation of the host layer: the C run-time's low-level file
+// calls in their wide-character forms. Paths arrive as UTF-8 and reach the
+// file system as UTF-16, whatever the system's code page is.
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+//
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/host/host.h"
+
+namespace quarvel {
+namespace {
+
+std::wstring utf8_to_wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+std::string wide_to_utf8(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+  narrow.pop_back();  // the terminator
+  return narrow;
+}
+
+// Paths from this length on fail in the classic calls (a directory name may
+// not come closer than 12 characters to 260, room for an 8.3 file name).
+constexpr std::size_t kClassicPathLimit = MAX_PATH - 12;
+
+bool has_prefix(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The name a path is opened under: as given while its full form is short, the
+// \\?\ form of the full path past the classic limit, which the file system
+// takes up to 32767 characters long. That form is not normalised any more,
+// so it is made from the full path, whose "/", "." and empty components the
+// system has already resolved.
+std::wstring windows_path(const std::string& path) {
+  std::wstring wide = utf8_to_wide(path);
+  if (wide.empty() || has_prefix(wide, L"\\\\?\\") || has_prefix(wide, L"\\\\.\\")) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  if (full.size() < kClassicPathLimit) return wide;
+  if (has_prefix(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+DWORD attributes_of(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str());
+}
+
+bool is_directory(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Windows answers "no such file" where a file stands in place of a directory
+// along the path, and "access denied" for a directory opened as a file; the
+// messages name the cause as a POSIX host does. Only looked at after a
+// failure, so a successful open costs nothing.
+int refined_open_error(int error, const std::string& path) {
+  if (error == EACCES && is_directory(attributes_of(windows_path(path)))) return EISDIR;
+  if (error == ENOENT) {
+    for (std::size_t i = 1; i < path.size(); ++i) {
+      if (path[i] != '/' && path[i] != '\\') continue;
+      const DWORD attributes = attributes_of(windows_path(path.substr(0, i)));
+      if (attributes == INVALID_FILE_ATTRIBUTES) break;
+      if (!is_directory(attributes)) return ENOTDIR;
+    }
+  }
+  return error;
+}
+
+// _O_NOINHERIT: a process started later does not keep the file open.
+constexpr int kReadFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
+constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT;
+
+// One _read or _write moves at most INT_MAX bytes.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+class WindowsFileSystem final : public FileSystem {
+ public:
+  HostResult<FileHandle> open_for_reading(const std::string& path) override {
+    const int fd = _wopen(windows_path(path).c_str(), kReadFlags);
+    if (fd < 0) return {-1, refined_open_error(errno, path)};
+    return {fd, 0};
+  }
+
+  HostResult<FileHandle> create_for_writing(const std::string& path) override {
+    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return {-1, refined_open_error(errno, path)};
+    return {fd, 0};
+  }
+
+  HostResult<std::uint64_t> file_length(FileHandle file) override {
+    struct _stat64 status {};
+    if (_fstat64(file, &status) != 0) return {0, errno};
+    return {static_cast<std::uint64_t>(status.st_size), 0};
+  }
+
+  HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
+                                  std::span<std::uint8_t> out) override {
+    if (position > static_cast<std::uint64_t>(LLONG_MAX)) return {0, EINVAL};
+    if (_lseeki64(file, static_cast<long long>(position), SEEK_SET) < 0) return {0, errno};
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const auto chunk = static_cast<unsigned>(std::min(out.size() - done, kLargestTransfer));
+      const int got = _read(file, out.data() + done, chunk);
+      if (got < 0) return {done, errno};
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return {done, 0};
+  }
+
+  HostResult<std::size_t> write_all(FileHandle file, std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      const auto chunk = static_cast<unsigned>(std::min(data.size() - done, kLargestTransfer));
+      const int put = _write(file, data.data() + done, chunk);
+      if (put < 0) return {done, errno};
+      if (put == 0) return {done, ENOSPC};
+      done += static_cast<std::size_t>(put);
+    }
+    return {done, 0};
+  }
+
+  int close(FileHandle file) override { return _close(file) == 0 ? 0 : errno; }
+
+  int make_directory(const std::string& path) override {
+    return _wmkdir(windows_path(path).c_str()) == 0 ? 0 : errno;
+  }
+};
+
+}  // namespace
+
+namespace host {
+
+FileSystem& file_system() {
+  static WindowsFileSystem instance;
+  return instance;
+}
+
+std::string error_text(int error) {
+  return std::strerror(error);
+}
+
+int error_no_space() {
+  return ENOSPC;
+}
+int error_name_too_long() {
+  return ENAMETOOLONG;
+}
+int error_not_found() {
+  return ENOENT;
+}
+int error_io() {
+  return EIO;
+}
+int error_exists() {
+  return EEXIST;
+}
+int error_not_a_directory() {
+  return ENOTDIR;
+}
+int error_is_a_directory() {
+  return EISDIR;
+}
+int error_permission_denied() {
+  return EACCES;
+}
+int error_bad_handle() {
+  return EBADF;
+}
+
+bool converts_cygwin_paths() {
+  return true;
+}
+bool maps_archive_names() {
+  return true;
+}
+NameRules name_rules() {
+  return NameRules::windows;
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  // The run-time's narrow argv went through the system's code page and lost
+  // every character outside it; the wide command line has them all.
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  arguments.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) arguments.push_back(wide_to_utf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+}  // namespace host
+}  // namespace quarvel
