@@ -189,6 +189,9 @@ TEST(ExtractionDriverTest, ArchiveCutShortOnDiskStopsTheRunWithoutGarbage) {
 TEST(ExtractionDriverTest, ArchiveRemovedFromItsDirectoryIsStillReadWhole) {
   // A POSIX host keeps an open file readable after its name is gone, so the
   // run goes on with the archive it opened.
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows refuses to remove a file that a program has open";
+#endif
   TempDir temp;
   temp.write("archive.qvx", three_files());
   const auto archive = temp.path() / "archive.qvx";

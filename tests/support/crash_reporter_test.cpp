@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
@@ -95,7 +97,7 @@ TEST_P(CrashFilterTest, PrintsTheLineAndEndsWithTheCrashStatus) {
   if (sizeof(std::uintptr_t) != 8) GTEST_SKIP() << "the rows spell out 64-bit addresses";
   const LineCase& c = GetParam();
   EXPECT_EXIT(crash_filter(c.code, static_cast<std::uintptr_t>(c.address)),
-              testing::ExitedWithCode(254), exact_pattern(c.line));
+              testing::ExitedWithCode(testing_support::kExitCrash), exact_pattern(c.line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,9 +139,13 @@ class CrashProbeTest : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(CrashProbeTest, ReportsTheCrashAndEndsAtOnce) {
   const ProbeCase& c = GetParam();
+  if (sizeof(void*) == 8 && testing_support::running_under_wine() &&
+      std::string_view(c.trigger) == "stack-overflow") {
+    GTEST_SKIP() << "64-bit Wine ends a process whose stack overflowed without calling its filter";
+  }
   const ProgramResult result = run_probe(c.trigger);
   if (result.status == kProbeUnsupported) GTEST_SKIP() << result.output;
-  EXPECT_EQ(result.status, 254) << result.errors;
+  EXPECT_EQ(result.status, testing_support::kExitCrash) << result.errors;
 
   // The whole of standard error is the one complete line: exit handlers and
   // static destructors, which would announce themselves there, did not run.
@@ -174,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"sent-segmentation-fault", 0xC0000005, "EXCEPTION_ACCESS_VIOLATION", false},
         ProbeCase{"sent-arithmetic-fault", 0xC0000094, "EXCEPTION_INT_DIVIDE_BY_ZERO", false},
         // An abort has no code of its own: its signal number stands in.
-        ProbeCase{"abort", 0x00000006, "Unknown exception", false}),
+        ProbeCase{"abort", SIGABRT, "Unknown exception", false}),
     [](const testing::TestParamInfo<ProbeCase>& row) { return test_name(row.param.trigger); });
 
 // Without this the absence of the markers above would prove nothing.

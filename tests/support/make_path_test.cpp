@@ -62,6 +62,9 @@ TEST(MakePathTest, MakesEveryDirectoryBeforeTheLastComponent) {
 }
 
 TEST(MakePathTest, KeepsTwoByteCharactersInOneDirectory) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows host paths are UTF-8: archive bytes reach them mapped, never raw";
+#endif
   TempDir temp;
   make_path(host::file_system(), temp.str() + "/\x83\\d/e/\x83/g/h");
   EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "\x83\\d" / "e"));

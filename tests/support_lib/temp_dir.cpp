@@ -34,15 +34,24 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::filesystem::path utf8_path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_string(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
 void TempDir::write(const std::string& relative, const ByteVector& bytes) const {
-  std::ofstream out(path_ / relative, std::ios::binary);
+  std::ofstream out(path_ / utf8_path(relative), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + relative);
 }
 
 ByteVector TempDir::read(const std::string& relative) const {
-  return read_file(path_ / relative);
+  return read_file(path_ / utf8_path(relative));
 }
 
 ByteVector read_file(const std::filesystem::path& path) {
@@ -54,7 +63,7 @@ ByteVector read_file(const std::filesystem::path& path) {
 std::map<std::string, ByteVector> TempDir::tree() const {
   std::map<std::string, ByteVector> files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(path_)) {
-    std::string relative = std::filesystem::relative(item.path(), path_).string();
+    std::string relative = utf8_string(std::filesystem::relative(item.path(), path_));
     if (item.is_directory()) {
       files[relative + "/"] = {};
     } else {
