@@ -20,6 +20,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   started=$SECONDS
   wineboot --init </dev/null >/dev/null 2>&1
+  # Temporary files in Z:\tmp (/tmp) rather than deep inside the prefix: a
+  # Windows path of 4000 characters below the temporary folder must still
+  # fit Linux's 4095-byte limit on the path Wine hands to the kernel.
+  for variable in TEMP TMP; do
+    wine reg add 'HKCU\Environment' /v "$variable" /t REG_EXPAND_SZ /d 'Z:\tmp' /f \
+      </dev/null >/dev/null 2>&1
+  done
   wineserver --wait </dev/null >/dev/null 2>&1 || true
   echo "wine_session: made the prefix $WINEPREFIX in $((SECONDS - started)) s"
 fi

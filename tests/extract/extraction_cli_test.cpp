@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/bytes.h"
@@ -66,6 +67,9 @@ class ExtractionCli : public testing::TestWithParam<CliCase> {};
 
 TEST_P(ExtractionCli, ProducesTreeMessagesAndStatus) {
   const CliCase& c = GetParam();
+  if (testing_support::running_under_wine() && std::string_view(c.name) == "DeepStackTooLong") {
+    GTEST_SKIP() << "Wine's own path to a file 4000 characters deep runs past Linux's limit";
+  }
   TempDir input;
   TempDir output;
   input.write("archive.qvx", c.archive);

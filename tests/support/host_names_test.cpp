@@ -17,6 +17,9 @@ std::string utf8(std::u8string_view text) {
 struct HostName {
   std::string archive;
   std::string host;
+  // Where a Windows host differs: components that do not decode become
+  // Latin-1 characters there instead of keeping their bytes.
+  std::string windows_host = host;
 };
 
 void PrintTo(const HostName& c, std::ostream* out) {
@@ -27,36 +30,42 @@ class ArchivePathToHostTest : public testing::TestWithParam<HostName> {};
 
 TEST_P(ArchivePathToHostTest, MapsSeparatorsAndNames) {
   const HostName& c = GetParam();
+  EXPECT_EQ(archive_path_to_host(c.archive, host::NameRules::posix), c.host);
+  EXPECT_EQ(archive_path_to_host(c.archive, host::NameRules::windows), c.windows_host);
+  const std::string& own = host::name_rules() == host::NameRules::windows ? c.windows_host : c.host;
   // A host that takes the archive's own names gets them unchanged.
-  const std::string expected = host::maps_archive_names() ? c.host : c.archive;
-  EXPECT_EQ(archive_path_to_host(c.archive), expected);
+  EXPECT_EQ(archive_path_to_host(c.archive), host::maps_archive_names() ? own : c.archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ArchivePathToHostTest,
-    testing::Values(HostName{"", ""}, HostName{"a\\b/c.txt", "a/b/c.txt"}, HostName{"\\x", "/x"},
-                    HostName{"a\\\\b\\", "a//b/"}, HostName{"~/a\\", "~/a/"},
-                    // A backslash that is the second byte of a character splits nothing.
-                    HostName{"\x83\x5C\\\x95\x5C.bmp", utf8(u8"ソ/表.bmp")},
-                    HostName{"\x81\x5C\x83\x5C\\\x81\x5C", utf8(u8"―ソ/―")},
-                    HostName{"\xB1\xB2\\\xDF.txt", utf8(u8"ｱｲ/ﾟ.txt")},
-                    HostName{"\xF0\x40/\xF0\x41", utf8(u8"\uE000/\uE001")},
-                    // 0xF0 starts a character of the code page but hides no separator in
-                    // archive names: the backslash splits, and the lone byte stays.
-                    HostName{"\xF0\x5C", "\xF0/"},
-                    HostName{"\xF0\\\xF0\x40", "\xF0/" + utf8(u8"\uE000")},
-                    // Components that do not decode keep every byte; the others still
-                    // decode.
-                    HostName{"\x80"
-                             "abc\\d",
-                             "\x80"
-                             "abc/d"},
-                    HostName{"ok\\\xA0\\\xFD\xFE\xFF\\end", "ok/\xA0/\xFD\xFE\xFF/end"},
-                    HostName{"\x83\x41\xFF\\\x83\x41", "\x83\x41\xFF/" + utf8(u8"ア")},
-                    HostName{"dir\\\x83", "dir/\x83"},
-                    // The "/" behind a lead byte is inside the component, which then does
-                    // not decode.
-                    HostName{"\x83/x\\\x82\xA0", "\x83/x/" + utf8(u8"あ")}));
+    testing::Values(
+        HostName{"", ""}, HostName{"a\\b/c.txt", "a/b/c.txt"}, HostName{"\\x", "/x"},
+        HostName{"a\\\\b\\", "a//b/"}, HostName{"~/a\\", "~/a/"},
+        // A backslash that is the second byte of a character splits nothing.
+        HostName{"\x83\x5C\\\x95\x5C.bmp", utf8(u8"ソ/表.bmp")},
+        HostName{"\x81\x5C\x83\x5C\\\x81\x5C", utf8(u8"―ソ/―")},
+        HostName{"\xB1\xB2\\\xDF.txt", utf8(u8"ｱｲ/ﾟ.txt")},
+        HostName{"\xF0\x40/\xF0\x41", utf8(u8"\uE000/\uE001")},
+        // 0xF0 starts a character of the code page but hides no separator in
+        // archive names: the backslash splits, and the lone byte stays.
+        HostName{"\xF0\x5C", "\xF0/", "\u00F0/"},
+        HostName{"\xF0\\\xF0\x40", "\xF0/" + utf8(u8"\uE000"), "\u00F0/" + utf8(u8"\uE000")},
+        // Components that do not decode keep every byte; the others still
+        // decode.
+        HostName{"\x80"
+                 "abc\\d",
+                 "\x80"
+                 "abc/d",
+                 "\u0080abc/d"},
+        HostName{"ok\\\xA0\\\xFD\xFE\xFF\\end", "ok/\xA0/\xFD\xFE\xFF/end",
+                 "ok/\u00A0/\u00FD\u00FE\u00FF/end"},
+        HostName{"\x83\x41\xFF\\\x83\x41", "\x83\x41\xFF/" + utf8(u8"ア"),
+                 "\u0083A\u00FF/" + utf8(u8"ア")},
+        HostName{"dir\\\x83", "dir/\x83", "dir/\u0083"},
+        // The "/" behind a lead byte is inside the component, which then does
+        // not decode.
+        HostName{"\x83/x\\\x82\xA0", "\x83/x/" + utf8(u8"あ"), "\u0083/x/" + utf8(u8"あ")}));
 
 TEST(ArchivePathToHostTest, DirectoryMapsToAPrefixOfItsPath) {
   // Directory creation maps each directory on its own and relies on this.
