@@ -13,7 +13,7 @@ bool convert_composition(OutputFiles& output, std::string_view output_prefix, By
   if (record.size() < kCompositionHeaderSize || !starts_with_text(record, kCompositionMagic)) {
     return false;
   }
-  const std::uint32_t member_count = load_u32(record, 17).value();
+  const std::uint32_t member_count = load_u32(record, kCompositionMemberCountField).value();
   const std::string shown_prefix = output.display_name(output_prefix);
   bool all_converted = true;
   std::uint64_t position = kCompositionHeaderSize;
@@ -21,7 +21,8 @@ bool convert_composition(OutputFiles& output, std::string_view output_prefix, By
     // A member lies inside the set when its header and the data its header
     // claims do. The first one that does not ends the set: every later
     // position would be a guess.
-    const std::optional<std::uint32_t> data_size = load_u32(record, position + 54);
+    const std::optional<std::uint32_t> data_size =
+        load_u32(record, position + kGraphicsImageDataSizeField);
     const bool fits = data_size && range_fits(record.size(), position,
                                               kGraphicsHeaderSize + std::uint64_t{*data_size});
     if (!fits) {

@@ -10,6 +10,9 @@ namespace quarvel {
 
 inline constexpr char kCompositionMagic[] = "BSS-Composition";
 inline constexpr std::size_t kCompositionHeaderSize = 32;
+// The member count, a u32 at an odd position; bytes 15-16 and 21-31 are not
+// interpreted.
+inline constexpr std::size_t kCompositionMemberCountField = 17;
 
 // False, silently, when `record` is not an image set. Otherwise converts
 // every member as `output_prefix` + "+%03d" and returns true only when all

@@ -11,6 +11,7 @@
 #include "image/image_format_registry.h"
 #include "support/checked_size.h"
 #include "support/format_string.h"
+#include "support/skip_reason.h"
 
 namespace quarvel {
 namespace {
@@ -71,18 +72,26 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
       return false;
     }
   }
-  std::optional<ImageBuffer> image =
-      ImageBuffer::create(header->width, header->height, *bytes_per_pixel);
-  if (!image) return false;
-  const std::optional<std::size_t> after_pixels = fill_pixels(*header, record, *image);
-  if (!after_pixels) return false;
-  if (*bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) return false;
-
   std::string name(output_prefix);
   if (header->offset_x != 0 || header->offset_y != 0) {
     name += format_string("+x%dy%d", int{header->offset_x}, int{header->offset_y});
   }
   name += ".bmp";
+
+  bool out_of_memory = false;
+  std::optional<ImageBuffer> image =
+      ImageBuffer::create(header->width, header->height, *bytes_per_pixel, &out_of_memory);
+  if (out_of_memory) {
+    // The record is this format's, so it is not written raw instead: the
+    // image is given up with its own line.
+    output.skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
+    return true;
+  }
+  if (!image) return false;
+  const std::optional<std::size_t> after_pixels = fill_pixels(*header, record, *image);
+  if (!after_pixels) return false;
+  if (*bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) return false;
+
   write_image(output, *image, name);
   return true;
 }

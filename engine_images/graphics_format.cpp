@@ -7,13 +7,13 @@ std::optional<GraphicsHeader> parse_graphics_header(Bytes record) {
     return std::nullopt;
   }
   GraphicsHeader header;
-  header.offset_x = load_u16(record, 32).value();
-  header.offset_y = load_u16(record, 34).value();
-  header.width = load_u16(record, 40).value();
-  header.height = load_u16(record, 42).value();
-  header.pixel_type = load_u8(record, 48).value();
-  header.compression = load_u8(record, 49).value();
-  header.image_data_size = load_u32(record, 54).value();
+  header.offset_x = load_u16(record, kGraphicsOffsetXField).value();
+  header.offset_y = load_u16(record, kGraphicsOffsetYField).value();
+  header.width = load_u16(record, kGraphicsWidthField).value();
+  header.height = load_u16(record, kGraphicsHeightField).value();
+  header.pixel_type = load_u8(record, kGraphicsPixelTypeField).value();
+  header.compression = load_u8(record, kGraphicsCompressionField).value();
+  header.image_data_size = load_u32(record, kGraphicsImageDataSizeField).value();
   return header;
 }
 

@@ -15,6 +15,15 @@ inline constexpr char kGraphicsMagic[] = "BSS-Graphics";
 inline constexpr std::size_t kGraphicsHeaderSize = 64;
 inline constexpr std::size_t kGraphicsPaletteSize = 256 * 4;
 
+// Where the header's fields stand; every other header byte is not interpreted.
+inline constexpr std::size_t kGraphicsOffsetXField = 32;        // u16
+inline constexpr std::size_t kGraphicsOffsetYField = 34;        // u16
+inline constexpr std::size_t kGraphicsWidthField = 40;          // u16
+inline constexpr std::size_t kGraphicsHeightField = 42;         // u16
+inline constexpr std::size_t kGraphicsPixelTypeField = 48;      // u8
+inline constexpr std::size_t kGraphicsCompressionField = 49;    // u8
+inline constexpr std::size_t kGraphicsImageDataSizeField = 54;  // u32, not aligned
+
 enum class PlaneCompression : std::uint8_t { stored = 0, run_length = 1, back_reference = 2 };
 
 struct GraphicsHeader {

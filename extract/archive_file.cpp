@@ -1,22 +1,32 @@
 #include "extract/archive_file.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/native_path.h"
 #include "support/open_or_exit.h"
 #include "support/run_status.h"
 
 namespace quarvel {
+namespace {
+
+// The name block is read in steps of this size until the furthest name's end
+// is in memory, so a block far larger than its names costs only the names.
+constexpr std::size_t kNameReadStep = std::size_t{64} << 10;
+
+}  // namespace
 
 ArchiveFile::ArchiveFile(FileSystem& files, std::string_view user_path)
     : files_(files),
       host_path_(host_path_from_user(user_path)),
       file_(files, open_host_path_or_stop(files, host_path_, OpenMode::read)) {
-  HostResult<std::uint64_t> length = files_.file_length(file_.get());
-  if (!length.ok()) {
-    report("Could not read %s (%s)\n", host_path_.c_str(), host::error_text(length.error).c_str());
-    stop_run(kStatusFailure);
-  }
-  length_ = length.value;
+  HostResult<FileStatus> status = files_.status(file_.get());
+  if (!status.ok()) stop_on_host_error(FileAction::read, host_path_, status.error);
+  length_ = status.value.length;
+  identity_ = status.value.identity;
   if (length_ < kArchiveHeaderSize) stop_not_an_archive("shorter than the 16-byte header");
 
   std::uint8_t header[kArchiveHeaderSize];
@@ -27,19 +37,50 @@ ArchiveFile::ArchiveFile(FileSystem& files, std::string_view user_path)
   if (!range_fits(length_, header_.table_offset, table_size)) {
     stop_not_an_archive("the entry table runs past the end of the file");
   }
-  table_.resize(static_cast<std::size_t>(table_size));
-  read_exactly(header_.table_offset, table_);
-
-  // The name block is everything after the table.
-  const std::uint64_t names_start = header_.table_offset + table_size;
-  name_bytes_.resize(static_cast<std::size_t>(length_ - names_start));
-  read_exactly(names_start, name_bytes_);
-
-  std::vector<std::uint32_t> name_offsets(header_.entry_count);
-  for (std::size_t i = 0; i < name_offsets.size(); ++i) {
-    name_offsets[i] = parse_archive_entry(table_, i).name_offset;
+  try {
+    table_.resize(static_cast<std::size_t>(table_size));
+  } catch (const std::bad_alloc&) {
+    stop_out_of_memory("the entry table");
   }
-  names_ = std::make_unique<NameBlock>(name_bytes_, name_offsets);
+  read_exactly(header_.table_offset, table_);
+  load_names(header_.table_offset + table_size);
+}
+
+void ArchiveFile::load_names(std::uint64_t names_start) {
+  // The name block is everything after the table, but only the bytes up to
+  // the end of the furthest name are ever looked at: every other name ends
+  // at or before that name's NUL.
+  const std::uint64_t block_size = length_ - names_start;
+  std::vector<std::uint32_t> name_offsets;
+  std::uint64_t furthest = 0;
+  try {
+    name_offsets.resize(header_.entry_count);
+    for (std::size_t i = 0; i < name_offsets.size(); ++i) {
+      name_offsets[i] = parse_archive_entry(table_, i).name_offset;
+      if (name_offsets[i] < block_size)
+        furthest = std::max<std::uint64_t>(furthest, name_offsets[i]);
+    }
+    std::uint64_t loaded = 0;
+    std::uint64_t wanted = std::min(block_size, furthest + 1);
+    while (!name_offsets.empty()) {
+      // Grown in steps so that a huge name costs memory only as it is read.
+      const std::uint64_t step = std::max<std::uint64_t>(wanted - loaded, kNameReadStep);
+      const std::uint64_t target = std::min(block_size, loaded + step);
+      name_bytes_.resize(static_cast<std::size_t>(target));
+      read_exactly(names_start + loaded, MutableBytes(name_bytes_.data() + loaded,
+                                                      static_cast<std::size_t>(target - loaded)));
+      const std::uint64_t scan_from = std::max(loaded, furthest);
+      loaded = target;
+      const bool ends = scan_from < loaded &&
+                        std::memchr(name_bytes_.data() + scan_from, 0,
+                                    static_cast<std::size_t>(loaded - scan_from)) != nullptr;
+      if (ends || loaded == block_size) break;
+      wanted = loaded + 1;
+    }
+  } catch (const std::bad_alloc&) {
+    stop_out_of_memory("the entry names");
+  }
+  names_ = std::make_unique<NameBlock>(name_bytes_, block_size, name_offsets);
 }
 
 ArchiveEntry ArchiveFile::entry(std::size_t index) const {
@@ -52,26 +93,28 @@ bool ArchiveFile::data_inside_file(const ArchiveEntry& entry) const {
 
 std::unique_ptr<std::uint8_t[]> ArchiveFile::read_data(const ArchiveEntry& entry) const {
   // No zero fill: every byte is overwritten by the read or the run stops.
-  auto data = std::make_unique_for_overwrite<std::uint8_t[]>(entry.data_size);
+  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[entry.data_size]);
+  if (!data) return nullptr;
   read_exactly(entry.data_offset, MutableBytes(data.get(), entry.data_size));
   return data;
 }
 
 void ArchiveFile::read_exactly(std::uint64_t position, MutableBytes out) const {
   HostResult<std::size_t> got = files_.read_at(file_.get(), position, out);
-  if (!got.ok()) {
-    report("Could not read %s (%s)\n", host_path_.c_str(), host::error_text(got.error).c_str());
-    stop_run(kStatusFailure);
-  }
+  if (!got.ok()) stop_on_host_error(FileAction::read, host_path_, got.error);
   if (got.value != out.size()) {
-    report("Could not read %s (the file ended early; did it change during extraction?)\n",
-           host_path_.c_str());
-    stop_run(kStatusFailure);
+    stop_on_file_failure(FileAction::read, host_path_,
+                         "the file ended early; did it change during extraction?");
   }
 }
 
 void ArchiveFile::stop_not_an_archive(const char* why) const {
   report("%s: not an archive: %s\n", host_path_.c_str(), why);
+  stop_run(kStatusFailure);
+}
+
+void ArchiveFile::stop_out_of_memory(const char* what) const {
+  report("%s: not enough memory to hold %s\n", host_path_.c_str(), what);
   stop_run(kStatusFailure);
 }
 

@@ -25,6 +25,8 @@ class ArchiveFile {
 
   // The archive's path as the host names it, for messages.
   const std::string& path() const { return host_path_; }
+  // Which file the archive is, so that no output ever replaces it.
+  const FileIdentity& identity() const { return identity_; }
   std::size_t entry_count() const { return header_.entry_count; }
   ArchiveEntry entry(std::size_t index) const;
   EntryName name(std::size_t index) const { return names_->name_of(index); }
@@ -32,19 +34,24 @@ class ArchiveFile {
   // Whether the entry's data lie inside the file as it was when loaded.
   bool data_inside_file(const ArchiveEntry& entry) const;
 
-  // Reads the entry's data into a buffer of exactly its size. Reports and
-  // stops the run when the file cannot deliver them (a read error, or a file
-  // that shrank since it was loaded).
+  // Reads the entry's data into a buffer of exactly its size, or nothing when
+  // no such buffer can be had. Reports and stops the run when the file cannot
+  // deliver them (a read error, or a file that shrank since it was loaded).
   std::unique_ptr<std::uint8_t[]> read_data(const ArchiveEntry& entry) const;
 
- private:
+  // Reads exactly out.size() bytes at `position`, or reports and stops.
   void read_exactly(std::uint64_t position, MutableBytes out) const;
+
+ private:
+  void load_names(std::uint64_t names_start);
   [[noreturn]] void stop_not_an_archive(const char* why) const;
+  [[noreturn]] void stop_out_of_memory(const char* what) const;
 
   FileSystem& files_;
   std::string host_path_;
   ScopedFile file_;
   std::uint64_t length_ = 0;
+  FileIdentity identity_;
   ArchiveHeader header_;
   std::vector<std::uint8_t> table_;
   std::vector<std::uint8_t> name_bytes_;

@@ -4,8 +4,8 @@ namespace quarvel {
 
 ArchiveHeader parse_archive_header(Bytes header) {
   ArchiveHeader parsed;
-  parsed.entry_count = load_u16(header, 10).value();
-  parsed.table_offset = load_u32(header, 12).value();
+  parsed.entry_count = load_u16(header, kArchiveEntryCountField).value();
+  parsed.table_offset = load_u32(header, kArchiveTableOffsetField).value();
   return parsed;
 }
 

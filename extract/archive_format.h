@@ -12,6 +12,9 @@ namespace quarvel {
 
 inline constexpr std::size_t kArchiveHeaderSize = 16;
 inline constexpr std::size_t kArchiveEntrySize = 12;
+// Header bytes 0-9 are not interpreted.
+inline constexpr std::size_t kArchiveEntryCountField = 10;   // u16
+inline constexpr std::size_t kArchiveTableOffsetField = 12;  // u32
 inline constexpr std::uint8_t kPushMarker = '>';
 inline constexpr std::uint8_t kPopMarker = '<';
 

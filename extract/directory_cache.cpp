@@ -20,7 +20,8 @@ bool DirectoryCache::find(Node parent, std::string_view name, Node& child) const
 
 DirectoryCache::Node DirectoryCache::add(Node parent, std::string_view name) {
   // Roughly what one entry holds: the key, its node and the table's links.
-  const std::size_t cost = sizeof(Node) + name.size() + 64;
+  constexpr std::size_t kTableLinkBytes = 64;
+  const std::size_t cost = sizeof(Node) + name.size() + kTableLinkBytes;
   if (bytes_ + cost > byte_budget_) {
     // Nodes are never reused, so a node handed out before the restart finds
     // nothing below it rather than another directory's children.

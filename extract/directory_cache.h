@@ -11,6 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "support/limits.h"
+
 namespace quarvel {
 
 class DirectoryCache {
@@ -18,7 +20,7 @@ class DirectoryCache {
   using Node = std::uint64_t;
   static constexpr Node kRoot = 0;
 
-  explicit DirectoryCache(std::size_t byte_budget = std::size_t{16} << 20)
+  explicit DirectoryCache(std::size_t byte_budget = kDirectoryCacheBudgetBytes)
       : byte_budget_(byte_budget) {}
 
   // The directory `name` inside `parent`, when known.

@@ -19,8 +19,6 @@ class DirectoryStack {
   // Closes the innermost level; with none open it does nothing.
   void pop();
 
-  std::size_t depth() const { return levels_.size(); }
-
   // Each open level followed by "/", then the entry name; nothing when the
   // result would be longer than the path limit.
   bool join_fits(std::string_view name) const;

@@ -6,8 +6,12 @@
 
 namespace quarvel {
 
-NameBlock::NameBlock(Bytes block, const std::vector<std::uint32_t>& name_offsets)
-    : block_(block), offsets_(name_offsets), name_ends_(name_offsets.size(), block.size()) {
+NameBlock::NameBlock(Bytes loaded, std::uint64_t block_size,
+                     const std::vector<std::uint32_t>& name_offsets)
+    : block_(loaded),
+      block_size_(block_size),
+      offsets_(name_offsets),
+      name_ends_(name_offsets.size(), loaded.size()) {
   // Visit the offsets in increasing order: the next NUL after an offset is
   // never before the next NUL after a smaller one, so the block is scanned
   // at most once overall.
@@ -34,7 +38,7 @@ NameBlock::NameBlock(Bytes block, const std::vector<std::uint32_t>& name_offsets
 
 EntryName NameBlock::name_of(std::size_t entry_index) const {
   const std::uint64_t offset = offsets_[entry_index];
-  if (offset >= block_.size()) return {NameLookup::outside_block, {}};
+  if (offset >= block_size_) return {NameLookup::outside_block, {}};
   const std::uint64_t end = name_ends_[entry_index];
   if (end >= block_.size()) return {NameLookup::unterminated, {}};
   return {NameLookup::found, std::string_view(reinterpret_cast<const char*>(block_.data() + offset),

@@ -21,15 +21,18 @@ struct EntryName {
 
 class NameBlock {
  public:
-  // `name_offsets` are the entries' offsets in table order.
-  NameBlock(Bytes block, const std::vector<std::uint32_t>& name_offsets);
+  // `name_offsets` are the entries' offsets in table order, into a block of
+  // `block_size` bytes of which `loaded` holds the start: at least up to the
+  // end of the furthest name that has one.
+  NameBlock(Bytes loaded, std::uint64_t block_size, const std::vector<std::uint32_t>& name_offsets);
 
   EntryName name_of(std::size_t entry_index) const;
 
  private:
   Bytes block_;
+  std::uint64_t block_size_;
   std::vector<std::uint32_t> offsets_;
-  std::vector<std::uint64_t> name_ends_;  // position of the NUL, or block size when none
+  std::vector<std::uint64_t> name_ends_;  // position of the NUL, or loaded size when none
 };
 
 }  // namespace quarvel

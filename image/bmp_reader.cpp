@@ -11,6 +11,7 @@
 #include "image/bmp_layout.h"
 #include "support/checked_size.h"
 #include "support/format_string.h"
+#include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
 #include "support/run_status.h"
@@ -251,18 +252,16 @@ void read_bmp(FileSystem& files, std::string_view name, ImageRead& image, std::u
   std::size_t size = 0;
   {
     ScopedFile file(files, open_or_exit(files, name, OpenMode::read));
-    const HostResult<std::uint64_t> length = files.file_length(file.get());
-    if (!length.ok()) {
-      report("Could not read %s (%s)\n", shown.c_str(), host::error_text(length.error).c_str());
-      stop_run(kStatusFailure);
-    }
+    const HostResult<FileStatus> status = files.status(file.get());
+    if (!status.ok()) stop_on_host_error(FileAction::read, shown, status.error);
+    const std::uint64_t length = status.value.length;
     // The whole file is read, whatever its headers claim: they are only
     // believed once the bytes they describe are known to be there.
-    if (length.value > std::numeric_limits<std::size_t>::max()) {
+    if (length > std::numeric_limits<std::size_t>::max()) {
       report("%s: file too large to read\n", shown.c_str());
       stop_run(kStatusFailure);
     }
-    size = static_cast<std::size_t>(length.value);
+    size = static_cast<std::size_t>(length);
     bytes.reset(new (std::nothrow) std::uint8_t[size]);
     if (!bytes) {
       report("%s: not enough memory to read the file\n", shown.c_str());
@@ -270,10 +269,7 @@ void read_bmp(FileSystem& files, std::string_view name, ImageRead& image, std::u
     }
     const HostResult<std::size_t> got =
         files.read_at(file.get(), 0, MutableBytes(bytes.get(), size));
-    if (!got.ok()) {
-      report("Could not read %s (%s)\n", shown.c_str(), host::error_text(got.error).c_str());
-      stop_run(kStatusFailure);
-    }
+    if (!got.ok()) stop_on_host_error(FileAction::read, shown, got.error);
     // A file that shrank while it was read is decoded as what was read.
     size = got.value;
   }

@@ -10,7 +10,7 @@
 namespace quarvel {
 
 std::optional<ImageBuffer> ImageBuffer::create(std::uint32_t width, std::uint32_t height,
-                                               std::uint32_t bytes_per_pixel) {
+                                               std::uint32_t bytes_per_pixel, bool* out_of_memory) {
   std::optional<std::uint32_t> stride = fit_u32(padded_stride(width, bytes_per_pixel));
   if (!stride) return std::nullopt;
   std::optional<std::uint32_t> length = fit_u32(checked_mul(*stride, height));
@@ -35,7 +35,10 @@ std::optional<ImageBuffer> ImageBuffer::create(std::uint32_t width, std::uint32_
   // as one, so that an empty image still has an array.)
   PixelArray pixels(
       static_cast<std::uint8_t*>(std::calloc(std::max<std::uint32_t>(*length, 1), 1)));
-  if (!pixels) return std::nullopt;
+  if (!pixels) {
+    if (out_of_memory != nullptr) *out_of_memory = true;
+    return std::nullopt;
+  }
 
   ImageBuffer image;
   image.width = width;

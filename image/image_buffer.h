@@ -27,9 +27,10 @@ class ImageBuffer {
   // A zero-filled image with an all-zero palette, or nothing when it is
   // declined: its row or array size does not fit 32 bits, its BMP file would
   // not fit the format's 32-bit size fields, or its pixel array cannot be
-  // allocated.
+  // allocated (then `*out_of_memory`, when given, is set).
   static std::optional<ImageBuffer> create(std::uint32_t width, std::uint32_t height,
-                                           std::uint32_t bytes_per_pixel);
+                                           std::uint32_t bytes_per_pixel,
+                                           bool* out_of_memory = nullptr);
 
   ImageBuffer(const ImageBuffer&) = delete;
   ImageBuffer& operator=(const ImageBuffer&) = delete;

@@ -1,8 +1,8 @@
 #include "support/host_names.h"
 
 #include "support/cp932.h"
+#include "support/directory_separators.h"
 #include "support/host/host.h"
-#include "support/make_path.h"
 #include "support/windows_names.h"
 
 namespace quarvel {

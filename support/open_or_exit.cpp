@@ -1,19 +1,55 @@
 #include "support/open_or_exit.h"
 
-#include "support/messages.h"
+#include "support/host_errors.h"
 #include "support/native_path.h"
-#include "support/run_status.h"
+#include "support/scoped_file.h"
 
 namespace quarvel {
+namespace {
+
+bool names_file(FileSystem& files, const std::string& host_path, const FileIdentity& file) {
+  HostResult<FileHandle> opened = files.open_for_reading(host_path);
+  if (!opened.ok()) return false;
+  ScopedFile reader(files, opened.value);
+  const HostResult<FileStatus> status = files.status(reader.get());
+  return status.ok() && status.value.identity == file;
+}
+
+// The file is opened without cutting it, so that what it is can be looked at
+// before anything is destroyed.
+std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::string& host_path,
+                                             const FileIdentity* keep) {
+  HostResult<FileHandle> opened = files.open_for_writing(host_path);
+  if (!opened.ok()) {
+    // A file that may only be read, the archive among them, refuses the open.
+    if (keep != nullptr && names_file(files, host_path, *keep)) return std::nullopt;
+    stop_on_host_error(FileAction::open, host_path, opened.error);
+  }
+  ScopedFile file(files, opened.value);
+  const HostResult<FileStatus> status = files.status(file.get());
+  if (!status.ok()) stop_on_host_error(FileAction::open, host_path, status.error);
+  if (keep != nullptr && status.value.identity == *keep) return std::nullopt;
+  // Devices and pipes have nothing to cut, and refuse to be cut.
+  if (status.value.regular && status.value.length > 0) {
+    if (int error = files.truncate(file.get()); error != 0) {
+      stop_on_host_error(FileAction::open, host_path, error);
+    }
+  }
+  return file.release();
+}
+
+}  // namespace
 
 FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode) {
-  HostResult<FileHandle> opened = mode == OpenMode::read ? files.open_for_reading(host_path)
-                                                         : files.create_for_writing(host_path);
-  if (!opened.ok()) {
-    report("Could not open %s (%s)\n", host_path.c_str(), host::error_text(opened.error).c_str());
-    stop_run(kStatusFailure);
-  }
+  if (mode == OpenMode::write) return *open_for_overwrite(files, host_path, nullptr);
+  HostResult<FileHandle> opened = files.open_for_reading(host_path);
+  if (!opened.ok()) stop_on_host_error(FileAction::open, host_path, opened.error);
   return opened.value;
+}
+
+std::optional<FileHandle> open_for_overwrite_unless(FileSystem& files, const std::string& host_path,
+                                                    const FileIdentity& keep) {
+  return open_for_overwrite(files, host_path, &keep);
 }
 
 FileHandle open_or_exit(FileSystem& files, std::string_view path, OpenMode mode) {

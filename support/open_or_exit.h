@@ -1,7 +1,8 @@
-// Opening a file named by the user, or stopping the run with the one line
-// "Could not open %s (%s)".
+// Opening files, or stopping the run with the one line "Could not open %s (%s)".
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "support/host/host.h"
@@ -11,8 +12,14 @@ namespace quarvel {
 enum class OpenMode { read, write };
 
 // Opens `host_path` as the host names it; on failure reports it with that name
-// and stops the run.
+// and stops the run. For writing, the file is created or cut to length zero.
 FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode);
+
+// Opens `host_path` for writing and cuts it to length zero, unless it turns
+// out to be the file `keep` (reached through any name or link): then nothing
+// is changed and the result is empty. Stops the run when the host refuses.
+std::optional<FileHandle> open_for_overwrite_unless(FileSystem& files, const std::string& host_path,
+                                                    const FileIdentity& keep);
 
 // Converts a user's path (Cygwin forms on hosts with drive letters) and opens it.
 FileHandle open_or_exit(FileSystem& files, std::string_view path, OpenMode mode);

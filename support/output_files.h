@@ -1,6 +1,6 @@
 // Where the program's output files go. Writers name a file and hand over its
-// bytes; the implementation decides what the name becomes on the host and
-// reports, then stops the run, when the file cannot be created or written.
+// bytes; the implementation decides what the name becomes on the host, and
+// reports and stops the run when the file cannot be created or written.
 #pragma once
 
 #include <initializer_list>
@@ -9,6 +9,7 @@
 
 #include "support/bytes.h"
 #include "support/host/host.h"
+#include "support/scoped_file.h"
 
 namespace quarvel {
 
@@ -16,22 +17,28 @@ class OutputFiles {
  public:
   virtual ~OutputFiles() = default;
   // Creates (or cuts to length zero) the file `name` and writes the pieces in
-  // order. Does not return on failure.
+  // order. A name that may not be written is skipped with one line; a host
+  // that refuses the file stops the run.
   virtual void write_file(std::string_view name, std::initializer_list<Bytes> pieces) = 0;
+  // Gives up on the output `name` for a reason of its own (`why`, a phrase):
+  // one line, and the run ends with a failure status.
+  virtual void skip_output(std::string_view name, std::string_view why) = 0;
   // The name as the host shows it, for messages.
   virtual std::string display_name(std::string_view name) const { return std::string(name); }
 };
 
-// Writes a whole file under a host path: "Could not open %s (%s)" or
-// "Could not write %s (%s)" and a stopped run when the host refuses.
-void write_whole_file(FileSystem& files, const std::string& host_path,
-                      std::initializer_list<Bytes> pieces);
+// Writes the pieces to a file opened for writing under `host_path` and closes
+// it: "Could not write %s (%s)" and a stopped run when the host refuses.
+void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
+                            std::initializer_list<Bytes> pieces);
 
-// Output files named as the user names them (command-line tools).
+// Output files named as the user names them (command-line tools): a failure
+// of any kind stops the run.
 class UserOutputFiles final : public OutputFiles {
  public:
   explicit UserOutputFiles(FileSystem& files) : files_(files) {}
   void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override;
+  void skip_output(std::string_view name, std::string_view why) override;
 
  private:
   FileSystem& files_;

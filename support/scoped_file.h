@@ -15,6 +15,12 @@ class ScopedFile {
   ScopedFile& operator=(const ScopedFile&) = delete;
 
   FileHandle get() const { return handle_; }
+  // Hands the handle over to the caller, who closes it.
+  FileHandle release() {
+    FileHandle handle = handle_;
+    handle_ = -1;
+    return handle;
+  }
   // Closes now and reports the host's answer (0 or an error number).
   int close() {
     int error = files_->close(handle_);

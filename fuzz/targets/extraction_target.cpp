@@ -13,6 +13,7 @@
 //   'S' k n16   before read number k the archive is cut to n bytes
 //   'C' k       output number k cannot be created
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,8 @@
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
-#include "support/memory_file_system.h"
 #include "support/run_status.h"
+#include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {
 namespace {
@@ -48,7 +49,7 @@ void install_fault(MemoryFileSystem& files, Bytes input) {
       break;
     case 'R':
       files.set_read_hook([k = *number](const std::string&, std::uint64_t earlier) {
-        return earlier == k ? host::error_io() : 0;
+        return earlier == k ? EIO : 0;
       });
       break;
     case 'S': {
@@ -65,7 +66,7 @@ void install_fault(MemoryFileSystem& files, Bytes input) {
     }
     case 'C':
       files.set_create_hook([k = *number](const std::string&, std::uint64_t earlier) {
-        return earlier == k ? host::error_permission_denied() : 0;
+        return earlier == k ? EACCES : 0;
       });
       break;
     default:

@@ -3,10 +3,11 @@
 // refused write (the full-disk path) rather than 4 GiB of memory.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
-#include "support/memory_file_system.h"
 #include "support/output_files.h"
+#include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {
 

@@ -13,8 +13,8 @@
 #include "extract/containment.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
+#include "support/directory_separators.h"
 #include "support/host_names.h"
-#include "support/make_path.h"
 #include "support/native_path.h"
 #include "support/path_names.h"
 #include "support/shift_jis.h"
@@ -28,6 +28,12 @@ bool is_separator_byte(char c) {
 
 // Whether the host path (only "/" separates there) is relative and has no
 // ".." component.
+std::vector<std::size_t> separator_positions(std::string_view path) {
+  std::vector<std::size_t> positions;
+  for_each_directory_separator(path, [&](std::size_t at) { positions.push_back(at); });
+  return positions;
+}
+
 bool stays_below_root(std::string_view host) {
   if (!host.empty() && host[0] == '/') return false;
   std::size_t start = 0;
@@ -41,10 +47,10 @@ bool stays_below_root(std::string_view host) {
 }
 
 void check_pieces(std::string_view path) {
-  const std::vector<std::size_t> separators = directory_prefix_lengths(path);
+  const std::vector<std::size_t> separators = separator_positions(path);
   const std::string name = get_filename(path);
   const std::size_t name_start = separators.empty() ? 0 : separators.back() + 1;
-  require(name == path.substr(name_start), "get_filename and make_path split differently");
+  require(name == path.substr(name_start), "get_filename and directory creation split differently");
 
   const std::string extension = get_file_extension(path);
   require(name.ends_with(extension), "the extension is not the end of the file name");
@@ -93,7 +99,7 @@ void check_lowercase(std::string_view path) {
     ++i;
   }
   require(to_lowercase(lowered) == lowered, "to_lowercase is not idempotent");
-  require(directory_prefix_lengths(lowered) == directory_prefix_lengths(path),
+  require(separator_positions(lowered) == separator_positions(path),
           "lower-casing moved a separator");
 }
 
@@ -137,7 +143,7 @@ void check_containment(std::string_view path) {
   // separator becomes one "/".
   std::string joined;
   std::size_t start = 0;
-  for (std::size_t separator : directory_prefix_lengths(kept)) {
+  for (std::size_t separator : separator_positions(kept)) {
     joined += archive_path_to_host(kept.substr(start, separator - start)) + "/";
     start = separator + 1;
   }

@@ -22,16 +22,34 @@ struct HostResult {
 
 using FileHandle = int;
 
+// What tells one file from another on its machine: the device (or volume) and
+// the file's number on it. Two names of one file, hard or symbolic links
+// included, have the same identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+  std::uint64_t length = 0;
+  FileIdentity identity;
+  bool regular = false;  // a plain file, not a device, pipe or directory
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Opens an existing file for reading.
   virtual HostResult<FileHandle> open_for_reading(const std::string& path) = 0;
-  // Creates a file, or cuts an existing one to length zero, for writing; a new
-  // file gets read and write permission for its owner.
-  virtual HostResult<FileHandle> create_for_writing(const std::string& path) = 0;
-  virtual HostResult<std::uint64_t> file_length(FileHandle file) = 0;
+  // Opens a file for writing, creating it with read and write permission for
+  // its owner when it is absent. An existing file keeps its bytes until
+  // `truncate`: the caller looks at what it opened before destroying anything.
+  virtual HostResult<FileHandle> open_for_writing(const std::string& path) = 0;
+  virtual HostResult<FileStatus> status(FileHandle file) = 0;
+  // Cuts a file open for writing to length zero.
+  virtual int truncate(FileHandle file) = 0;
   // Reads up to out.size() bytes at an absolute position; fewer only at the
   // end of the file or on error.
   virtual HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
@@ -53,16 +71,8 @@ FileSystem& file_system();
 // The system's text for an error number.
 std::string error_text(int error);
 
-// Error numbers the program reports itself.
-int error_no_space();
-int error_name_too_long();
-int error_not_found();
-int error_io();
+// The error of a directory that exists already.
 int error_exists();
-int error_not_a_directory();
-int error_is_a_directory();
-int error_permission_denied();
-int error_bad_handle();
 
 // Whether paths from the user and output names are converted from the Cygwin
 // forms (a Windows host), and whether archive names must be mapped onto the

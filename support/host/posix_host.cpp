@@ -20,17 +20,24 @@ class PosixFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
-  HostResult<FileHandle> create_for_writing(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  HostResult<FileHandle> open_for_writing(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return {-1, errno};
     return {fd, 0};
   }
 
-  HostResult<std::uint64_t> file_length(FileHandle file) override {
+  HostResult<FileStatus> status(FileHandle file) override {
     struct stat status {};
-    if (::fstat(file, &status) != 0) return {0, errno};
-    return {static_cast<std::uint64_t>(status.st_size), 0};
+    if (::fstat(file, &status) != 0) return {{}, errno};
+    FileStatus result;
+    result.length = static_cast<std::uint64_t>(status.st_size);
+    result.identity = {static_cast<std::uint64_t>(status.st_dev),
+                       static_cast<std::uint64_t>(status.st_ino)};
+    result.regular = S_ISREG(status.st_mode);
+    return {result, 0};
   }
+
+  int truncate(FileHandle file) override { return ::ftruncate(file, 0) == 0 ? 0 : errno; }
 
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
                                   std::span<std::uint8_t> out) override {
@@ -84,34 +91,9 @@ std::string error_text(int error) {
   return std::strerror(error);
 }
 
-int error_no_space() {
-  return ENOSPC;
-}
-int error_name_too_long() {
-  return ENAMETOOLONG;
-}
-int error_not_found() {
-  return ENOENT;
-}
-int error_io() {
-  return EIO;
-}
 int error_exists() {
   return EEXIST;
 }
-int error_not_a_directory() {
-  return ENOTDIR;
-}
-int error_is_a_directory() {
-  return EISDIR;
-}
-int error_permission_denied() {
-  return EACCES;
-}
-int error_bad_handle() {
-  return EBADF;
-}
-
 bool converts_cygwin_paths() {
   return false;
 }

@@ -94,7 +94,8 @@ int refined_open_error(int error, const std::string& path) {
 
 // _O_NOINHERIT: a process started later does not keep the file open.
 constexpr int kReadFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
-constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT;
+// No _O_TRUNC: an existing file is looked at before it is cut.
+constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT;
 
 // One _read or _write moves at most INT_MAX bytes.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
@@ -107,17 +108,33 @@ class WindowsFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
-  HostResult<FileHandle> create_for_writing(const std::string& path) override {
+  HostResult<FileHandle> open_for_writing(const std::string& path) override {
     const int fd = _wopen(windows_path(path).c_str(), kWriteFlags, _S_IREAD | _S_IWRITE);
     if (fd < 0) return {-1, refined_open_error(errno, path)};
     return {fd, 0};
   }
 
-  HostResult<std::uint64_t> file_length(FileHandle file) override {
+  HostResult<FileStatus> status(FileHandle file) override {
     struct _stat64 status {};
-    if (_fstat64(file, &status) != 0) return {0, errno};
-    return {static_cast<std::uint64_t>(status.st_size), 0};
+    if (_fstat64(file, &status) != 0) return {{}, errno};
+    FileStatus result;
+    result.length = static_cast<std::uint64_t>(status.st_size);
+    result.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+    // The volume's serial number and the file's index on it: what the
+    // run-time's own st_dev and st_ino leave out.
+    BY_HANDLE_FILE_INFORMATION information{};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+    if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information)) {
+      result.identity = {
+          information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    } else if (result.regular) {
+      return {{}, EIO};
+    }
+    return {result, 0};
   }
+
+  int truncate(FileHandle file) override { return _chsize_s(file, 0) == 0 ? 0 : errno; }
 
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
                                   std::span<std::uint8_t> out) override {
@@ -166,32 +183,8 @@ std::string error_text(int error) {
   return std::strerror(error);
 }
 
-int error_no_space() {
-  return ENOSPC;
-}
-int error_name_too_long() {
-  return ENAMETOOLONG;
-}
-int error_not_found() {
-  return ENOENT;
-}
-int error_io() {
-  return EIO;
-}
 int error_exists() {
   return EEXIST;
-}
-int error_not_a_directory() {
-  return ENOTDIR;
-}
-int error_is_a_directory() {
-  return EISDIR;
-}
-int error_permission_denied() {
-  return EACCES;
-}
-int error_bad_handle() {
-  return EBADF;
 }
 
 bool converts_cygwin_paths() {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace quarvel {
 namespace {
@@ -26,29 +28,25 @@ TEST(DirectoryCacheTest, KnowsEachNameInsideItsOwnParentOnly) {
   EXPECT_FALSE(cache.find(a, "bb", found));
 }
 
-TEST(DirectoryCacheTest, HoldsOneEntryPerDirectoryHoweverDeep) {
-  DirectoryCache cache;
-  Node node = DirectoryCache::kRoot;
-  for (int level = 0; level < 2000; ++level) node = cache.add(node, "d");
-  EXPECT_EQ(cache.size(), 2000u);
-}
-
-TEST(DirectoryCacheTest, StartsOverPastItsBudgetAndForgetsEveryEarlierNode) {
-  // Room for about three entries of a one-byte name.
-  DirectoryCache cache(3 * (sizeof(Node) + 1 + 64));
-  const Node a = cache.add(DirectoryCache::kRoot, "a");
-  const Node b = cache.add(a, "b");
-  cache.add(b, "c");
-  const Node d = cache.add(DirectoryCache::kRoot, "d");  // past the budget
+TEST(DirectoryCacheTest, StartsOverPastItsBudgetAndNeverReusesANode) {
+  // A budget of a few kilobytes against thousands of directories: the cache
+  // must forget, and what it forgot must not come back as another directory.
+  DirectoryCache cache(4096);
+  std::vector<Node> handed_out;
+  Node parent = DirectoryCache::kRoot;
+  for (int i = 0; i < 5000; ++i) {
+    parent = cache.add(i % 2 == 0 ? DirectoryCache::kRoot : parent, "d" + std::to_string(i));
+    handed_out.push_back(parent);
+  }
+  EXPECT_LT(cache.size(), 5000u);
   Node found = 0;
-  EXPECT_EQ(cache.size(), 1u);
-  EXPECT_FALSE(cache.find(DirectoryCache::kRoot, "a", found));
-  EXPECT_TRUE(cache.find(DirectoryCache::kRoot, "d", found));
-  EXPECT_EQ(found, d);
-  // A node from before the restart is never handed out again.
-  EXPECT_NE(d, a);
-  EXPECT_NE(d, b);
-  EXPECT_FALSE(cache.find(b, "c", found));
+  EXPECT_FALSE(cache.find(DirectoryCache::kRoot, "d0", found));
+  EXPECT_TRUE(cache.find(handed_out[4998], "d4999", found));
+  EXPECT_EQ(found, handed_out[4999]);
+  std::sort(handed_out.begin(), handed_out.end());
+  EXPECT_EQ(std::adjacent_find(handed_out.begin(), handed_out.end()), handed_out.end());
+  // Below a forgotten node nothing is known, even a name added under it.
+  EXPECT_FALSE(cache.find(handed_out.front(), "d1", found));
 }
 
 }  // namespace

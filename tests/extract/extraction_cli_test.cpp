@@ -123,6 +123,30 @@ ByteVector small_image(std::uint8_t pixel_type = 1, std::uint8_t compression = 2
   return graphics_record(image);
 }
 
+ByteVector placed_image(std::uint16_t offset_x, std::uint16_t offset_y) {
+  GraphicsImage image = picture_image(4, 2, 0, 1, 3);
+  image.offset_x = offset_x;
+  image.offset_y = offset_y;
+  return graphics_record(image);
+}
+
+CliCase image_name_past_path_limit_case() {
+  // 16 levels of 240 bytes (3856 with their separators) and a 239-byte name
+  // fit exactly; the image's "+x1y2.bmp" in place of ".dat" passes 4095.
+  std::vector<ArchiveItem> items{file("kept", bytes_of("k"))};
+  std::string listing;
+  std::string directory;
+  for (int i = 0; i < 16; ++i) {
+    items.push_back(push(std::string(240, 'd')));
+    directory += std::string(240, 'd') + "/";
+    listing += directory + "\n";
+  }
+  items.push_back(file(std::string(235, 'n') + ".dat", placed_image(1, 2)));
+  return {"ImageNameMadeLongerThanThePathLimitIsSkipped", build_archive(items), listing + "kept\n",
+          "{archive}: entry 17 as +x1y2.bmp: output path longer than 4095 bytes, skipped\n",
+          kExitFailure};
+}
+
 ByteVector without_last_byte(ByteVector bytes) {
   bytes.pop_back();
   return bytes;
@@ -208,7 +232,31 @@ std::vector<CliCase> cli_cases() {
                         file("short", bytes_of("s"))}),
          "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n",
          kExitFailure},
-        deep_stack_case(),
+        deep_stack_case(), image_name_past_path_limit_case(),
+        {"ComponentLongerThanAFileSystemNameIsSkipped",
+         build_archive({file(std::string(256, 'n'), bytes_of("x")), file("kept", bytes_of("k"))}),
+         "kept\n", "{archive}: entry 0: output path has a name longer than 255 bytes, skipped\n",
+         kExitFailure},
+        {"LevelLongerThanAFileSystemNameIsSkipped",
+         build_archive({push(std::string(300, 'd')), file("x", bytes_of("x")), pop(),
+                        file("kept", bytes_of("k"))}),
+         "kept\n", "{archive}: entry 1: output path has a name longer than 255 bytes, skipped\n",
+         kExitFailure},
+        {"ImageNameMadeLongerThanAFileSystemNameIsSkipped",
+         build_archive({file(std::string(250, 'n') + ".dat", placed_image(1, 2)),
+                        file("kept", bytes_of("k"))}),
+         "kept\n",
+         "{archive}: entry 0 as +x1y2.bmp: output path has a name longer than 255 bytes, skipped\n",
+         kExitFailure},
+        {"SetMemberNamesPastTheLimitAreSkippedOneByOne",
+         build_archive({file(std::string(251, 'n') + ".dat",
+                             composition_record({placed_image(0, 0), placed_image(3, 4)})),
+                        file("kept", bytes_of("k"))}),
+         "kept\n",
+         "{archive}: entry 0 as +000.bmp: output path has a name longer than 255 bytes, skipped\n"
+         "{archive}: entry 0 as +001+x3y4.bmp: output path has a name longer than 255 bytes, "
+         "skipped\n",
+         kExitFailure},
         {"ImagesBecomeBmpFiles", menu_archive(small_image(1, 1)),
          "menu/\nmenu/icons+000.bmp\nmenu/icons+001.bmp\nmenu/icons+002.bmp\nmenu/logo.bmp\n"
          "readme.txt\n",
@@ -341,91 +389,133 @@ TEST(ExtractionCliFiles, ExistingTreeIsReusedAndFilesOverwritten) {
   EXPECT_EQ(output.read("docs/readme.txt"), sixteen_bytes());
 }
 
-TEST(ExtractionCliFaults, FileWhereDirectoryMustGoStopsTheRunKeepingEarlierOutput) {
-  TempDir output;
-  output.write("blocker", bytes_of("a plain file"));
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), push("blocker"),
-                              file("inside", bytes_of("2")), pop(), file("never", bytes_of("3"))}));
-  auto result = run_quarvel({"a.qvx"}, output.str());
-  EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, "Could not open blocker/inside (Not a directory)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+// A machine fault while writing the middle entry of "first", the faulty
+// one, "never": the run stops with one line, "first" is intact and "never"
+// was not written.
+struct FaultCase {
+  const char* name;
+  ArchiveItem faulty;
+  // Prepares the output directory; false skips the row (with `why`).
+  bool (*prepare)(const TempDir& output, std::string& why);
+  std::string errors;
+  // How the binary is started, as a shell command around "$@" (the binary and
+  // the archive), or empty for a plain run.
+  std::string wrapper;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+  *out << c.name;
 }
 
-#if !defined(_WIN32)
 // A device that is always full, a file-size limit and directory permissions
 // that bind the writer are POSIX things: Windows has none of them (its
 // read-only attribute does not keep new files out of a directory).
-TEST(ExtractionCliFaults, FullDiskIsReportedNotPassedOver) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+bool posix_only(std::string& why) {
+#if defined(_WIN32)
+  why = "Windows has no such fault to bring about";
+  return false;
+#else
+  static_cast<void>(why);
+  return true;
+#endif
+}
+
+bool full_disk_at(const TempDir& output, const char* name, std::string& why) {
+  if (!posix_only(why)) return false;
+  if (!std::filesystem::exists("/dev/full")) {
+    why = "this host has no /dev/full";
+    return false;
+  }
+  std::filesystem::create_symlink("/dev/full", output.path() / name);
+  return true;
+}
+
+testing_support::ProgramResult run_wrapped(const std::string& wrapper, const TempDir& output) {
+  if (wrapper.empty()) return run_quarvel({"a.qvx"}, output.str());
+  return testing_support::run_program("/bin/sh", {"-c", wrapper, QUARVEL_BINARY, "a.qvx"},
+                                      output.str());
+}
+
+class ExtractionCliFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(ExtractionCliFault, StopsTheRunKeepingEarlierOutput) {
+  const FaultCase& c = GetParam();
   TempDir output;
-  std::filesystem::create_symlink("/dev/full", output.path() / "full");
-  output.write("a.qvx", build_archive({file("first", bytes_of("1")), file("full", bytes_of("x")),
+  std::string why;
+  if (!c.prepare(output, why)) GTEST_SKIP() << why;
+  output.write("a.qvx", build_archive({file("first", bytes_of("1")), c.faulty,
                                        file("never", bytes_of("3"))}));
-  auto result = run_quarvel({"a.qvx"}, output.str());
+
+  const testing_support::ProgramResult result = run_wrapped(c.wrapper, output);
+
   EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, "Could not write full (No space left on device)\n");
+  EXPECT_EQ(result.errors, c.errors);
   EXPECT_EQ(output.read("first"), bytes_of("1"));
   EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
 }
 
-TEST(ExtractionCliFaults, FullDiskWhileWritingABmpIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
-  TempDir output;
-  std::filesystem::create_symlink("/dev/full", output.path() / "logo.bmp");
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), file("logo.dat", small_image()),
-                              file("never", bytes_of("3"))}));
-  auto result = run_quarvel({"a.qvx"}, output.str());
-  EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, "Could not write logo.bmp (No space left on device)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+// Root writes into read-only directories unless it gives up the capability
+// to override permissions, which setpriv does for the run.
+std::string without_root_rights() {
+#if defined(_WIN32)
+  return "";
+#else
+  return geteuid() == 0
+             ? "exec /usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search \"$0\" \"$@\""
+             : "";
+#endif
 }
 
-TEST(ExtractionCliFaults, FileSizeLimitIsReportedKeepingEarlierOutput) {
-  // A file-size limit refuses the write part-way, as a disk that fills up
-  // does (the signal it would send is ignored, as a shell's trap leaves it).
-  TempDir output;
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), file("big", ByteVector(4096, 'b')),
-                              file("never", bytes_of("3"))}));
-  auto result = testing_support::run_program(
-      "/bin/sh",
-      {"-c", "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", QUARVEL_BINARY, "a.qvx"},
-      output.str());
-  EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, "Could not write big (File too large)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_EQ(output.read("big").size(), 2048u);
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
-}
-
-TEST(ExtractionCliFaults, ReadOnlyDirectoryStopsTheRunKeepingEarlierOutput) {
-  TempDir output;
+bool read_only_directory(const TempDir& output, std::string& why) {
+#if defined(_WIN32)
+  static_cast<void>(output);
+  return posix_only(why);
+#else
+  if (geteuid() == 0 && !std::filesystem::exists("/usr/bin/setpriv")) {
+    why = "root, and no setpriv to drop rights";
+    return false;
+  }
   std::filesystem::create_directories(output.path() / "locked");
   chmod((output.path() / "locked").c_str(), 0555);
-  output.write("a.qvx",
-               build_archive({file("first", bytes_of("1")), file("locked/x", bytes_of("x")),
-                              file("never", bytes_of("3"))}));
-  testing_support::ProgramResult result;
-  if (geteuid() == 0) {
-    // Root writes into read-only directories unless it gives up the
-    // capability to override permissions, which setpriv does for the run.
-    const char* setpriv = "/usr/bin/setpriv";
-    if (!std::filesystem::exists(setpriv)) GTEST_SKIP() << "root, and no setpriv to drop rights";
-    result = testing_support::run_program(
-        setpriv, {"--bounding-set=-dac_override,-dac_read_search", QUARVEL_BINARY, "a.qvx"},
-        output.str());
-  } else {
-    result = run_quarvel({"a.qvx"}, output.str());
-  }
-  EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, "Could not open locked/x (Permission denied)\n");
-  EXPECT_EQ(output.read("first"), bytes_of("1"));
-  EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
+  return true;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ExtractionCliFault,
+    testing::Values(FaultCase{"FileWhereDirectoryMustGo", file("blocker/inside", bytes_of("2")),
+                              [](const TempDir& output, std::string&) {
+                                output.write("blocker", bytes_of("a plain file"));
+                                return true;
+                              },
+                              "Could not open blocker/inside (Not a directory)\n", ""},
+                    FaultCase{"FullDisk", file("full", bytes_of("x")),
+                              [](const TempDir& output, std::string& why) {
+                                return full_disk_at(output, "full", why);
+                              },
+                              "Could not write full (No space left on device)\n", ""},
+                    FaultCase{"FullDiskUnderABmp", file("logo.dat", small_image()),
+                              [](const TempDir& output, std::string& why) {
+                                return full_disk_at(output, "logo.bmp", why);
+                              },
+                              "Could not write logo.bmp (No space left on device)\n", ""},
+                    // A file-size limit refuses the write part-way, as a disk that fills up
+                    // does (the signal it would send is ignored, as a shell's trap leaves it).
+                    FaultCase{"FileSizeLimit", file("big", ByteVector(4096, 'b')),
+                              [](const TempDir&, std::string& why) { return posix_only(why); },
+                              "Could not write big (File too large)\n",
+                              "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\""},
+                    FaultCase{"ReadOnlyDirectory", file("locked/x", bytes_of("x")),
+                              read_only_directory, "Could not open locked/x (Permission denied)\n",
+                              without_root_rights()}),
+    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+
+#if !defined(_WIN32)
+TEST(ExtractionCliFaults, FileSizeLimitLeavesWhatFitted) {
+  TempDir output;
+  output.write("a.qvx", build_archive({file("big", ByteVector(4096, 'b'))}));
+  run_wrapped("ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", output);
+  EXPECT_EQ(output.read("big").size(), 2048u);
 }
 #endif
 

@@ -7,19 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/host/host.h"
-#include "support/memory_file_system.h"
 #include "support/run_status.h"
+#include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/byte_writer.h"
 #include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/memory_file_system.h"
 
 namespace quarvel {
 namespace {
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ReadFails",
                   [](MemoryFileSystem& files) {
                     files.set_read_hook([](const std::string&, std::uint64_t earlier) {
-                      return earlier == 4 ? host::error_io() : 0;
+                      return earlier == 4 ? EIO : 0;
                     });
                   },
                   "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n"},
@@ -116,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"OutputCannotBeCreated",
                   [](MemoryFileSystem& files) {
                     files.set_create_hook([](const std::string& path, std::uint64_t) {
-                      return path == "second" ? host::error_permission_denied() : 0;
+                      return path == "second" ? EACCES : 0;
                     });
                   },
                   "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n"},
@@ -140,12 +142,11 @@ class RootedFileSystem final : public FileSystem {
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     return host_.open_for_reading(rooted(path));
   }
-  HostResult<FileHandle> create_for_writing(const std::string& path) override {
-    return host_.create_for_writing(rooted(path));
+  HostResult<FileHandle> open_for_writing(const std::string& path) override {
+    return host_.open_for_writing(rooted(path));
   }
-  HostResult<std::uint64_t> file_length(FileHandle file) override {
-    return host_.file_length(file);
-  }
+  HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
+  int truncate(FileHandle file) override { return host_.truncate(file); }
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
                                   std::span<std::uint8_t> out) override {
     if (reads_++ == after_reads_) then_();
@@ -272,11 +273,10 @@ TEST(ExtractionDriverTest, EntriesSharingOneUnterminatedNameAreEachSkipped) {
 TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   // 32767 x 32767 pixels of 4 bytes is just under the 4 GiB a BMP file may
   // hold. Stored pixels that are not there are declined before anything is
-  // allocated; run-length planes that end at once leave the image blank, so
-  // a buffer is made, but its pages are touched only where planes reach.
+  // allocated; run-length planes that break at once are declined after the
+  // pixel array was made, whose pages are touched only where planes reach.
   // A thousand entries share each record: the run must not clear 4 GiB for
-  // every one of them. Under AddressSanitizer every free of such a buffer
-  // costs 512 MiB of shadow writes, so a few entries show the same there.
+  // any of them.
   const ByteVector stored = graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7));
   const ByteVector broken_planes =
       graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
@@ -285,17 +285,19 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   std::vector<RawEntry> entries;
   const auto stored_size = static_cast<std::uint32_t>(stored.size());
   const auto broken_size = static_cast<std::uint32_t>(broken_planes.size());
+  // Under AddressSanitizer every free of such a buffer writes 512 MiB of
+  // shadow, so a few entries show the same there.
   const std::uint32_t repetitions = testing_support::kAddressSanitizerBuild ? 3 : 1000;
   for (std::uint32_t i = 0; i < repetitions; ++i) {
     entries.push_back({0, 16, stored_size});
     entries.push_back({2, 16 + stored_size, broken_size});
   }
-  MemoryFileSystem files;
-  ASSERT_TRUE(files.add_file(
-      "archive.qvx",
+  const ByteVector archive =
       forge_archive(static_cast<std::uint16_t>(entries.size()),
                     static_cast<std::uint32_t>(16 + before_table.size()), before_table.data(),
-                    entries, bytes_of(std::string_view("s\0b\0", 4)))));
+                    entries, bytes_of(std::string_view("s\0b\0", 4)));
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", archive));
 
   RunResult run = extract(files);
 
@@ -303,6 +305,15 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   // Neither record is an image that converts, so both are written raw.
   EXPECT_EQ(*files.find_file("s"), stored);
   EXPECT_EQ(*files.find_file("b"), broken_planes);
+
+  if (testing_support::kAddressSanitizerBuild) return;  // its shadow is resident memory too
+  TempDir input;
+  TempDir output;
+  input.write("archive.qvx", archive);
+  const testing_support::ProgramResult binary =
+      testing_support::run_quarvel({(input.path() / "archive.qvx").string()}, output.str());
+  EXPECT_EQ(binary.status, 0) << binary.errors;
+  EXPECT_LT(binary.peak_resident_kib, 64 * 1024);
 }
 
 }  // namespace

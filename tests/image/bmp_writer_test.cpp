@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -392,6 +393,7 @@ class RecordingOutput final : public OutputFiles {
     names.emplace_back(name);
     last_pieces.assign(pieces.begin(), pieces.end());
   }
+  void skip_output(std::string_view name, std::string_view) override { names.emplace_back(name); }
   std::vector<std::string> names;
   std::vector<Bytes> last_pieces;
 };
@@ -485,13 +487,13 @@ std::string failed_write_message(OutputFiles& output, const std::string& name) {
 TEST_F(BmpWriterFiles, FullDiskIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
   EXPECT_EQ(failed_write_message(output_, "/dev/full"),
-            "Could not write /dev/full (" + host::error_text(host::error_no_space()) + ")\n");
+            "Could not write /dev/full (" + host::error_text(ENOSPC) + ")\n");
 }
 
 TEST_F(BmpWriterFiles, MissingDirectoryIsReported) {
   const std::string name = path("missing/a.bmp");
   EXPECT_EQ(failed_write_message(output_, name),
-            "Could not open " + name + " (" + host::error_text(host::error_not_found()) + ")\n");
+            "Could not open " + name + " (" + host::error_text(ENOENT) + ")\n");
 }
 
 }  // namespace

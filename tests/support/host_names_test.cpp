@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "support/directory_separators.h"
 #include "support/host/host.h"
-#include "support/make_path.h"
 
 namespace quarvel {
 namespace {
@@ -78,7 +79,9 @@ TEST(ArchivePathToHostTest, DirectoryMapsToAPrefixOfItsPath) {
   };
   for (const std::string& path : paths) {
     const std::string host = archive_path_to_host(path);
-    for (std::size_t separator : directory_prefix_lengths(path)) {
+    std::vector<std::size_t> separators;
+    for_each_directory_separator(path, [&](std::size_t at) { separators.push_back(at); });
+    for (std::size_t separator : separators) {
       const std::string directory = archive_path_to_host(path.substr(0, separator + 1));
       EXPECT_EQ(host.substr(0, directory.size()), directory) << testing::PrintToString(path);
       if (host::maps_archive_names()) {

@@ -19,7 +19,12 @@ class MemoryOutput final : public OutputFiles {
     order.emplace_back(name);
   }
 
+  void skip_output(std::string_view name, std::string_view why) override {
+    skipped.push_back(std::string(name) + ": " + std::string(why));
+  }
+
   std::map<std::string, std::vector<std::uint8_t>> files;
+  std::vector<std::string> skipped;
   std::vector<std::string> order;
 };
 

@@ -3,6 +3,8 @@
 // run-time splits it again.
 #if defined(_WIN32)
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <filesystem>
 #include <fstream>
@@ -105,6 +107,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     DWORD code = 0;
     if (!GetExitCodeProcess(child.get(), &code)) throw std::runtime_error("no exit code");
     result.status = static_cast<int>(code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (K32GetProcessMemoryInfo(child.get(), &memory, sizeof(memory))) {
+      result.peak_resident_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
   }
   result.errors = slurp(capture.path() / "stderr");
   result.output = slurp(capture.path() / "stdout");

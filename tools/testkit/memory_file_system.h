@@ -64,6 +64,9 @@ class MemoryFileSystem final : public FileSystem {
   // return false for a path the file system refuses.
   bool add_file(std::string_view path, ByteVector bytes);
   bool add_directory(std::string_view path);
+  // A second name for an existing file, as a hard link (or a symbolic link,
+  // which an open follows) gives it: both names reach the same bytes.
+  bool add_link(std::string_view path, std::string_view existing);
   // Cuts or extends a file in place (a cut file's open handles see the new
   // length); removes a file (its open handles keep its bytes).
   bool resize_file(std::string_view path, std::uint64_t length);
@@ -91,8 +94,9 @@ class MemoryFileSystem final : public FileSystem {
 
   // FileSystem
   HostResult<FileHandle> open_for_reading(const std::string& path) override;
-  HostResult<FileHandle> create_for_writing(const std::string& path) override;
-  HostResult<std::uint64_t> file_length(FileHandle file) override;
+  HostResult<FileHandle> open_for_writing(const std::string& path) override;
+  HostResult<FileStatus> status(FileHandle file) override;
+  int truncate(FileHandle file) override;
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
                                   std::span<std::uint8_t> out) override;
   HostResult<std::size_t> write_all(FileHandle file, std::span<const std::uint8_t> data) override;
@@ -122,7 +126,10 @@ class MemoryFileSystem final : public FileSystem {
   // whose escapes are recorded.
   Place locate_for_call(const std::string& path);
   Node* find_node(std::string_view path) const;
+  std::shared_ptr<Node> new_node(bool directory);
 
+  static constexpr std::uint64_t kDevice = 1;
+  std::uint64_t next_serial_ = 1;
   std::shared_ptr<Node> root_;
   std::unordered_map<FileHandle, OpenFile> handles_;
   FileHandle next_handle_ = 3;

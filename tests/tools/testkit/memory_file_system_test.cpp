@@ -1,7 +1,8 @@
-#include "support/memory_file_system.h"
+#include "tools/testkit/memory_file_system.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ ByteVector read_all(MemoryFileSystem& files, FileHandle handle, std::size_t size
 }
 
 void write_file(MemoryFileSystem& files, const std::string& path, std::string_view text) {
-  HostResult<FileHandle> file = files.create_for_writing(path);
+  HostResult<FileHandle> file = files.open_for_writing(path);
   ASSERT_TRUE(file.ok()) << path;
+  EXPECT_EQ(files.truncate(file.value), 0);
   ByteVector data = bytes(text);
   EXPECT_TRUE(files.write_all(file.value, data).ok());
   EXPECT_EQ(files.close(file.value), 0);
@@ -34,12 +36,17 @@ TEST(MemoryFileSystemTest, NamesPathsAsAPosixHostDoes) {
   MemoryFileSystem files;
   EXPECT_EQ(files.make_directory("a"), 0);
   EXPECT_EQ(files.make_directory("./a//b/"), 0);
-  EXPECT_EQ(files.make_directory("a/b"), host::error_exists());
-  EXPECT_EQ(files.make_directory("a/./b/."), host::error_exists());
+  EXPECT_EQ(files.make_directory("a/b"), EEXIST);
+  EXPECT_EQ(files.make_directory("a/./b/."), EEXIST);
   write_file(files, "a//b/./c.txt", "c");
   EXPECT_EQ(files.listing(), "a/\na/b/\na/b/c.txt\n");
   EXPECT_EQ(*files.find_file("a/b/c.txt"), bytes("c"));
 
+  // Opening for writing keeps the old contents until they are cut.
+  HostResult<FileHandle> kept = files.open_for_writing("a/b/c.txt");
+  ASSERT_TRUE(kept.ok());
+  files.close(kept.value);
+  EXPECT_EQ(*files.find_file("a/b/c.txt"), bytes("c"));
   // Rewriting cuts the old contents.
   write_file(files, "a/b/c.txt", "");
   EXPECT_EQ(*files.find_file("a/b/c.txt"), bytes(""));
@@ -49,7 +56,7 @@ TEST(MemoryFileSystemTest, NamesPathsAsAPosixHostDoes) {
 struct RefusalCase {
   const char* name;
   std::string path;
-  int (*expected)();
+  int expected;
 };
 
 // "dir/n/n/.../n", at least `length` bytes of short components.
@@ -73,30 +80,30 @@ TEST_P(MemoryFileSystemRefusal, RefusesToCreateWithTheHostsError) {
   ASSERT_TRUE(files.add_directory("locked"));
   ASSERT_TRUE(files.set_read_only("locked", true));
 
-  HostResult<FileHandle> created = files.create_for_writing(c.path);
+  HostResult<FileHandle> created = files.open_for_writing(c.path);
   EXPECT_FALSE(created.ok());
-  EXPECT_EQ(created.error, c.expected());
+  EXPECT_EQ(created.error, c.expected);
   EXPECT_EQ(files.counters().failed_creates, 1u);
   EXPECT_EQ(files.open_handle_count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MemoryFileSystemRefusal,
-    testing::Values(RefusalCase{"Empty", "", host::error_not_found},
-                    RefusalCase{"MissingDirectory", "none/x", host::error_not_found},
-                    RefusalCase{"FileWhereDirectoryGoes", "file/x", host::error_not_a_directory},
-                    RefusalCase{"Directory", "dir", host::error_is_a_directory},
-                    RefusalCase{"TrailingSeparator", "new/", host::error_is_a_directory},
-                    RefusalCase{"ReadOnlyDirectory", "locked/x", host::error_permission_denied},
-                    RefusalCase{"LongComponent", std::string(256, 'n'), host::error_name_too_long},
-                    RefusalCase{"LongPath", many_levels(4096), host::error_name_too_long}),
+    testing::Values(RefusalCase{"Empty", "", ENOENT},
+                    RefusalCase{"MissingDirectory", "none/x", ENOENT},
+                    RefusalCase{"FileWhereDirectoryGoes", "file/x", ENOTDIR},
+                    RefusalCase{"Directory", "dir", EISDIR},
+                    RefusalCase{"TrailingSeparator", "new/", EISDIR},
+                    RefusalCase{"ReadOnlyDirectory", "locked/x", EACCES},
+                    RefusalCase{"LongComponent", std::string(256, 'n'), ENAMETOOLONG},
+                    RefusalCase{"LongPath", many_levels(4096), ENAMETOOLONG}),
     [](const testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
 
 TEST(MemoryFileSystemTest, RecordsEveryPathOutsideTheRoot) {
   MemoryFileSystem files;
   ASSERT_TRUE(files.add_directory("a"));
-  EXPECT_EQ(files.make_directory("/etc"), host::error_permission_denied());
-  EXPECT_FALSE(files.create_for_writing("a/../../x").ok());
+  EXPECT_EQ(files.make_directory("/etc"), EACCES);
+  EXPECT_FALSE(files.open_for_writing("a/../../x").ok());
   EXPECT_FALSE(files.open_for_reading("..").ok());
   EXPECT_EQ(files.violations(), (std::vector<std::string>{"/etc", "a/../../x", ".."}));
   // Names that merely hold dots stay inside.
@@ -115,7 +122,7 @@ TEST(MemoryFileSystemTest, OpenHandlesSeeACutFileAndKeepARemovedOne) {
 
   ASSERT_TRUE(files.resize_file("cut.bin", 4));
   ASSERT_TRUE(files.remove_file("gone.bin"));
-  EXPECT_EQ(files.file_length(cut.value).value, 4u);
+  EXPECT_EQ(files.status(cut.value).value.length, 4u);
   EXPECT_EQ(read_all(files, cut.value, 10), bytes("0123"));
   EXPECT_EQ(files.counters().short_reads, 1u);
   EXPECT_EQ(read_all(files, gone.value, 4), bytes("kept"));
@@ -126,15 +133,33 @@ TEST(MemoryFileSystemTest, OpenHandlesSeeACutFileAndKeepARemovedOne) {
   EXPECT_EQ(files.open_handle_count(), 0u);
 }
 
+TEST(MemoryFileSystemTest, LinksShareTheFileAndItsIdentity) {
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("a.qvx", bytes("archive")));
+  ASSERT_TRUE(files.add_file("other", bytes("archive")));
+  ASSERT_TRUE(files.add_link("link.qvx", "a.qvx"));
+  HostResult<FileHandle> original = files.open_for_reading("a.qvx");
+  HostResult<FileHandle> link = files.open_for_writing("link.qvx");
+  HostResult<FileHandle> other = files.open_for_reading("other");
+  ASSERT_TRUE(original.ok() && link.ok() && other.ok());
+  const FileIdentity identity = files.status(original.value).value.identity;
+  EXPECT_EQ(files.status(link.value).value.identity, identity);
+  EXPECT_NE(files.status(other.value).value.identity, identity);
+  // Cutting the file through one name cuts it under both.
+  EXPECT_EQ(files.truncate(link.value), 0);
+  EXPECT_EQ(*files.find_file("a.qvx"), bytes(""));
+  for (FileHandle handle : {original.value, link.value, other.value}) files.close(handle);
+}
+
 TEST(MemoryFileSystemTest, AFullDiskWritesWhatFitsAndSaysNoSpace) {
   MemoryFileSystem files;
   files.set_free_space(6);
   write_file(files, "first", "1234");
-  HostResult<FileHandle> second = files.create_for_writing("second");
+  HostResult<FileHandle> second = files.open_for_writing("second");
   ASSERT_TRUE(second.ok());
   ByteVector data = bytes("abcd");
   HostResult<std::size_t> written = files.write_all(second.value, data);
-  EXPECT_EQ(written.error, host::error_no_space());
+  EXPECT_EQ(written.error, ENOSPC);
   EXPECT_EQ(written.value, 2u);
   files.close(second.value);
   EXPECT_EQ(*files.find_file("first"), bytes("1234"));
@@ -146,20 +171,19 @@ TEST(MemoryFileSystemTest, HooksFailChosenReadsAndCreates) {
   MemoryFileSystem files;
   ASSERT_TRUE(files.add_file("in", bytes("data")));
   files.set_read_hook([](const std::string& path, std::uint64_t earlier) {
-    return path == "in" && earlier == 1 ? host::error_io() : 0;
+    return path == "in" && earlier == 1 ? EIO : 0;
   });
-  files.set_create_hook([](const std::string&, std::uint64_t earlier) {
-    return earlier == 0 ? host::error_permission_denied() : 0;
-  });
+  files.set_create_hook(
+      [](const std::string&, std::uint64_t earlier) { return earlier == 0 ? EACCES : 0; });
   HostResult<FileHandle> in = files.open_for_reading("in");
   ASSERT_TRUE(in.ok());
   ByteVector out(4);
   EXPECT_TRUE(files.read_at(in.value, 0, out).ok());
-  EXPECT_EQ(files.read_at(in.value, 0, out).error, host::error_io());
+  EXPECT_EQ(files.read_at(in.value, 0, out).error, EIO);
   EXPECT_TRUE(files.read_at(in.value, 0, out).ok());
   files.close(in.value);
-  EXPECT_EQ(files.create_for_writing("out").error, host::error_permission_denied());
-  HostResult<FileHandle> again = files.create_for_writing("out");
+  EXPECT_EQ(files.open_for_writing("out").error, EACCES);
+  HostResult<FileHandle> again = files.open_for_writing("out");
   EXPECT_TRUE(again.ok());
   files.close(again.value);
   EXPECT_EQ(files.counters().failed_reads, 1u);

@@ -1,6 +1,7 @@
-#include "support/memory_file_system.h"
+#include "tools/testkit/memory_file_system.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace quarvel {
@@ -12,6 +13,7 @@ constexpr std::size_t kLongestPath = 4095;
 }  // namespace
 
 struct MemoryFileSystem::Node {
+  std::uint64_t serial = 0;  // the file's identity on this file system
   bool directory = false;
   bool read_only = false;
   ByteVector bytes;
@@ -23,8 +25,13 @@ struct MemoryFileSystem::Node {
   }
 };
 
-MemoryFileSystem::MemoryFileSystem() : root_(std::make_shared<Node>()) {
-  root_->directory = true;
+MemoryFileSystem::MemoryFileSystem() : root_(new_node(true)) {}
+
+std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::new_node(bool directory) {
+  auto node = std::make_shared<Node>();
+  node->serial = next_serial_++;
+  node->directory = directory;
+  return node;
 }
 
 MemoryFileSystem::~MemoryFileSystem() = default;
@@ -78,14 +85,14 @@ int check_path(std::string_view path, bool& escapes) {
   const char* const data = path.data();
   const std::size_t size = path.size();
   escapes = size > 0 && data[0] == '/';
-  int error = size == 0 ? host::error_not_found() : 0;
-  if (size > kLongestPath) error = host::error_name_too_long();
+  int error = size == 0 ? ENOENT : 0;
+  if (size > kLongestPath) error = ENAMETOOLONG;
   std::size_t start = 0;
   while (start <= size) {
     std::size_t end = start;
     while (end < size && data[end] != '/') ++end;
     if (end - start == 2 && data[start] == '.' && data[start + 1] == '.') escapes = true;
-    if (end - start > kLongestComponent && error == 0) error = host::error_name_too_long();
+    if (end - start > kLongestComponent && error == 0) error = ENAMETOOLONG;
     start = end + 1;
   }
   return error;
@@ -96,7 +103,7 @@ int check_path(std::string_view path, bool& escapes) {
 MemoryFileSystem::Place MemoryFileSystem::locate(std::string_view path) const {
   Place place;
   place.error = check_path(path, place.escapes);
-  if (place.escapes) place.error = host::error_permission_denied();
+  if (place.escapes) place.error = EACCES;
   if (place.error != 0) return place;
   Node* directory = root_.get();
   Components components(path);
@@ -104,7 +111,7 @@ MemoryFileSystem::Place MemoryFileSystem::locate(std::string_view path) const {
   for (; !components.done() && !components.last(); components.next()) {
     Node* next = directory->child(components.current());
     if (next == nullptr || !next->directory) {
-      place.error = next == nullptr ? host::error_not_found() : host::error_not_a_directory();
+      place.error = next == nullptr ? ENOENT : ENOTDIR;
       return place;
     }
     directory = next;
@@ -136,8 +143,7 @@ bool MemoryFileSystem::add_directory(std::string_view path) {
   for (Components components(path); !components.done(); components.next()) {
     Node* next = directory->child(components.current());
     if (next == nullptr) {
-      auto made = std::make_shared<Node>();
-      made->directory = true;
+      auto made = new_node(true);
       next = made.get();
       directory->children.emplace(std::string(components.current()), std::move(made));
     }
@@ -155,9 +161,22 @@ bool MemoryFileSystem::add_file(std::string_view path, ByteVector bytes) {
   if (place.error != 0 || place.name.empty()) return false;
   Node* existing = place.parent->child(place.name);
   if (existing != nullptr && existing->directory) return false;
-  auto made = std::make_shared<Node>();
+  auto made = new_node(false);
   made->bytes = std::move(bytes);
   place.parent->children[place.name] = std::move(made);
+  return true;
+}
+
+bool MemoryFileSystem::add_link(std::string_view path, std::string_view existing) {
+  Place target = locate(existing);
+  if (target.error != 0 || target.name.empty()) return false;
+  auto found = target.parent->children.find(target.name);
+  if (found == target.parent->children.end() || found->second->directory) return false;
+  Place place = locate(path);
+  if (place.error != 0 || place.name.empty() || place.parent->child(place.name) != nullptr) {
+    return false;
+  }
+  place.parent->children[place.name] = found->second;
   return true;
 }
 
@@ -225,16 +244,16 @@ HostResult<FileHandle> MemoryFileSystem::open_for_reading(const std::string& pat
   Place place = locate_for_call(path);
   if (place.error != 0) return {-1, place.error};
   Node* node = place.name.empty() ? place.parent : place.parent->child(place.name);
-  if (node == nullptr) return {-1, host::error_not_found()};
-  if (node->directory) return {-1, host::error_is_a_directory()};
-  if (place.trailing_separator) return {-1, host::error_not_a_directory()};
+  if (node == nullptr) return {-1, ENOENT};
+  if (node->directory) return {-1, EISDIR};
+  if (place.trailing_separator) return {-1, ENOTDIR};
   auto found = place.parent->children.find(place.name);
   const FileHandle handle = next_handle_++;
   handles_[handle] = OpenFile{found->second, path, false, 0};
   return {handle, 0};
 }
 
-HostResult<FileHandle> MemoryFileSystem::create_for_writing(const std::string& path) {
+HostResult<FileHandle> MemoryFileSystem::open_for_writing(const std::string& path) {
   auto refuse = [&](int error) -> HostResult<FileHandle> {
     ++counters_.failed_creates;
     return {-1, error};
@@ -245,27 +264,34 @@ HostResult<FileHandle> MemoryFileSystem::create_for_writing(const std::string& p
   if (create_hook_) {
     if (int error = create_hook_(path, earlier); error != 0) return refuse(error);
   }
-  if (place.name.empty()) return refuse(host::error_is_a_directory());
+  if (place.name.empty()) return refuse(EISDIR);
   auto found = place.parent->children.find(place.name);
   if (found != place.parent->children.end()) {
-    if (found->second->directory) return refuse(host::error_is_a_directory());
-    if (place.trailing_separator) return refuse(host::error_not_a_directory());
-    found->second->bytes.clear();
+    if (found->second->directory) return refuse(EISDIR);
+    if (place.trailing_separator) return refuse(ENOTDIR);
   } else {
     // open(2) with O_CREAT and a trailing slash cannot make a file.
-    if (place.trailing_separator) return refuse(host::error_is_a_directory());
-    if (place.parent->read_only) return refuse(host::error_permission_denied());
-    found = place.parent->children.emplace(place.name, std::make_shared<Node>()).first;
+    if (place.trailing_separator) return refuse(EISDIR);
+    if (place.parent->read_only) return refuse(EACCES);
+    found = place.parent->children.emplace(place.name, new_node(false)).first;
   }
   const FileHandle handle = next_handle_++;
   handles_[handle] = OpenFile{found->second, path, true, 0};
   return {handle, 0};
 }
 
-HostResult<std::uint64_t> MemoryFileSystem::file_length(FileHandle file) {
+HostResult<FileStatus> MemoryFileSystem::status(FileHandle file) {
   auto found = handles_.find(file);
-  if (found == handles_.end()) return {0, host::error_bad_handle()};
-  return {found->second.node->bytes.size(), 0};
+  if (found == handles_.end()) return {{}, EBADF};
+  const Node& node = *found->second.node;
+  return {FileStatus{node.bytes.size(), FileIdentity{kDevice, node.serial}, true}, 0};
+}
+
+int MemoryFileSystem::truncate(FileHandle file) {
+  auto found = handles_.find(file);
+  if (found == handles_.end() || !found->second.writing) return EBADF;
+  found->second.node->bytes.clear();
+  return 0;
 }
 
 HostResult<std::size_t> MemoryFileSystem::read_at(FileHandle file, std::uint64_t position,
@@ -273,7 +299,7 @@ HostResult<std::size_t> MemoryFileSystem::read_at(FileHandle file, std::uint64_t
   auto found = handles_.find(file);
   if (found == handles_.end() || found->second.writing) {
     ++counters_.failed_reads;
-    return {0, host::error_bad_handle()};
+    return {0, EBADF};
   }
   const std::uint64_t earlier = counters_.reads++;
   if (read_hook_) {
@@ -299,7 +325,7 @@ HostResult<std::size_t> MemoryFileSystem::write_all(FileHandle file,
   auto found = handles_.find(file);
   if (found == handles_.end() || !found->second.writing) {
     ++counters_.failed_writes;
-    return {0, host::error_bad_handle()};
+    return {0, EBADF};
   }
   OpenFile& open = found->second;
   const std::size_t fits =
@@ -313,25 +339,23 @@ HostResult<std::size_t> MemoryFileSystem::write_all(FileHandle file,
   counters_.bytes_written += fits;
   if (fits < data.size()) {
     ++counters_.failed_writes;
-    return {fits, host::error_no_space()};
+    return {fits, ENOSPC};
   }
   return {fits, 0};
 }
 
 int MemoryFileSystem::close(FileHandle file) {
-  return handles_.erase(file) == 1 ? 0 : host::error_bad_handle();
+  return handles_.erase(file) == 1 ? 0 : EBADF;
 }
 
 int MemoryFileSystem::make_directory(const std::string& path) {
   ++counters_.make_directory_calls;
   Place place = locate_for_call(path);
   if (place.error != 0) return place.error;
-  if (place.name.empty()) return host::error_exists();
-  if (place.parent->child(place.name) != nullptr) return host::error_exists();
-  if (place.parent->read_only) return host::error_permission_denied();
-  auto made = std::make_shared<Node>();
-  made->directory = true;
-  place.parent->children.emplace(place.name, std::move(made));
+  if (place.name.empty()) return EEXIST;
+  if (place.parent->child(place.name) != nullptr) return EEXIST;
+  if (place.parent->read_only) return EACCES;
+  place.parent->children.emplace(place.name, new_node(true));
   return 0;
 }
 

@@ -1,0 +1,42 @@
+#include "extract/archive_walk.h"
+
+#include "support/limits.h"
+
+namespace quarvel {
+
+ArchiveWalk::ArchiveWalk(const ArchiveFile& archive)
+    : archive_(archive), stack_(kMaxOutputPathBytes) {}
+
+std::optional<WalkedFile> ArchiveWalk::next() {
+  while (index_ < archive_.entry_count()) {
+    const std::size_t index = index_++;
+    WalkedFile file;
+    file.index = index;
+    const EntryName name = archive_.name(index);
+    if (name.lookup != NameLookup::found) {
+      file.skip = name.lookup == NameLookup::outside_block ? SkipReason::name_outside_block
+                                                           : SkipReason::name_unterminated;
+      return file;
+    }
+    // The first byte decides; an empty name is a file entry.
+    const std::uint8_t kind = name.bytes.empty() ? 0 : static_cast<std::uint8_t>(name.bytes[0]);
+    if (kind == kPopMarker) {
+      stack_.pop();
+      continue;
+    }
+    if (kind == kPushMarker) {
+      stack_.push(name.bytes.substr(1));
+      continue;
+    }
+    file.entry = archive_.entry(index);
+    if (!stack_.join_fits(name.bytes)) {
+      file.skip = SkipReason::path_too_long;
+    } else {
+      file.path = stack_.join_path(name.bytes);
+    }
+    return file;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarvel

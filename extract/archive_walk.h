@@ -1,0 +1,41 @@
+// The walk over an archive's entry table, in table order: push and pop
+// markers move the directory stack, and every file entry comes out with its
+// output path (the open levels and its name joined with "/"), or with the
+// reason it has none. Extraction and the programs that list or repack an
+// archive share it, so they agree on every path.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "extract/archive_file.h"
+#include "extract/directory_stack.h"
+#include "support/skip_reason.h"
+
+namespace quarvel {
+
+struct WalkedFile {
+  std::size_t index = 0;
+  ArchiveEntry entry;
+  // Set when the entry's name cannot be read, or its path would be longer
+  // than any output path may be; `path` is then empty.
+  std::optional<SkipReason> skip;
+  std::string path;
+};
+
+class ArchiveWalk {
+ public:
+  explicit ArchiveWalk(const ArchiveFile& archive);
+
+  // The next file entry, markers passed on the way; nothing after the last.
+  std::optional<WalkedFile> next();
+
+ private:
+  const ArchiveFile& archive_;
+  DirectoryStack stack_;
+  std::size_t index_ = 0;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,145 @@
+#include "extract/output_policy.h"
+
+#include "support/host_names.h"
+#include "support/messages.h"
+#include "support/open_or_exit.h"
+#include "support/path_names.h"
+#include "support/run_status.h"
+#include "support/scoped_file.h"
+
+namespace quarvel {
+
+EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPlacement& placement)
+    : policy_(policy),
+      index_(index),
+      archive_path_(placement.archive_path),
+      host_path_(placement.host_path) {}
+
+void EntryOutput::make_directories() {
+  policy_.make_directories(host_path_);
+}
+
+void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
+  // The entry's own path was placed already; a converter's name is placed
+  // again, since what it adds can pass a limit.
+  const bool own_path = name == archive_path_;
+  const OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
+  if (placement.skip) {
+    policy_.skip(subject(name, placement), skip_phrase(*placement.skip));
+    return;
+  }
+  const std::string& host_path = own_path ? host_path_ : placement.host_path;
+  if (!policy_.write(host_path, pieces)) {
+    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  }
+}
+
+void EntryOutput::skip_output(std::string_view name, std::string_view why) {
+  policy_.skip(subject(name, place_output(name)), why);
+}
+
+std::string EntryOutput::display_name(std::string_view name) const {
+  return archive_path_to_host(name);
+}
+
+std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
+  const bool nameable =
+      !placement.skip ||
+      (*placement.skip != SkipReason::leaves_working_directory && names_its_path(*placement.skip));
+  if (nameable) return placement.host_path;
+  std::string text = policy_.entry_subject(index_);
+  if (name != archive_path_) {
+    // Converters name their outputs after the entry's path less its extension.
+    const std::string prefix = get_file_prefix(archive_path_);
+    const std::string_view suffix =
+        name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
+    text += " as " + archive_path_to_host(suffix);
+  }
+  return text;
+}
+
+OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)
+    : files_(files), archive_name_(std::move(archive_name)), archive_(archive) {}
+
+std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
+                                                         std::string_view joined_path) {
+  OutputPlacement placement = place_output(joined_path);
+  if (!placement.skip) return placement;
+  if (names_its_path(*placement.skip)) {
+    skip(placement.host_path, skip_phrase(*placement.skip));
+  } else {
+    skip_entry(index, *placement.skip);
+  }
+  return std::nullopt;
+}
+
+EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined_path,
+                                      const OutputPlacement& placement) {
+  if (placement.reduced_absolute && !warned_absolute_) {
+    warned_absolute_ = true;
+    report(
+        "%s: absolute path, extracted below the working directory as %s"
+        " (further absolute paths likewise)\n",
+        archive_path_to_host(joined_path).c_str(), placement.host_path.c_str());
+  }
+  return EntryOutput(*this, index, placement);
+}
+
+void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
+  skip(entry_subject(index), skip_phrase(reason));
+}
+
+void OutputPolicy::skip(const std::string& subject, std::string_view why) {
+  const std::string reason(why);
+  report("%s: %s, skipped\n", subject.c_str(), reason.c_str());
+  status_ = kStatusFailure;
+}
+
+std::string OutputPolicy::entry_subject(std::size_t index) const {
+  return archive_name_ + ": entry " + std::to_string(index);
+}
+
+void OutputPolicy::make_directories(const std::string& host_path) {
+  // In host form "/" is the only separator.
+  const std::size_t last_separator = host_path.rfind('/');
+  if (last_separator == std::string::npos) return;
+  // Walk down through the directories known to exist, then make the rest
+  // outermost first. Every step looks at its own component only, so an
+  // entry costs its path's length plus one request per new directory.
+  DirectoryCache::Node node = DirectoryCache::kRoot;
+  bool known = true;
+  bool made = true;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= last_separator; ++i) {
+    if (host_path[i] != '/') continue;
+    const std::string_view component(host_path.data() + start, i - start);
+    start = i + 1;
+    // An empty or "." component names the directory it stands in ("a//b" and
+    // "a/./b" are "a/b"): asking for it again could only answer "exists", and
+    // a path of many separators would cost a request per separator, each as
+    // long as the path.
+    if (component.empty() || component == ".") continue;
+    if (known && directories_.find(node, component, node)) continue;
+    known = false;
+    const int error = files_.make_directory(host_path.substr(0, i));
+    // A file standing where a directory must go also answers "exists"; the
+    // open of the file below it then fails and says so, so remembering it
+    // changes nothing. Below a directory that could not be made nothing is
+    // remembered, but every level is still asked for.
+    if (made && (error == 0 || error == host::error_exists())) {
+      node = directories_.add(node, component);
+    } else {
+      made = false;
+    }
+  }
+}
+
+bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces) {
+  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+  if (!opened) return false;
+  ScopedFile file(files_, *opened);
+  write_pieces_and_close(files_, file, host_path, pieces);
+  return true;
+}
+
+}  // namespace quarvel

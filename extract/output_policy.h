@@ -1,0 +1,97 @@
+// Every output of an extraction goes through here: where a path goes (its
+// placement), the skip lines for outputs that may not be written, the
+// directories along a path, the check that an output is not the archive
+// itself, and the open. The driver, the converters and the image writers ask
+// this module; none of them checks a name on its own.
+//
+// What a skip line names: the output's host path when that path may be
+// written, and otherwise (an unreadable name, a path beyond the limits) the
+// entry as "ARCHIVE: entry N", with " as SUFFIX" for a name that a converter
+// made from the entry's path.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "extract/directory_cache.h"
+#include "extract/output_placement.h"
+#include "support/host/host.h"
+#include "support/output_files.h"
+#include "support/skip_reason.h"
+
+namespace quarvel {
+
+class OutputPolicy;
+
+// The outputs of one file entry: its raw file, or the images converters make
+// from it. Names handed to it are in the archive's bytes, below the working
+// directory.
+class EntryOutput final : public OutputFiles {
+ public:
+  EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPlacement& placement);
+
+  // The entry's own path, in the archive's bytes and in host form.
+  std::string_view archive_path() const { return archive_path_; }
+  const std::string& host_path() const { return host_path_; }
+
+  // Creates the directories along the entry's path.
+  void make_directories();
+
+  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override;
+  void skip_output(std::string_view name, std::string_view why) override;
+  std::string display_name(std::string_view name) const override;
+
+ private:
+  // What a skip line names for `name`, which `placement` may or may not allow.
+  std::string subject(std::string_view name, const OutputPlacement& placement) const;
+
+  OutputPolicy& policy_;
+  std::size_t index_;
+  std::string archive_path_;
+  std::string host_path_;
+};
+
+class OutputPolicy {
+ public:
+  // `archive_name` is the archive's host path for messages, `archive` the
+  // file that no output may replace.
+  OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive);
+
+  // Where entry `index`, whose directory levels and name join to
+  // `joined_path`, goes; nothing (after its skip line) when it may not be
+  // written there.
+  std::optional<OutputPlacement> place_entry(std::size_t index, std::string_view joined_path);
+
+  // Starts the outputs of an entry placed by `place_entry`. The first path
+  // made relative is reported, once per run.
+  EntryOutput begin_entry(std::size_t index, std::string_view joined_path,
+                          const OutputPlacement& placement);
+
+  // A skip line naming the entry itself ("ARCHIVE: entry N").
+  void skip_entry(std::size_t index, SkipReason reason);
+  // A skip line naming `subject`.
+  void skip(const std::string& subject, std::string_view why);
+
+  // 0 while every output was written; the failure status once one was skipped.
+  int status() const { return status_; }
+
+ private:
+  friend class EntryOutput;
+
+  std::string entry_subject(std::size_t index) const;
+  void make_directories(const std::string& host_path);
+  // Opens, checks and writes one file; false when it turned out to be the
+  // archive (after its skip line).
+  bool write(const std::string& host_path, std::initializer_list<Bytes> pieces);
+
+  FileSystem& files_;
+  std::string archive_name_;
+  FileIdentity archive_;
+  DirectoryCache directories_;
+  int status_ = 0;
+  bool warned_absolute_ = false;
+};
+
+}  // namespace quarvel

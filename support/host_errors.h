@@ -1,0 +1,19 @@
+// The one form of a message about a file the host would not open, read or
+// write: "Could not <verb> <path> (<why>)", after which the run stops.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+enum class FileAction { open, read, write };
+
+// Reports the failure with the host's text for `error` and stops the run.
+[[noreturn]] void stop_on_host_error(FileAction action, const std::string& path, int error);
+
+// The same with the program's own explanation in place of the host's text.
+[[noreturn]] void stop_on_file_failure(FileAction action, const std::string& path,
+                                       std::string_view why);
+
+}  // namespace quarvel

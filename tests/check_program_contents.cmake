@@ -1,0 +1,16 @@
+# Fails when the shipped program holds test code: the in-memory file system
+# and the test builders live in test-support libraries that only tests,
+# tools and fuzzers link.
+execute_process(COMMAND ${NM} -C ${BINARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} could not read ${BINARY}")
+endif()
+string(REGEX MATCHALL "[^\n]*(MemoryFileSystem|testkit|testing_support)[^\n]*" found "${symbols}")
+if(found)
+  list(JOIN found "\n" shown)
+  message(FATAL_ERROR "${BINARY} holds test code:\n${shown}")
+endif()
+string(FIND "${symbols}" "run_extraction" driver)
+if(driver EQUAL -1)
+  message(FATAL_ERROR "no symbols to judge in ${BINARY}")
+endif()

@@ -1,0 +1,90 @@
+#include "extract/output_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "support/host/host.h"
+
+namespace quarvel {
+namespace {
+
+std::string utf8(std::u8string_view text) {
+  return std::string(text.begin(), text.end());
+}
+
+struct PlacementCase {
+  const char* name;
+  std::string path;
+  std::optional<SkipReason> skip;
+  bool reduced_absolute;
+  std::string host_path;  // where it goes, or (leaving the directory) what the message shows
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PlaceOutputTest : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(PlaceOutputTest, DecidesWhereAnOutputGoes) {
+  if (!host::maps_archive_names()) GTEST_SKIP() << "host paths here are the archive's own bytes";
+  const PlacementCase& c = GetParam();
+  const OutputPlacement placement = place_output(c.path);
+  EXPECT_EQ(placement.skip, c.skip);
+  EXPECT_EQ(placement.reduced_absolute, c.reduced_absolute);
+  EXPECT_EQ(placement.host_path, c.host_path);
+}
+
+std::string levels(int count, std::size_t length) {
+  std::string path;
+  for (int i = 0; i < count; ++i) path += std::string(length, 'd') + "/";
+  return path;
+}
+
+std::string katakana_levels(int count, bool host_form) {
+  std::string level;
+  for (int i = 0; i < 85; ++i) level += host_form ? utf8(u8"ｱ") : "\xb1";
+  std::string path;
+  for (int i = 0; i < count; ++i) path += level + "/";
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PlaceOutputTest,
+    testing::Values(PlacementCase{"PlainPath", "a\\b/c.txt", std::nullopt, false, "a/b/c.txt"},
+                    PlacementCase{"ShiftJisNamesInUtf8", "\x89\xe6\x91\x9c\\\x83\x5c.bmp",
+                                  std::nullopt, false, utf8(u8"画像/ソ.bmp")},
+                    PlacementCase{"AbsoluteMadeRelative", "C:\\x\\y", std::nullopt, true, "x/y"},
+                    PlacementCase{"ParentReferenceLeaves", "a\\..\\b",
+                                  SkipReason::leaves_working_directory, false, "a/../b"},
+                    PlacementCase{"PathAtTheLimit", levels(16, 240) + std::string(239, 'n'),
+                                  std::nullopt, false, levels(16, 240) + std::string(239, 'n')},
+                    PlacementCase{"PathOneByteTooLong", levels(16, 240) + std::string(240, 'n'),
+                                  SkipReason::path_too_long, false,
+                                  levels(16, 240) + std::string(240, 'n')},
+                    // Half-width katakana take one byte in the archive and three on the host.
+                    // Half-width katakana take one byte in the archive and three on the
+                    // host: 16 levels of 85 are 1376 bytes here and 4096 there.
+                    PlacementCase{"HostFormPassesTheLimit", katakana_levels(16, false) + "x",
+                                  SkipReason::path_too_long, false,
+                                  katakana_levels(16, true) + "x"},
+                    PlacementCase{"NameAtTheLimit", std::string(255, 'n'), std::nullopt, false,
+                                  std::string(255, 'n')},
+                    PlacementCase{"NameOneByteTooLong", "d/" + std::string(256, 'n'),
+                                  SkipReason::name_too_long, false, "d/" + std::string(256, 'n')},
+                    PlacementCase{"LevelTooLong", std::string(256, 'd') + "/x",
+                                  SkipReason::name_too_long, false, std::string(256, 'd') + "/x"},
+                    // 86 katakana are 258 bytes in UTF-8.
+                    PlacementCase{"HostNamePassesTheLimit", std::string(86, '\xb1'),
+                                  SkipReason::name_too_long, false,
+                                  [] {
+                                    std::string a;
+                                    for (int i = 0; i < 86; ++i) a += utf8(u8"ｱ");
+                                    return a;
+                                  }()}),
+    [](const testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace quarvel
