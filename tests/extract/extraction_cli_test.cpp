@@ -67,8 +67,12 @@ class ExtractionCli : public testing::TestWithParam<CliCase> {};
 
 TEST_P(ExtractionCli, ProducesTreeMessagesAndStatus) {
   const CliCase& c = GetParam();
-  if (testing_support::running_under_wine() && std::string_view(c.name) == "DeepStackTooLong") {
-    GTEST_SKIP() << "Wine's own path to a file 4000 characters deep runs past Linux's limit";
+  // Under Wine every Windows file is a Linux file below the temporary folder,
+  // whose name runs past Linux's 4095-byte limit for these trees.
+  const std::string_view name = c.name;
+  if (testing_support::running_under_wine() &&
+      (name == "DeepStackTooLong" || name == "ImageNameMadeLongerThanThePathLimitIsSkipped")) {
+    GTEST_SKIP() << "a tree 4000 characters deep is beyond Linux's path limit under Wine";
   }
   TempDir input;
   TempDir output;
