@@ -277,6 +277,7 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   // pixel array was made, whose pages are touched only where planes reach.
   // A thousand entries share each record: the run must not clear 4 GiB for
   // any of them.
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit process has no room for such a pixel array";
   const ByteVector stored = graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7));
   const ByteVector broken_planes =
       graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});

@@ -9,7 +9,7 @@
 namespace quarvel::testing_support {
 namespace {
 
-// The directory as the walks below name it. Windows gives paths past 260
+// The directory as the walks and files below name it. Windows gives paths past 260
 // characters only in the \\?\ form of the full path, which trees the tests
 // make reach.
 std::filesystem::path walk_root(const std::filesystem::path& path) {
@@ -19,6 +19,13 @@ std::filesystem::path walk_root(const std::filesystem::path& path) {
 #else
   return path;
 #endif
+}
+
+// A file named by a UTF-8 path relative to the directory. The \\?\ form takes
+// no "/" between components.
+std::filesystem::path below_root(const std::filesystem::path& path, const std::string& relative) {
+  std::u8string name(relative.begin(), relative.end());
+  return (walk_root(path) / std::filesystem::path(name)).make_preferred();
 }
 
 // An item found below `root`, named from there. Lexical work on the native
@@ -71,14 +78,14 @@ std::string utf8_string(const std::filesystem::path& path) {
 }
 
 void TempDir::write(const std::string& relative, const ByteVector& bytes) const {
-  std::ofstream out(path_ / utf8_path(relative), std::ios::binary);
+  std::ofstream out(below_root(path_, relative), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + relative);
 }
 
 ByteVector TempDir::read(const std::string& relative) const {
-  return read_file(path_ / utf8_path(relative));
+  return read_file(below_root(path_, relative));
 }
 
 ByteVector read_file(const std::filesystem::path& path) {
