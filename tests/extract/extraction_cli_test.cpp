@@ -355,6 +355,47 @@ TEST(ExtractionCliArguments, CygwinFormsAreOrdinaryPathsOnPosix) {
 }
 #endif
 
+#if defined(_WIN32)
+// Names that Windows would take for a device, a stream of another file or
+// another name: each skipped with its line, the rest extracted.
+TEST(ExtractionCliWindowsNames, NamesWindowsWouldNotStoreAreSkipped) {
+  TempDir input;
+  TempDir output;
+  input.write(
+      "a.qvx",
+      build_archive({file("CON", bytes_of("c")), push("docs"), file("nul.txt", bytes_of("n")),
+                     file("kept", bytes_of("k")), pop(), file("readme.txt:hidden", bytes_of("s")),
+                     file("dot.", bytes_of("d")), push("com1"), file("x", bytes_of("x")), pop(),
+                     file("last", bytes_of("l"))}));
+
+  auto result = run_quarvel({(input.path() / "a.qvx").string()}, output.str());
+
+  EXPECT_EQ(result.errors,
+            "CON: name is a device on Windows, skipped\n"
+            "docs/nul.txt: name is a device on Windows, skipped\n"
+            "readme.txt:hidden: name holds a character Windows does not allow, skipped\n"
+            "dot.: name ends in a dot or a space, which Windows drops, skipped\n"
+            "com1/x: name is a device on Windows, skipped\n");
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(output.listing(), "docs/\ndocs/kept\nlast\n");
+}
+
+// Past the classic 260 characters, paths are opened in their \\?\ form.
+TEST(ExtractionCliWindowsNames, PathsPastTheClassicLimitAreWritten) {
+  TempDir input;
+  TempDir output;
+  const std::string level(120, 'L');
+  input.write("a.qvx", build_archive({push(level), push(level), push(level),
+                                      file("deep.txt", bytes_of("deep")), pop(), pop(), pop()}));
+
+  auto result = run_quarvel({(input.path() / "a.qvx").string()}, output.str());
+
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(output.read(level + "/" + level + "/" + level + "/deep.txt"), bytes_of("deep"));
+}
+#endif
+
 TEST(ExtractionCliFiles, SmallArchiveContentsAreExact) {
   TempDir output;
   ByteVector archive = docs_archive();
