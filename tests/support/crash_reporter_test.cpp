@@ -80,6 +80,8 @@ struct LineCase {
   std::uint32_t code;
   std::uint64_t address;
   const char* line;
+  // A 32-bit build's line: the address as its pointer holds it, eight digits.
+  const char* line32;
 };
 
 std::string exact_pattern(const std::string& text) {
@@ -94,24 +96,29 @@ std::string exact_pattern(const std::string& text) {
 class CrashFilterTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(CrashFilterTest, PrintsTheLineAndEndsWithTheCrashStatus) {
-  if (sizeof(std::uintptr_t) != 8) GTEST_SKIP() << "the rows spell out 64-bit addresses";
   const LineCase& c = GetParam();
+  const char* line = sizeof(std::uintptr_t) == 8 ? c.line : c.line32;
   EXPECT_EXIT(crash_filter(c.code, static_cast<std::uintptr_t>(c.address)),
-              testing::ExitedWithCode(testing_support::kExitCrash), exact_pattern(c.line));
+              testing::ExitedWithCode(testing_support::kExitCrash), exact_pattern(line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CrashFilterTest,
     testing::Values(
         LineCase{0x00000006, 0x1,
-                 "Unhandled exception 0x00000006 at 0x0000000000000001 (Unknown exception)\n"},
+                 "Unhandled exception 0x00000006 at 0x0000000000000001 (Unknown exception)\n",
+                 "Unhandled exception 0x00000006 at 0x00000001 (Unknown exception)\n"},
         LineCase{0xC0000005, 0xFEDCBA9876543210,
                  "Unhandled exception 0xC0000005 at 0xFEDCBA9876543210 "
-                 "(EXCEPTION_ACCESS_VIOLATION)\n"},
+                 "(EXCEPTION_ACCESS_VIOLATION)\n",
+                 "Unhandled exception 0xC0000005 at 0x76543210 (EXCEPTION_ACCESS_VIOLATION)\n"},
         LineCase{0xE06D7363, 0x0,
-                 "Unhandled exception 0xE06D7363 at 0x0000000000000000 (C++ exception)\n"},
+                 "Unhandled exception 0xE06D7363 at 0x0000000000000000 (C++ exception)\n",
+                 "Unhandled exception 0xE06D7363 at 0x00000000 (C++ exception)\n"},
         LineCase{0xC0000025, 0xFFFFFFFFFFFFFFFF,
                  "Unhandled exception 0xC0000025 at 0xFFFFFFFFFFFFFFFF "
+                 "(EXCEPTION_NONCONTINUABLE_EXCEPTION)\n",
+                 "Unhandled exception 0xC0000025 at 0xFFFFFFFF "
                  "(EXCEPTION_NONCONTINUABLE_EXCEPTION)\n"}));
 
 // The probe starts like the shipped programs and crashes on request.
