@@ -20,8 +20,8 @@ inline constexpr int kExitCrash = 254;
 struct ProgramResult {
   // POSIX: exit status (0-255), or 128 + signal number; Windows: the exit code.
   int status = -1;
-  std::string errors;          // everything written to standard error
-  std::string output;          // everything written to standard output
+  std::string errors;  // everything written to standard error
+  std::string output;  // everything written to standard output
   // The child's peak resident memory (of the last program it ran; on Windows
   // its peak working set).
   long peak_resident_kib = 0;
