@@ -9,12 +9,14 @@
 # program (CTest, a build step), and every test waits seconds for them or
 # CTest never sees the pipe close.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# The command runs where it was started; only the default prefix lives in
+# the tree.
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
 export WINEDEBUG=-all
 # No installer for Wine's .NET and HTML engines: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX="${WINEPREFIX:-$PWD/build/wine-prefix}"
+export WINEPREFIX="${WINEPREFIX:-$root/build/wine-prefix}"
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"

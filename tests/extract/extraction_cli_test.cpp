@@ -24,6 +24,7 @@ namespace {
 using testing_support::kExitFailure;
 using testing_support::run_quarvel;
 using testing_support::TempDir;
+using testing_support::utf8_string;
 using namespace testkit;
 using namespace std::literals;
 
@@ -378,6 +379,26 @@ TEST(ExtractionCliWindowsNames, NamesWindowsWouldNotStoreAreSkipped) {
             "com1/x: name is a device on Windows, skipped\n");
   EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(output.listing(), "docs/\ndocs/kept\nlast\n");
+}
+
+// The archive's name comes from the wide command line and is opened with the
+// wide call, so characters outside the system's code page reach it; messages
+// name it in UTF-8, as on Linux.
+TEST(ExtractionCliWindowsNames, ArchiveNamedOutsideTheCodePageOpens) {
+  TempDir output;
+  const std::string name =
+      utf8_string(std::filesystem::path(u8"\u30a2\u30fc\u30ab\u30a4\u30d6.qvx"));
+  output.write(name, docs_archive());
+  output.write("short " + name, bytes_of("short"));
+
+  auto result = run_quarvel({name}, output.str());
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(output.read("docs/readme.txt"), sixteen_bytes());
+
+  auto refused = run_quarvel({"short " + name}, output.str());
+  EXPECT_EQ(refused.errors,
+            "short " + name + ": not an archive: shorter than the 16-byte header\n");
+  EXPECT_EQ(refused.status, kExitFailure);
 }
 
 // Past the classic 260 characters, paths are opened in their \\?\ form.
