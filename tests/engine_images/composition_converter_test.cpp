@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support_lib/memory_output.h"
@@ -62,7 +63,10 @@ TEST(CompositionConverter, FailedMemberIsReportedAndTheRestStillConvert) {
 }
 
 TEST(CompositionConverter, EmptySetIsTakenWithNothingWritten) {
-  SetRun run = convert(composition_record({}));
+  // Exactly the 32 header bytes with no members is a valid empty set.
+  const ByteVector header_only = composition_record({});
+  ASSERT_EQ(header_only.size(), 32u);
+  SetRun run = convert(header_only);
   EXPECT_TRUE(run.result);
   EXPECT_TRUE(run.written.empty());
 }
@@ -102,6 +106,10 @@ struct ShortSetCase {
   std::vector<std::string> written;
   std::string errors;
 };
+
+void PrintTo(const ShortSetCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class CompositionShortSets : public testing::TestWithParam<ShortSetCase> {};
 
@@ -148,21 +156,40 @@ INSTANTIATE_TEST_SUITE_P(Sets, CompositionShortSets, testing::ValuesIn(short_set
                            return std::string(row.param.name);
                          });
 
-TEST(CompositionConverter, DeclinesWhatIsNotAnImageSet) {
-  ByteVector almost = composition_record({member()});
-  almost[14] = 'N';  // the fifteenth byte counts
-  for (const ByteVector& record :
-       {almost, bytes_of("BSS-Composition"), ByteVector(31, 0), member(), ByteVector{}}) {
-    SetRun run = convert(record);
-    EXPECT_FALSE(run.result);
-    EXPECT_TRUE(run.written.empty());
-    EXPECT_EQ(run.errors, "");
-  }
-  // Exactly the 32 header bytes with no members is a valid empty set.
-  ByteVector header_only = composition_record({});
-  ASSERT_EQ(header_only.size(), 32u);
-  EXPECT_TRUE(convert(header_only).result);
+struct NotASetCase {
+  const char* name;
+  ByteVector record;
+};
+
+void PrintTo(const NotASetCase& row, std::ostream* out) {
+  *out << row.name;
 }
+
+class CompositionDeclines : public testing::TestWithParam<NotASetCase> {};
+
+TEST_P(CompositionDeclines, WhatIsNotAnImageSetSilently) {
+  SetRun run = convert(GetParam().record);
+  EXPECT_FALSE(run.result);
+  EXPECT_TRUE(run.written.empty());
+  EXPECT_EQ(run.errors, "");
+}
+
+std::vector<NotASetCase> not_a_set_cases() {
+  ByteVector fifteenth_byte_differs = composition_record({member()});
+  fifteenth_byte_differs[14] = 'N';
+  return {
+      {"FifteenthByteDiffers", fifteenth_byte_differs},
+      {"MagicWithoutHeader", bytes_of("BSS-Composition")},
+      {"HeaderOfZeros", ByteVector(31, 0)},
+      {"SingleImageRecord", member()},
+      {"Empty", ByteVector{}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CompositionDeclines, testing::ValuesIn(not_a_set_cases()),
+                         [](const testing::TestParamInfo<NotASetCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace quarvel

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "tests/support_lib/allocation_tally.h"
 #include "tests/support_lib/memory_output.h"
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/temp_dir.h"
+#include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/engine_image_builder.h"
 #include "tools/testkit/plane_encoders.h"
@@ -33,11 +40,16 @@ GraphicsImage picture(std::uint16_t width, std::uint16_t height, std::uint8_t pi
 }
 
 struct KindCase {
+  const char* name;
   std::uint16_t width;
   std::uint16_t height;
   std::uint8_t pixel_type;
   std::uint8_t compression;
 };
+
+void PrintTo(const KindCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class GraphicsKinds : public testing::TestWithParam<KindCase> {};
 
@@ -52,20 +64,31 @@ TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
   EXPECT_EQ(output.files["dir/pic.bmp"], expected_bmp(image));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, GraphicsKinds,
-                         testing::Values(KindCase{5, 2, 1, 0}, KindCase{3, 2, 2, 0},
-                                         KindCase{7, 3, 0, 0}, KindCase{13, 9, 0, 1},
-                                         KindCase{13, 9, 1, 1}, KindCase{13, 9, 2, 1},
-                                         KindCase{13, 9, 0, 2}, KindCase{13, 9, 1, 2},
-                                         KindCase{13, 9, 2, 2}, KindCase{0, 4, 1, 0},
-                                         KindCase{4, 0, 2, 0}, KindCase{0, 0, 2, 2},
-                                         KindCase{300, 40, 1, 2}));
+// Pixel types: 0 is 32-bit, 1 is 24-bit, 2 is 8-bit with a palette;
+// compression: 0 stored, 1 run-length planes, 2 back-reference planes.
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, GraphicsKinds,
+    testing::Values(
+        KindCase{"Stored24Bit", 5, 2, 1, 0}, KindCase{"Stored8BitWithPalette", 3, 2, 2, 0},
+        KindCase{"Stored32Bit", 7, 3, 0, 0}, KindCase{"RunLength32Bit", 13, 9, 0, 1},
+        KindCase{"RunLength24Bit", 13, 9, 1, 1}, KindCase{"RunLength8Bit", 13, 9, 2, 1},
+        KindCase{"BackReference32Bit", 13, 9, 0, 2}, KindCase{"BackReference24Bit", 13, 9, 1, 2},
+        KindCase{"BackReference8Bit", 13, 9, 2, 2}, KindCase{"ZeroWidthStored", 0, 4, 1, 0},
+        KindCase{"ZeroHeight8BitStored", 4, 0, 2, 0},
+        KindCase{"NoPixels8BitBackReference", 0, 0, 2, 2},
+        KindCase{"WideBackReference24Bit", 300, 40, 1, 2}),
+    [](const testing::TestParamInfo<KindCase>& row) { return std::string(row.param.name); });
 
 struct NameCase {
+  const char* label;
   std::uint16_t offset_x;
   std::uint16_t offset_y;
   const char* name;
 };
+
+void PrintTo(const NameCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class GraphicsNames : public testing::TestWithParam<NameCase> {};
 
@@ -79,10 +102,13 @@ TEST_P(GraphicsNames, CarryTheOffsetOnlyWhenThereIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, GraphicsNames,
-                         testing::Values(NameCase{0, 0, "dir/pic.bmp"},
-                                         NameCase{0, 5, "dir/pic+x0y5.bmp"},
-                                         NameCase{65535, 0, "dir/pic+x65535y0.bmp"},
-                                         NameCase{16, 32, "dir/pic+x16y32.bmp"}));
+                         testing::Values(NameCase{"NoOffset", 0, 0, "dir/pic.bmp"},
+                                         NameCase{"OnlyY", 0, 5, "dir/pic+x0y5.bmp"},
+                                         NameCase{"LargestX", 65535, 0, "dir/pic+x65535y0.bmp"},
+                                         NameCase{"BothOffsets", 16, 32, "dir/pic+x16y32.bmp"}),
+                         [](const testing::TestParamInfo<NameCase>& row) {
+                           return std::string(row.param.label);
+                         });
 
 TEST(GraphicsConverter, FewerCodedSamplesLeaveZeros) {
   // One run of 2 for a 2x1 32-bit image: plane 0 gets both samples, the
@@ -102,6 +128,10 @@ struct DeclineCase {
   const char* name;
   ByteVector record;
 };
+
+void PrintTo(const DeclineCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class GraphicsDeclines : public testing::TestWithParam<DeclineCase> {};
 
@@ -142,6 +172,45 @@ INSTANTIATE_TEST_SUITE_P(Records, GraphicsDeclines, testing::ValuesIn(decline_ca
                          [](const testing::TestParamInfo<DeclineCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// What a record that describes a huge image costs. Stored pixels that are not
+// in the record are declined before anything is allocated for them.
+TEST(GraphicsConverterCost, MissingStoredPixelsAreDeclinedBeforeAnyAllocation) {
+  // 32767 x 32767 pixels of 4 bytes: just under the 4 GiB a BMP file may hold.
+  for (const int pixel_type : {0, 1, 2}) {
+    SCOPED_TRACE("pixel type " + std::to_string(pixel_type));
+    const ByteVector record = graphics_record_raw(
+        32767, 32767, static_cast<std::uint8_t>(pixel_type), 0, ByteVector(64, 7));
+    MemoryOutput output;
+    testing_support::AllocationTally tally;
+    const bool converted = convert_graphics(output, "p", record);
+    const std::uint64_t allocated = tally.bytes();
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(allocated, 0u);
+  }
+}
+
+// Coded planes are decoded into a zeroed array of the image's size, whose
+// pages cost memory only where the planes reach: planes that end at once
+// leave a 256 MiB image without its memory. Measured on the real program,
+// whose peak resident memory would pass 256 MiB if the array were cleared.
+TEST(GraphicsConverterCost, CodedPlanesThatEndAtOnceCostNoClearingPass) {
+  const ByteVector ends_at_once = graphics_record_raw(8192, 8192, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
+  std::vector<testkit::ArchiveItem> items;
+  for (int i = 0; i < 4; ++i) {
+    items.push_back(testkit::file("b" + std::to_string(i), ends_at_once));
+  }
+  testing_support::TempDir dir;
+  dir.write("in.qvx", testkit::build_archive(items));
+  std::filesystem::create_directory(dir.path() / "out");
+
+  const auto result = testing_support::run_quarvel({dir.str() + "/in.qvx"}, dir.str() + "/out");
+
+  EXPECT_EQ(result.status, 0) << result.errors;
+  // Declined planes: the record is written as it is stored.
+  EXPECT_EQ(dir.read("out/b3"), ends_at_once);
+  EXPECT_LT(result.peak_resident_kib, 96L << 10);
+}
 
 }  // namespace
 }  // namespace quarvel

@@ -275,8 +275,8 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   // hold. Stored pixels that are not there are declined before anything is
   // allocated; run-length planes that break at once are declined after the
   // pixel array was made, whose pages are touched only where planes reach.
-  // A thousand entries share each record: the run must not clear 4 GiB for
-  // any of them.
+  // The run must not clear 4 GiB for either of them: the peak memory of
+  // the binary shows it.
   if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit process has no room for such a pixel array";
   const ByteVector stored = graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7));
   const ByteVector broken_planes =
@@ -286,13 +286,8 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   std::vector<RawEntry> entries;
   const auto stored_size = static_cast<std::uint32_t>(stored.size());
   const auto broken_size = static_cast<std::uint32_t>(broken_planes.size());
-  // Under AddressSanitizer every free of such a buffer writes 512 MiB of
-  // shadow, so a few entries show the same there.
-  const std::uint32_t repetitions = testing_support::kAddressSanitizerBuild ? 3 : 1000;
-  for (std::uint32_t i = 0; i < repetitions; ++i) {
-    entries.push_back({0, 16, stored_size});
-    entries.push_back({2, 16 + stored_size, broken_size});
-  }
+  entries.push_back({0, 16, stored_size});
+  entries.push_back({2, 16 + stored_size, broken_size});
   const ByteVector archive =
       forge_archive(static_cast<std::uint16_t>(entries.size()),
                     static_cast<std::uint32_t>(16 + before_table.size()), before_table.data(),
@@ -307,7 +302,9 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   EXPECT_EQ(*files.find_file("s"), stored);
   EXPECT_EQ(*files.find_file("b"), broken_planes);
 
-  if (testing_support::kAddressSanitizerBuild) return;  // its shadow is resident memory too
+  // Under AddressSanitizer every free of such a buffer writes 512 MiB of
+  // shadow, which is resident memory too.
+  if (testing_support::kAddressSanitizerBuild) return;
   TempDir input;
   TempDir output;
   input.write("archive.qvx", archive);

@@ -15,9 +15,9 @@
 #include "image/bmp_writer.h"
 #include "image/image_format_registry.h"
 #include "support/bytes.h"
-#include "support/checked_size.h"
 #include "support/host/host.h"
 #include "support/run_status.h"
+#include "tests/support_lib/allocation_tally.h"
 #include "tests/support_lib/memory_output.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
@@ -139,9 +139,14 @@ TEST_P(BmpReaderCase, DecodesTheBytes) {
   std::uint32_t palette_count = kUntouched;
   std::array<std::uint32_t, 256> palette;
   palette.fill(kUntouched);
+  testing_support::AllocationTally tally;
   const BmpDecodeResult result = decode_bmp(c.file, c.flags, image, &palette_count, palette.data());
+  const std::uint64_t allocated = tally.bytes();
   ASSERT_TRUE(result.ok()) << bmp_problem_text(result);
   expect_delivered(image, palette_count, palette);
+  // Decoding costs the delivered array and nothing more (an empty one is
+  // asked for as one byte): no second array for top-down rows or expansion.
+  EXPECT_LE(allocated, std::max<std::uint64_t>(image.length, 1));
 }
 
 TEST_P(BmpReaderCase, ReadsTheFile) {
@@ -218,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                  concat({colour_of(1), colour_of(0), {0, 0, 0}, {0, 0, 0}}), std::nullopt},
         ReadCase{"ExpandedTopDown", bmp(1, -2, 8, {7, 0, 0, 0, 9, 0, 0, 0}, colour_table(16), 16),
                  READ_EXPAND_8BIT, 1, 2, 3, 3, concat({colour_of(9), colour_of(7)}), std::nullopt},
-        // No bytes, however many rows: an empty array, and quickly.
+        // No bytes, however many rows: an empty array (and, as for every row,
+        // no allocation beyond it).
         ReadCase{"ZeroWidthMostNegativeHeight",
                  bmp(0, kMostNegative, 8, {}, colour_table(256)),
                  0,
@@ -268,7 +274,12 @@ TEST_P(BmpReaderRefusal, SaysWhyAndDeliversNothing) {
   std::uint32_t palette_count = kUntouched;
   std::array<std::uint32_t, 256> palette;
   palette.fill(kUntouched);
+  testing_support::AllocationTally tally;
   const BmpDecodeResult result = decode_bmp(c.file, c.flags, image, &palette_count, palette.data());
+  // Sizes are believed only once the file is known to hold the bytes they
+  // describe: a refused file, however large the image it claims, costs no
+  // allocation at all.
+  EXPECT_EQ(tally.bytes(), 0u);
   EXPECT_EQ(result.problem, c.problem) << bmp_problem_text(result);
   EXPECT_EQ(result.value, c.value);
   EXPECT_EQ(image.pixels, nullptr);
@@ -406,7 +417,7 @@ TEST_P(BmpRoundTrip, ReadsBackThePicture) {
   const bool packed = (flags & WRITE_PACKED_ROWS) != 0;
   const bool swap_rb = (flags & WRITE_SWAP_RB) != 0 && bytes_per_pixel >= 3;
   const bool swap_bytes = (flags & WRITE_SWAP_BYTES) != 0;
-  const auto stride = static_cast<std::uint32_t>(*padded_stride(kWidth, bytes_per_pixel));
+  const std::uint32_t stride = (kWidth * bytes_per_pixel + 3) / 4 * 4;  // rows of whole words
 
   ByteVector expected;
   ByteVector source;

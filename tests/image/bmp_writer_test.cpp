@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -487,13 +486,13 @@ std::string failed_write_message(OutputFiles& output, const std::string& name) {
 TEST_F(BmpWriterFiles, FullDiskIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
   EXPECT_EQ(failed_write_message(output_, "/dev/full"),
-            "Could not write /dev/full (" + host::error_text(ENOSPC) + ")\n");
+            "Could not write /dev/full (No space left on device)\n");
 }
 
 TEST_F(BmpWriterFiles, MissingDirectoryIsReported) {
   const std::string name = path("missing/a.bmp");
   EXPECT_EQ(failed_write_message(output_, name),
-            "Could not open " + name + " (" + host::error_text(ENOENT) + ")\n");
+            "Could not open " + name + " (No such file or directory)\n");
 }
 
 }  // namespace

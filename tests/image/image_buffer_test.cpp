@@ -10,9 +10,14 @@ namespace quarvel {
 namespace {
 
 struct GeometryCase {
+  const char* label;
   std::uint32_t width, height, bytes_per_pixel;
   std::uint32_t stride, length;
 };
+
+void PrintTo(const GeometryCase& row, std::ostream* out) {
+  *out << row.label;
+}
 
 class ImageBufferGeometryTest : public testing::TestWithParam<GeometryCase> {};
 
@@ -34,14 +39,17 @@ TEST_P(ImageBufferGeometryTest, PadsRowsAndStartsAllZero) {
   EXPECT_EQ(image->palette_count, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ImageBufferGeometryTest,
-                         testing::Values(GeometryCase{5, 2, 3, 16, 32},  // bytes 15 and 31 fill
-                                         GeometryCase{3, 2, 1, 4, 8},
-                                         GeometryCase{1, 3, 1, 4, 12},   // three fill bytes a row
-                                         GeometryCase{7, 2, 4, 28, 56},  // no fill
-                                         GeometryCase{3, 1, 2, 8, 8}, GeometryCase{0, 3, 3, 0, 0},
-                                         GeometryCase{4, 0, 3, 12, 0},
-                                         GeometryCase{0, 0, 1, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ImageBufferGeometryTest,
+    testing::Values(
+        GeometryCase{"ThreeBytePixelsOneFillByte", 5, 2, 3, 16, 32},  // bytes 15 and 31 fill
+        GeometryCase{"IndicesOneFillByte", 3, 2, 1, 4, 8},
+        GeometryCase{"IndicesThreeFillBytes", 1, 3, 1, 4, 12},  // three fill bytes a row
+        GeometryCase{"FourBytePixelsNoFill", 7, 2, 4, 28, 56},  // no fill
+        GeometryCase{"TwoBytePixelsTwoFillBytes", 3, 1, 2, 8, 8},
+        GeometryCase{"ZeroWidth", 0, 3, 3, 0, 0}, GeometryCase{"ZeroHeight", 4, 0, 3, 12, 0},
+        GeometryCase{"NoPixels", 0, 0, 1, 0, 0}),
+    [](const testing::TestParamInfo<GeometryCase>& row) { return std::string(row.param.label); });
 
 struct DeclineCase {
   const char* label;

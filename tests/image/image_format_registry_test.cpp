@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "image/bmp_writer.h"
@@ -85,9 +86,14 @@ TEST(ImageFormatRegistryTest, LaterRegistrationReplacesEarlier) {
 }
 
 struct NameCase {
+  const char* label;
   const char* name;
   const char* format;
 };
+
+void PrintTo(const NameCase& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class ImageFormatForNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -97,14 +103,20 @@ TEST_P(ImageFormatForNameTest, ComesFromTheLastComponentsExtension) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, ImageFormatForNameTest,
-    testing::Values(NameCase{"pic.bmp", "bitmap"}, NameCase{"pic.BMP", "bitmap"},
-                    NameCase{"pic.Bmp", "bitmap"}, NameCase{".bmp", "bitmap"},
-                    NameCase{"dir/.bmp", "bitmap"}, NameCase{"a.png.bmp", "bitmap"},
-                    NameCase{"menu/icons+001+x3y4.bmp", "bitmap"}, NameCase{"a.bmp.png", "png"},
-                    NameCase{"pic.PNG", "png"}, NameCase{"pic.bmpx", "unknown"},
-                    NameCase{"pic.bm", "unknown"}, NameCase{"pic.", "unknown"},
-                    NameCase{"pic", "unknown"}, NameCase{"dir.bmp/file", "unknown"},
-                    NameCase{"dir.bmp\\file", "unknown"}, NameCase{"", "unknown"}));
+    testing::Values(
+        NameCase{"Lowercase", "pic.bmp", "bitmap"}, NameCase{"Uppercase", "pic.BMP", "bitmap"},
+        NameCase{"MixedCase", "pic.Bmp", "bitmap"}, NameCase{"OnlyExtension", ".bmp", "bitmap"},
+        NameCase{"OnlyExtensionInDirectory", "dir/.bmp", "bitmap"},
+        NameCase{"LastExtensionCounts", "a.png.bmp", "bitmap"},
+        NameCase{"ConverterOutputName", "menu/icons+001+x3y4.bmp", "bitmap"},
+        NameCase{"PngAfterBmp", "a.bmp.png", "png"}, NameCase{"UppercasePng", "pic.PNG", "png"},
+        NameCase{"LongerExtension", "pic.bmpx", "unknown"},
+        NameCase{"ShorterExtension", "pic.bm", "unknown"},
+        NameCase{"EmptyExtension", "pic.", "unknown"}, NameCase{"NoExtension", "pic", "unknown"},
+        NameCase{"ExtensionOfDirectory", "dir.bmp/file", "unknown"},
+        NameCase{"ExtensionBeforeBackslash", "dir.bmp\\file", "unknown"},
+        NameCase{"EmptyName", "", "unknown"}),
+    [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.label); });
 
 TEST(WriteImageTest, HandsTheBufferToTheWriterUntouched) {
   ScopedRegistration<ImageWriter> replace(image_format_registry().writers, "bitmap", record_write);
@@ -206,11 +218,13 @@ TEST_P(WriteImageRefusalTest, NamesTheFormatAndOpensNothing) {
   EXPECT_EQ(dir_.listing(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, WriteImageRefusalTest,
-                         testing::Values(NameCase{"a.bmp.png", "png"},
-                                         NameCase{"pic.bmpx", "unknown"},
-                                         NameCase{"pic.", "unknown"},
-                                         NameCase{"dir.bmp/file", "unknown"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, WriteImageRefusalTest,
+    testing::Values(NameCase{"PngAfterBmp", "a.bmp.png", "png"},
+                    NameCase{"LongerExtension", "pic.bmpx", "unknown"},
+                    NameCase{"EmptyExtension", "pic.", "unknown"},
+                    NameCase{"ExtensionOfDirectory", "dir.bmp/file", "unknown"}),
+    [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.label); });
 
 TEST(WriteImageTest, MessageNamesTheOutputAsGiven) {
   std::optional<ImageBuffer> image = ImageBuffer::create(1, 1, 3);

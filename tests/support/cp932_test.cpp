@@ -29,6 +29,7 @@ std::optional<std::string> decode(std::string_view text) {
 }
 
 struct Decoding {
+  const char* label;
   std::string cp932;
   std::optional<std::string> utf8;
 };
@@ -46,23 +47,29 @@ TEST_P(Cp932Test, DecodesWholeTextOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Cp932Test,
-    testing::Values(Decoding{"", ""}, Decoding{"plain ~\\name.txt", "plain ~\\name.txt"},
-                    Decoding{std::string("a\0b", 3), std::string("a\0b", 3)},
-                    // Second bytes 0x5C and 0x7E are part of their character.
-                    Decoding{"\x83\x5C\x95\x5C\x81\x60", utf8(u8"ソ表～")},
-                    Decoding{"\x82\xA0\x82\xA2.dat", utf8(u8"あい.dat")},
-                    Decoding{"\xB1\xB2\xDF\xA1", utf8(u8"ｱｲﾟ｡")},
-                    Decoding{"x\x81\x40", utf8(u8"x\u3000")},
-                    // The user-defined area and the vendor rows decode as well.
-                    Decoding{"\xF0\x40\xF9\xFC", utf8(u8"\uE000\uE757")},
-                    Decoding{"\xFA\x40\xED\x40\x87\x40", utf8(u8"ⅰ纊①")},
-                    // ASCII before a failure is taken back too.
-                    Decoding{"abc\x80", std::nullopt}, Decoding{"\xA0", std::nullopt},
-                    Decoding{"\xFD", std::nullopt}, Decoding{"\xFE", std::nullopt},
-                    Decoding{"\xFF", std::nullopt}, Decoding{"\x83", std::nullopt},
-                    Decoding{"ab\xF0", std::nullopt}, Decoding{"\x83/", std::nullopt},
-                    Decoding{"\x81\x7F", std::nullopt}, Decoding{"\x81\xFD", std::nullopt},
-                    Decoding{"\x85\x40", std::nullopt}, Decoding{"\x83\x41\xFF", std::nullopt}));
+    testing::Values(
+        Decoding{"Empty", "", ""}, Decoding{"Ascii", "plain ~\\name.txt", "plain ~\\name.txt"},
+        Decoding{"NulByte", std::string("a\0b", 3), std::string("a\0b", 3)},
+        // Second bytes 0x5C and 0x7E are part of their character.
+        Decoding{"SecondBytesBackslashAndTilde", "\x83\x5C\x95\x5C\x81\x60", utf8(u8"ソ表～")},
+        Decoding{"Hiragana", "\x82\xA0\x82\xA2.dat", utf8(u8"あい.dat")},
+        Decoding{"HalfWidthKatakana", "\xB1\xB2\xDF\xA1", utf8(u8"ｱｲﾟ｡")},
+        Decoding{"IdeographicSpace", "x\x81\x40", utf8(u8"x\u3000")},
+        // The user-defined area and the vendor rows decode as well.
+        Decoding{"UserDefinedArea", "\xF0\x40\xF9\xFC", utf8(u8"\uE000\uE757")},
+        Decoding{"VendorRows", "\xFA\x40\xED\x40\x87\x40", utf8(u8"ⅰ纊①")},
+        // ASCII before a failure is taken back too.
+        Decoding{"AsciiBeforeAFailure", "abc\x80", std::nullopt},
+        Decoding{"ByteA0", "\xA0", std::nullopt}, Decoding{"ByteFD", "\xFD", std::nullopt},
+        Decoding{"ByteFE", "\xFE", std::nullopt}, Decoding{"ByteFF", "\xFF", std::nullopt},
+        Decoding{"LeadByteAtTheEnd", "\x83", std::nullopt},
+        Decoding{"UserAreaLeadAtTheEnd", "ab\xF0", std::nullopt},
+        Decoding{"LeadByteBeforeSlash", "\x83/", std::nullopt},
+        Decoding{"SecondByte7F", "\x81\x7F", std::nullopt},
+        Decoding{"SecondByteFD", "\x81\xFD", std::nullopt},
+        Decoding{"UnassignedCode", "\x85\x40", std::nullopt},
+        Decoding{"TrailingFF", "\x83\x41\xFF", std::nullopt}),
+    [](const testing::TestParamInfo<Decoding>& row) { return std::string(row.param.label); });
 
 #if defined(QUARVEL_HAVE_ICONV)
 

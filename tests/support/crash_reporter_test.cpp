@@ -38,6 +38,10 @@ struct NameCase {
   const char* name;
 };
 
+void PrintTo(const NameCase& row, std::ostream* out) {
+  *out << hex8(row.code);
+}
+
 class ExceptionNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(ExceptionNameTest, NamesTheCode) {
@@ -74,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{0x80000000, "Unknown exception"}, NameCase{0x80000005, "Unknown exception"},
         NameCase{0xC0000007, "Unknown exception"}, NameCase{0xC00000FE, "Unknown exception"},
         NameCase{0xE06D7362, "Unknown exception"}, NameCase{0xE06D7364, "Unknown exception"},
-        NameCase{0xFFFFFFFF, "Unknown exception"}));
+        NameCase{0xFFFFFFFF, "Unknown exception"}),
+    [](const testing::TestParamInfo<NameCase>& row) { return "Code" + hex8(row.param.code); });
 
 struct LineCase {
   std::uint32_t code;
@@ -83,6 +88,10 @@ struct LineCase {
   // A 32-bit build's line: the address as its pointer holds it, eight digits.
   const char* line32;
 };
+
+void PrintTo(const LineCase& row, std::ostream* out) {
+  *out << row.line;
+}
 
 std::string exact_pattern(const std::string& text) {
   std::string pattern = "^";
@@ -119,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Unhandled exception 0xC0000025 at 0xFFFFFFFFFFFFFFFF "
                  "(EXCEPTION_NONCONTINUABLE_EXCEPTION)\n",
                  "Unhandled exception 0xC0000025 at 0xFFFFFFFF "
-                 "(EXCEPTION_NONCONTINUABLE_EXCEPTION)\n"}));
+                 "(EXCEPTION_NONCONTINUABLE_EXCEPTION)\n"}),
+    [](const testing::TestParamInfo<LineCase>& row) { return "Code" + hex8(row.param.code); });
 
 // The probe starts like the shipped programs and crashes on request.
 ProgramResult run_probe(const std::string& trigger) {

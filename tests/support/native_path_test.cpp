@@ -10,6 +10,7 @@ namespace quarvel {
 namespace {
 
 struct NativePathCase {
+  const char* label;
   std::string given;
   std::string native;
 };
@@ -27,29 +28,38 @@ TEST_P(ToNativePathTest, ConvertsCygwinForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ToNativePathTest,
-    testing::Values(
-        NativePathCase{"work/a.txt", "work/a.txt"},
-        NativePathCase{"c:/work/a.txt", "c:/work/a.txt"},
-        NativePathCase{"/cygdrive/c/work/a.txt", "c:/work/a.txt"},
-        NativePathCase{"/cygdrive/D/work", "D:/work"}, NativePathCase{"/cygdrive/c", "c:"},
-        NativePathCase{"/cygdrive/c/x/cygdrive/y", "c:/x/y"},
-        NativePathCase{"/cygdrive/cygdrive/x", "x:"},
-        NativePathCase{"/cygdrive/c/cygdrivex/y", "c:x/y"},
-        NativePathCase{"/cygdrive/cd/x", "c:d/x"}, NativePathCase{"/home/cygdrive/x", "h:ome/x"},
-        NativePathCase{"/x/cygdrive/c/y", "x:/c/y"},
-        NativePathCase{"/c/work/a.txt", "c:/work/a.txt"}, NativePathCase{"/c/", "c:/"},
-        NativePathCase{"/1/x", "1:/x"}, NativePathCase{"/c", "/c"}, NativePathCase{"/", "/"},
-        NativePathCase{"//server/share/a.txt", "//server/share/a.txt"},
-        NativePathCase{"/ab/c", "/ab/c"}, NativePathCase{"/usr/local", "/usr/local"},
-        NativePathCase{"", ""},
-        // Without a leading slash nothing is looked at.
-        NativePathCase{"x/cygdrive/c/\x83\\", "x/cygdrive/c/\x83\\"},
-        NativePathCase{std::string("a\0/cygdrive/c", 13), std::string("a\0/cygdrive/c", 13)},
-        // Too little is left for a drive letter: the path stays as
-        // the removal made it and can only fail to open.
-        NativePathCase{"/cygdrive/", "/"}, NativePathCase{"/cygdrive/cygdrive", ""}));
+    testing::Values(NativePathCase{"Relative", "work/a.txt", "work/a.txt"},
+                    NativePathCase{"DriveLetterPath", "c:/work/a.txt", "c:/work/a.txt"},
+                    NativePathCase{"CygdrivePath", "/cygdrive/c/work/a.txt", "c:/work/a.txt"},
+                    NativePathCase{"UppercaseDrive", "/cygdrive/D/work", "D:/work"},
+                    NativePathCase{"DriveAlone", "/cygdrive/c", "c:"},
+                    NativePathCase{"EveryCygdriveRemoved", "/cygdrive/c/x/cygdrive/y", "c:/x/y"},
+                    NativePathCase{"CygdriveTwice", "/cygdrive/cygdrive/x", "x:"},
+                    NativePathCase{"CygdriveInsideAName", "/cygdrive/c/cygdrivex/y", "c:x/y"},
+                    NativePathCase{"LongDriveName", "/cygdrive/cd/x", "c:d/x"},
+                    NativePathCase{"CygdriveLaterInThePath", "/home/cygdrive/x", "h:ome/x"},
+                    NativePathCase{"ShortFormWithCygdriveLater", "/x/cygdrive/c/y", "x:/c/y"},
+                    NativePathCase{"ShortForm", "/c/work/a.txt", "c:/work/a.txt"},
+                    NativePathCase{"ShortFormRoot", "/c/", "c:/"},
+                    NativePathCase{"ShortFormDigit", "/1/x", "1:/x"},
+                    NativePathCase{"ShortFormWithoutSlash", "/c", "/c"},
+                    NativePathCase{"Root", "/", "/"},
+                    NativePathCase{"UncPath", "//server/share/a.txt", "//server/share/a.txt"},
+                    NativePathCase{"TwoLetterDirectory", "/ab/c", "/ab/c"},
+                    NativePathCase{"PosixPath", "/usr/local", "/usr/local"},
+                    NativePathCase{"Empty", "", ""},
+                    // Without a leading slash nothing is looked at.
+                    NativePathCase{"NoLeadingSlash", "x/cygdrive/c/\x83\\", "x/cygdrive/c/\x83\\"},
+                    NativePathCase{"NulByte", std::string("a\0/cygdrive/c", 13),
+                                   std::string("a\0/cygdrive/c", 13)},
+                    // Too little is left for a drive letter: the path stays as
+                    // the removal made it and can only fail to open.
+                    NativePathCase{"NothingAfterCygdrive", "/cygdrive/", "/"},
+                    NativePathCase{"NothingLeft", "/cygdrive/cygdrive", ""}),
+    [](const testing::TestParamInfo<NativePathCase>& row) { return std::string(row.param.label); });
 
 struct Replacement {
+  const char* label;
   std::string text;
   std::string what;
   std::string with;
@@ -71,16 +81,21 @@ TEST_P(ReplaceAllTest, ReplacesEveryOccurrenceOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReplaceAllTest,
-    testing::Values(Replacement{"a.b.c", ".", "::", "a::b::c"}, Replacement{"abc", "x", "y", "abc"},
-                    Replacement{"", "x", "y", ""}, Replacement{"xx", "x", "", ""},
-                    Replacement{"abcabc", "abc", "z", "zz"},
+    testing::Values(Replacement{"LongerReplacement", "a.b.c", ".", "::", "a::b::c"},
+                    Replacement{"NoOccurrence", "abc", "x", "y", "abc"},
+                    Replacement{"EmptyText", "", "x", "y", ""},
+                    Replacement{"RemovesAll", "xx", "x", "", ""},
+                    Replacement{"Adjacent", "abcabc", "abc", "z", "zz"},
                     // Inserted text is never searched again.
-                    Replacement{"aXa", "a", "aa", "aaXaa"}, Replacement{"x", "x", "xx", "xx"},
+                    Replacement{"InsertedTextNotSearched", "aXa", "a", "aa", "aaXaa"},
+                    Replacement{"ReplacementContainsSearch", "x", "x", "xx", "xx"},
                     // A removal that brings an occurrence to the search
                     // position removes that one too...
-                    Replacement{"/cygdrive/cygdrive/x", "/cygdrive", "", "/x"},
+                    Replacement{"RemovalBringsOccurrence", "/cygdrive/cygdrive/x", "/cygdrive", "",
+                                "/x"},
                     // ...but one formed across it, starting before, stays.
-                    Replacement{"aabb", "ab", "", "ab"}));
+                    Replacement{"OccurrenceFormedAcrossStays", "aabb", "ab", "", "ab"}),
+    [](const testing::TestParamInfo<Replacement>& row) { return std::string(row.param.label); });
 
 TEST(ReplaceAllTest, EmptySearchTextChangesNothing) {
   std::string text = "abc";

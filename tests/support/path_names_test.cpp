@@ -8,6 +8,7 @@ namespace quarvel {
 namespace {
 
 struct PathPieces {
+  const char* label;
   std::string path;
   std::string prefix;
   std::string filename;
@@ -29,31 +30,37 @@ TEST_P(PathPiecesTest, TakesThePathApart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathPiecesTest,
-    testing::Values(PathPieces{"dir/sub/file.ext", "dir/sub/file", "file.ext", ".ext"},
-                    PathPieces{"a.b.c", "a.b", "a.b.c", ".c"},
-                    PathPieces{"dir.d/file", "dir.d/file", "file", ""},
-                    PathPieces{"a.b/c.d", "a.b/c", "c.d", ".d"},
-                    PathPieces{"dir\\x.y", "dir\\x", "x.y", ".y"},
-                    PathPieces{"dir/.hidden", "dir/", ".hidden", ".hidden"},
-                    PathPieces{".hidden", "", ".hidden", ".hidden"},
-                    PathPieces{"file.", "file", "file.", "."},
-                    PathPieces{"file", "file", "file", ""}, PathPieces{"dir/", "dir/", "", ""},
-                    PathPieces{"", "", "", ""}, PathPieces{"a.b\\c", "a.b\\c", "c", ""},
-                    // A backslash that is the second byte of a character hides
-                    // from the file name, not from the prefix, which then keeps
-                    // the whole path.
-                    PathPieces{"dir/\x83\\name", "dir/\x83\\name", "\x83\\name", ""},
-                    PathPieces{"file.\x83\\x", "file.\x83\\x", "file.\x83\\x", ".\x83\\x"},
-                    PathPieces{"d/\x83\\.bmp", "d/\x83\\", "\x83\\.bmp", ".bmp"},
-                    PathPieces{"a/\xE0/b", "a/\xE0/b", "\xE0/b", ""},
-                    // A lead byte at the very end has no second byte to hide.
-                    PathPieces{"dir/x.\x9F", "dir/x", "x.\x9F", ".\x9F"},
-                    // Bytes outside the lead ranges are single bytes, 0x5C after
-                    // them a separator.
-                    PathPieces{"a\xF0\\b.c", "a\xF0\\b", "b.c", ".c"},
-                    PathPieces{"a\x80\\b", "a\x80\\b", "b", ""}));
+    testing::Values(
+        PathPieces{"Nested", "dir/sub/file.ext", "dir/sub/file", "file.ext", ".ext"},
+        PathPieces{"TwoDots", "a.b.c", "a.b", "a.b.c", ".c"},
+        PathPieces{"DotInDirectory", "dir.d/file", "dir.d/file", "file", ""},
+        PathPieces{"DotsInBoth", "a.b/c.d", "a.b/c", "c.d", ".d"},
+        PathPieces{"BackslashSeparator", "dir\\x.y", "dir\\x", "x.y", ".y"},
+        PathPieces{"HiddenInDirectory", "dir/.hidden", "dir/", ".hidden", ".hidden"},
+        PathPieces{"Hidden", ".hidden", "", ".hidden", ".hidden"},
+        PathPieces{"TrailingDot", "file.", "file", "file.", "."},
+        PathPieces{"NoExtension", "file", "file", "file", ""},
+        PathPieces{"TrailingSeparator", "dir/", "dir/", "", ""},
+        PathPieces{"Empty", "", "", "", ""},
+        PathPieces{"DotBeforeBackslash", "a.b\\c", "a.b\\c", "c", ""},
+        // A backslash that is the second byte of a character hides
+        // from the file name, not from the prefix, which then keeps
+        // the whole path.
+        PathPieces{"LeadByteHidesBackslash", "dir/\x83\\name", "dir/\x83\\name", "\x83\\name", ""},
+        PathPieces{"LeadByteInExtension", "file.\x83\\x", "file.\x83\\x", "file.\x83\\x",
+                   ".\x83\\x"},
+        PathPieces{"LeadByteBeforeExtension", "d/\x83\\.bmp", "d/\x83\\", "\x83\\.bmp", ".bmp"},
+        PathPieces{"LeadE0HidesSlash", "a/\xE0/b", "a/\xE0/b", "\xE0/b", ""},
+        // A lead byte at the very end has no second byte to hide.
+        PathPieces{"LeadByteAtTheEnd", "dir/x.\x9F", "dir/x", "x.\x9F", ".\x9F"},
+        // Bytes outside the lead ranges are single bytes, 0x5C after
+        // them a separator.
+        PathPieces{"ByteF0IsSingle", "a\xF0\\b.c", "a\xF0\\b", "b.c", ".c"},
+        PathPieces{"Byte80IsSingle", "a\x80\\b", "a\x80\\b", "b", ""}),
+    [](const testing::TestParamInfo<PathPieces>& row) { return std::string(row.param.label); });
 
 struct Lowering {
+  const char* label;
   std::string text;
   std::string lowered;
 };
@@ -71,14 +78,19 @@ TEST_P(ToLowercaseTest, LowersOnlySingleByteAsciiLetters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ToLowercaseTest,
-    testing::Values(Lowering{"FILE.BMP", "file.bmp"}, Lowering{".Bmp", ".bmp"}, Lowering{"", ""},
-                    Lowering{"@[`{az09", "@[`{az09"}, Lowering{"\x83\x41", "\x83\x41"},
-                    Lowering{"\x83\x41\x41", "\x83\x41\x61"}, Lowering{"\xEF\x5A", "\xEF\x5A"},
-                    Lowering{"AB\x83", "ab\x83"},
+    testing::Values(Lowering{"Uppercase", "FILE.BMP", "file.bmp"},
+                    Lowering{"Extension", ".Bmp", ".bmp"}, Lowering{"Empty", "", ""},
+                    Lowering{"NeighboursOfLetters", "@[`{az09", "@[`{az09"},
+                    Lowering{"SecondByteKept", "\x83\x41", "\x83\x41"},
+                    Lowering{"LetterAfterCharacter", "\x83\x41\x41", "\x83\x41\x61"},
+                    Lowering{"LastLeadRange", "\xEF\x5A", "\xEF\x5A"},
+                    Lowering{"LeadByteAtTheEnd", "AB\x83", "ab\x83"},
                     // Not lead bytes: the letter after them is a character of
                     // its own; the bytes themselves never change.
-                    Lowering{"\xF0\x41\xA0\x42\xC4\xDF\xFF", "\xF0\x61\xA0\x62\xC4\xDF\xFF"},
-                    Lowering{std::string("A\0B", 3), std::string("a\0b", 3)}));
+                    Lowering{"NonLeadHighBytes", "\xF0\x41\xA0\x42\xC4\xDF\xFF",
+                             "\xF0\x61\xA0\x62\xC4\xDF\xFF"},
+                    Lowering{"NulByte", std::string("A\0B", 3), std::string("a\0b", 3)}),
+    [](const testing::TestParamInfo<Lowering>& row) { return std::string(row.param.label); });
 
 TEST(ToLowercaseTest, LeavesEveryByteFromTheHighHalfAlone) {
   for (int value = 0x80; value <= 0xFF; ++value) {

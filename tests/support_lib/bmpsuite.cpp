@@ -1,6 +1,8 @@
 #include "tests/support_lib/bmpsuite.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -15,9 +17,11 @@ std::vector<std::string> split_tabs(const std::string& line) {
   return fields;
 }
 
-std::optional<std::uint64_t> optional_field(const std::string& text) {
-  if (text == "n/a") return std::nullopt;
-  return std::stoull(text);
+std::uint32_t number(const std::string& text, const std::string& line) {
+  std::size_t end = 0;
+  const unsigned long value = std::stoul(text, &end);
+  if (end != text.size()) throw std::runtime_error("bmpsuite_expected.tsv: not a number: " + line);
+  return static_cast<std::uint32_t>(value);
 }
 
 }  // namespace
@@ -26,59 +30,54 @@ std::string bmpsuite_directory() {
   return QUARVEL_FIXTURES_DIR "/bmpsuite";
 }
 
-std::vector<BmpsuiteFile> bmpsuite_files() {
-  std::ifstream listing(bmpsuite_directory() + "/expected.tsv");
-  if (!listing) return {BmpsuiteFile{}};
-  std::vector<BmpsuiteFile> files;
-  bool header_seen = false;
+bool bmpsuite_present() {
+  return std::filesystem::is_directory(bmpsuite_directory());
+}
+
+std::string bmpsuite_path(const BmpsuiteExpectation& row) {
+  return bmpsuite_directory() + "/" + row.file;
+}
+
+std::vector<BmpsuiteExpectation> bmpsuite_expectations() {
+  const std::string listing_path = QUARVEL_SOURCE_DIR "/tests/image/bmpsuite_expected.tsv";
+  std::ifstream listing(listing_path);
+  if (!listing) throw std::runtime_error("cannot read " + listing_path);
+  std::vector<BmpsuiteExpectation> rows;
   for (std::string line; std::getline(listing, line);) {
     if (line.empty() || line[0] == '#') continue;
-    if (!header_seen) {
-      header_seen = true;  // the column names
-      continue;
-    }
     const std::vector<std::string> f = split_tabs(line);
-    if (f.size() < 13) throw std::runtime_error("expected.tsv: short line: " + line);
-    BmpsuiteFile file;
-    file.name = f[0];
-    file.path = bmpsuite_directory() + "/" + f[0];
-    file.pixel_offset = std::stoull(f[1]);
-    file.info_size = std::stoull(f[2]);
-    file.width = std::stoll(f[3]);
-    file.height = std::stoll(f[4]);
-    file.bit_count = std::stoull(f[5]);
-    file.compression = optional_field(f[6]);
-    file.colours_used = optional_field(f[7]);
-    file.file_size = std::stoull(f[12]);
-    files.push_back(file);
+    BmpsuiteExpectation row;
+    row.file = f[0];
+    if (f.size() == 6 && f[1] == "accepted") {
+      row.accepted = true;
+      row.width = number(f[2], line);
+      row.height = number(f[3], line);
+      row.bits = number(f[4], line);
+      row.colours = number(f[5], line);
+    } else if (f.size() == 3 && f[1] == "refused") {
+      row.refusal = f[2];
+    } else {
+      throw std::runtime_error("bmpsuite_expected.tsv: malformed line: " + line);
+    }
+    rows.push_back(row);
   }
+  return rows;
+}
+
+std::vector<std::string> bmpsuite_files_on_disk() {
+  std::vector<std::string> files;
+  const std::filesystem::path root = bmpsuite_directory();
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    if (item.is_regular_file() && item.path().extension() == ".bmp") {
+      files.push_back(item.path().lexically_relative(root).generic_string());
+    }
+  }
+  std::sort(files.begin(), files.end());
   return files;
 }
 
-bool reader_takes(const BmpsuiteFile& file) {
-  const std::uint64_t bits = file.bit_count;
-  if (file.info_size != 40 && file.info_size != 108 && file.info_size != 124) return false;
-  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  if (!file.compression || !file.colours_used) return false;
-  if (*file.compression != 0 && !(*file.compression == 3 && (bits == 16 || bits == 32))) {
-    return false;
-  }
-  const std::uint64_t entries = bits != 8 ? 0 : *file.colours_used == 0 ? 256 : *file.colours_used;
-  if (entries > 256) return false;
-  const std::uint64_t width = static_cast<std::uint64_t>(file.width < 0 ? -file.width : file.width);
-  const std::uint64_t height =
-      static_cast<std::uint64_t>(file.height < 0 ? -file.height : file.height);
-  const std::uint64_t stride = (width * (bits / 8) + 3) / 4 * 4;
-  if (stride > 0xFFFFFFFF) return false;
-  const std::uint64_t pixel_bytes = stride * height;  // below 2^63: height is a 32-bit field
-  if (pixel_bytes > 0xFFFFFFFF) return false;
-  return 14 + file.info_size + entries * 4 <= file.file_size &&
-         file.pixel_offset + pixel_bytes <= file.file_size;
-}
-
-std::string test_name_of(const BmpsuiteFile& file) {
-  if (file.name.empty()) return "SuiteAbsent";
-  std::string name = file.name;
+std::string test_name_of(const BmpsuiteExpectation& row) {
+  std::string name = row.file;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }

@@ -1,48 +1,43 @@
-// The third-party BMP test suite: its files and their header fields as listed
-// in its expected.tsv, and which of them the program's reader must take.
+// The third-party BMP test suite and what the program's reader must make of
+// each of its files, as committed in tests/image/bmpsuite_expected.tsv.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace quarvel::testing_support {
 
-struct BmpsuiteFile {
-  std::string name;  // as listed: "g/pal8.bmp"; empty for the placeholder row
-  std::string path;
-  // Header fields; nothing where the file's header has no such field.
-  std::uint64_t pixel_offset = 0;
-  std::uint64_t info_size = 0;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  std::uint64_t bit_count = 0;
-  std::optional<std::uint64_t> compression;
-  std::optional<std::uint64_t> colours_used;
-  std::uint64_t file_size = 0;
+struct BmpsuiteExpectation {
+  std::string file;  // relative to the suite: "g/pal8.bmp"
+  bool accepted = false;
+  // What an accepted file is delivered as (flags 0); colours is the number of
+  // colour-table entries of an 8-bit file, 0 otherwise.
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t bits = 0;
+  std::uint32_t colours = 0;
+  std::string refusal;  // what a refused file's line says after "NAME: "
 };
 
-// Where the suite lives.
+// Where the suite lives, and whether it is there.
 std::string bmpsuite_directory();
+bool bmpsuite_present();
+std::string bmpsuite_path(const BmpsuiteExpectation& row);
 
-// Every file of the suite in listing order; when the suite is absent one
-// placeholder row with an empty name, for tests to skip on.
-std::vector<BmpsuiteFile> bmpsuite_files();
+// Every row of the committed expectations, whether or not the suite is
+// present, so that the tests are the same either way.
+std::vector<BmpsuiteExpectation> bmpsuite_expectations();
 
-// Whether the reader must deliver the file, judged from its header fields
-// alone: a 40-, 108- or 124-byte information header, 8, 16, 24 or 32 bits per
-// pixel, uncompressed (or bit fields at 16 and 32 bits), at most 256 colours
-// in an 8-bit file, and a colour table and pixel array of at most 4 GiB that
-// the file holds.
-bool reader_takes(const BmpsuiteFile& file);
+// Every .bmp file below the suite directory, relative to it, sorted.
+std::vector<std::string> bmpsuite_files_on_disk();
 
 // Test names: "g_pal8_bmp".
-std::string test_name_of(const BmpsuiteFile& file);
+std::string test_name_of(const BmpsuiteExpectation& row);
 
-inline void PrintTo(const BmpsuiteFile& file, std::ostream* out) {
-  *out << file.name;
+inline void PrintTo(const BmpsuiteExpectation& row, std::ostream* out) {
+  *out << row.file;
 }
 
 }  // namespace quarvel::testing_support

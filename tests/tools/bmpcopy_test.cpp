@@ -202,36 +202,53 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt}),
     [](const testing::TestParamInfo<CopyCase>& row) { return std::string(row.param.label); });
 
-// Every file of the suite as a process: a copy and silence for the files in
-// the reader's scope, one line naming the file and status -1 for the rest,
-// never a crash (-2) or a signal.
-class BmpcopyOnBmpsuite : public testing::TestWithParam<testing_support::BmpsuiteFile> {};
+// Every file of the suite as a process: for the files the reader accepts, a
+// copy of the committed size and depth and silence; for the rest, the committed
+// refusal in one line naming the file and status -1; never a crash (-2) or a
+// signal.
+std::uint32_t u32_at(const ByteVector& file, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4 && offset + i < file.size(); ++i) {
+    value |= std::uint32_t{file[offset + i]} << (8 * i);
+  }
+  return value;
+}
+
+class BmpcopyOnBmpsuite : public testing::TestWithParam<testing_support::BmpsuiteExpectation> {};
 
 TEST_P(BmpcopyOnBmpsuite, CopiesOrRefusesInOneLine) {
-  const testing_support::BmpsuiteFile& file = GetParam();
-  if (file.name.empty()) {
+  const testing_support::BmpsuiteExpectation& row = GetParam();
+  if (!testing_support::bmpsuite_present()) {
     GTEST_SKIP() << "the BMP suite is not at " << testing_support::bmpsuite_directory();
   }
   TempDir dir;
-  const std::string out = dir.str() + "/out.bmp";
-  const auto result = run_program(QUARVEL_BMPCOPY, {file.path, out}, dir.str());
-  if (testing_support::reader_takes(file)) {
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.errors, "");
-    EXPECT_TRUE(std::filesystem::exists(out));
-  } else {
+  const std::string in = testing_support::bmpsuite_path(row);
+  const auto result = run_program(QUARVEL_BMPCOPY, {in, dir.str() + "/out.bmp"}, dir.str());
+  if (!row.accepted) {
+    EXPECT_EQ(result.errors, in + ": " + row.refusal + "\n");
     EXPECT_EQ(result.status, testing_support::kExitFailure);
-    EXPECT_EQ(result.errors.rfind(file.path + ": ", 0), 0u) << result.errors;
-    EXPECT_EQ(result.errors.find('\n'), result.errors.size() - 1) << result.errors;
-    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.bmp"));
+    return;
+  }
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "out.bmp"));
+  // The copy's own header: biWidth, biHeight, biBitCount and biClrUsed.
+  const ByteVector copy = dir.read("out.bmp");
+  EXPECT_EQ(u32_at(copy, 18), row.width);
+  EXPECT_EQ(u32_at(copy, 22), row.height);
+  EXPECT_EQ(u32_at(copy, 28) & 0xFFFF, row.bits);
+  if (row.bits == 8) {
+    const std::uint32_t declared = u32_at(copy, 46);
+    EXPECT_EQ(declared == 0 ? 256 : declared, row.colours);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BmpcopyOnBmpsuite,
-                         testing::ValuesIn(testing_support::bmpsuite_files()),
-                         [](const testing::TestParamInfo<testing_support::BmpsuiteFile>& row) {
-                           return testing_support::test_name_of(row.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, BmpcopyOnBmpsuite, testing::ValuesIn(testing_support::bmpsuite_expectations()),
+    [](const testing::TestParamInfo<testing_support::BmpsuiteExpectation>& row) {
+      return testing_support::test_name_of(row.param);
+    });
 
 }  // namespace
 }  // namespace quarvel

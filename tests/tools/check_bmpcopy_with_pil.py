@@ -2,8 +2,9 @@
 pixels of every copy it makes against PIL, an image library that shares no code
 with the program, and against the input file's own bytes.
 
-For each input that bmpcopy accepts (which ones it must accept is the business
-of the C++ fixture test):
+Which files bmpcopy must accept is committed in tests/image/bmpsuite_expected.tsv;
+an accepted file that bmpcopy refuses, or a refused one that it copies, is a
+problem. For each input it accepts:
 - the copy's pixel rows, bottom row first, are the input's rows, fill bytes
   included, reordered when the input is stored top row first; an 8-bit copy
   carries the input's colour table;
@@ -13,7 +14,7 @@ of the C++ fixture test):
 - for 8-bit inputs, the copy made with READ_EXPAND_8BIT is the picture PIL
   sees, with black wherever an index lies past the input's colour table.
 
-Usage: check_bmpcopy_with_pil.py <bmpcopy binary> <bmpsuite directory>
+Usage: check_bmpcopy_with_pil.py <bmpcopy binary> <bmpsuite directory> <expectations>
 Exits 77 (skipped) when PIL is not installed for this interpreter or the suite
 is absent."""
 
@@ -76,13 +77,15 @@ def compare_pictures(label, want, got, allowed=None):
     return None
 
 
-def check_file(bmpcopy, path, directory):
+def check_file(bmpcopy, path, accepted, directory):
     problems = []
-    source = Bmp(path)
     copy_path = os.path.join(directory, "copy.bmp")
     run = subprocess.run([bmpcopy, path, copy_path], capture_output=True, text=True)
+    if not accepted:
+        return [] if run.returncode == 255 else [f"copied, expected a refusal ({run.returncode})"]
     if run.returncode != 0:
-        return None  # refused: the C++ fixture test decides whether rightly
+        return [f"refused with {run.returncode}: {run.stderr.strip()}"]
+    source = Bmp(path)
     copy = Bmp(copy_path)
     if (copy.width, copy.height, copy.bit_count) != (source.width, source.height,
                                                      source.bit_count):
@@ -127,24 +130,22 @@ def check_file(bmpcopy, path, directory):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__)
         return 2
-    bmpcopy, suite = sys.argv[1], sys.argv[2]
-    listing = os.path.join(suite, "expected.tsv")
-    if not os.path.exists(listing):
+    bmpcopy, suite, expectations = sys.argv[1], sys.argv[2], sys.argv[3]
+    if not os.path.isdir(suite):
         print(f"skipped: the BMP suite is not at {suite}")
         return 77
-    with open(listing) as f:
-        names = [line.split("\t")[0] for line in f if line.strip() and not line.startswith("#")]
-    names = names[1:]  # the column names
+    with open(expectations) as f:
+        rows = [line.rstrip("\n").split("\t") for line in f
+                if line.strip() and not line.startswith("#")]
     checked, failures = 0, 0
     with tempfile.TemporaryDirectory(prefix="quarvel-bmpcopy-") as directory:
-        for name in names:
-            problems = check_file(bmpcopy, os.path.join(suite, name), directory)
-            if problems is None:
-                continue
-            checked += 1
+        for name, outcome, *_ in rows:
+            accepted = outcome == "accepted"
+            problems = check_file(bmpcopy, os.path.join(suite, name), accepted, directory)
+            checked += accepted
             for problem in problems:
                 failures += 1
                 print(f"{name}: {problem}")
