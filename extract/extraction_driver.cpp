@@ -5,9 +5,11 @@
 
 #include "extract/archive_file.h"
 #include "extract/archive_walk.h"
+#include "extract/command_line.h"
 #include "extract/conversion_attempt.h"
 #include "extract/output_policy.h"
 #include "support/messages.h"
+#include "support/progress_meter.h"
 #include "support/run_status.h"
 
 namespace quarvel {
@@ -15,8 +17,10 @@ namespace {
 
 class ExtractionRun {
  public:
-  ExtractionRun(FileSystem& files, std::string_view archive_path)
-      : archive_(files, archive_path), output_(files, archive_.path(), archive_.identity()) {}
+  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress)
+      : archive_(files, archive_path),
+        output_(files, archive_.path(), archive_.identity()),
+        progress_(progress) {}
 
   int run() {
     ArchiveWalk walk(archive_);
@@ -43,17 +47,22 @@ class ExtractionRun {
     if (!attempt_conversion(target, target.archive_path(), bytes)) {
       target.write_file(target.archive_path(), {bytes});
     }
+    if (progress_ != nullptr) {
+      progress_->entry_done(file.index, archive_.entry_count(), output_.bytes_written(),
+                            placement->host_path);
+    }
   }
 
   ArchiveFile archive_;
   OutputPolicy output_;
+  ProgressMeter* progress_;
 };
 
 }  // namespace
 
-int run_extraction(FileSystem& files, std::string_view archive_path) {
+int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMeter* progress) {
   try {
-    ExtractionRun run(files, archive_path);
+    ExtractionRun run(files, archive_path, progress);
     return run.run();
   } catch (const RunStopped& stopped) {
     return stopped.status;
@@ -61,12 +70,10 @@ int run_extraction(FileSystem& files, std::string_view archive_path) {
 }
 
 int run_command_line(FileSystem& files, int argc, const char* const* argv) {
-  if (argc != 2) {
-    report("quarvel v1.2.1 by halvorn\n\n");
-    report("usage: %s <input.qvx>\n", argc > 0 ? argv[0] : "quarvel");
-    return kStatusFailure;
-  }
-  return run_extraction(files, argv[1]);
+  const Command command = parse_command_line(argc, argv);
+  if (command.kind != CommandKind::extract) return answer_without_extracting(command);
+  const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
+  return run_extraction(files, command.archive_path, progress.get());
 }
 
 }  // namespace quarvel

@@ -9,12 +9,17 @@
 
 namespace quarvel {
 
-// Extracts the archive at `archive_path` (as the user gave it) through
-// `files`. Returns the process status: 0, or -1 when an entry was skipped or
-// the run had to stop.
-int run_extraction(FileSystem& files, std::string_view archive_path);
+class ProgressMeter;
 
-// The program's command line: exactly one argument, the archive.
+// Extracts the archive at `archive_path` (as the user gave it) through
+// `files`, telling `progress` (when there is one) of every file entry done.
+// Returns the process status: 0, or -1 when an entry was skipped or the run
+// had to stop.
+int run_extraction(FileSystem& files, std::string_view archive_path,
+                   ProgressMeter* progress = nullptr);
+
+// The program's command line: one argument, the archive (or --help, -h,
+// --version alone).
 int run_command_line(FileSystem& files, int argc, const char* const* argv);
 
 }  // namespace quarvel

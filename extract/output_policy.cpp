@@ -139,6 +139,7 @@ bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Byt
   if (!opened) return false;
   ScopedFile file(files_, *opened);
   write_pieces_and_close(files_, file, host_path, pieces);
+  for (const Bytes& piece : pieces) bytes_written_ += piece.size();
   return true;
 }
 

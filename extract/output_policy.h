@@ -76,6 +76,8 @@ class OutputPolicy {
 
   // 0 while every output was written; the failure status once one was skipped.
   int status() const { return status_; }
+  // Bytes written to output files so far, for the progress line.
+  std::uint64_t bytes_written() const { return bytes_written_; }
 
  private:
   friend class EntryOutput;
@@ -92,6 +94,7 @@ class OutputPolicy {
   DirectoryCache directories_;
   int status_ = 0;
   bool warned_absolute_ = false;
+  std::uint64_t bytes_written_ = 0;
 };
 
 }  // namespace quarvel

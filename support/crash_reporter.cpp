@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "support/host/host.h"
+#include "support/progress_meter.h"
 #include "support/run_status.h"
 
 namespace quarvel {
@@ -95,6 +96,7 @@ void crash_filter(std::uint32_t code, std::uintptr_t address) {
   line.append(" (");
   line.append(exception_name(code));
   line.append(")\n");
+  blank_progress_line_for_crash();
   host::write_error_stream(line.text());
   host::exit_now(kStatusCrash);
 }

@@ -1,5 +1,6 @@
 #include "support/messages.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -7,8 +8,17 @@
 #include "support/host/host.h"
 
 namespace quarvel {
+namespace {
+std::atomic<MessageInterlude*> current_interlude{nullptr};
+}  // namespace
+
+void set_message_interlude(MessageInterlude* interlude) {
+  current_interlude.store(interlude);
+}
 
 void report(const char* format, ...) {
+  MessageInterlude* interlude = current_interlude.load();
+  if (interlude != nullptr) interlude->before_message();
   va_list arguments;
   va_start(arguments, format);
   va_list measuring;
@@ -22,6 +32,7 @@ void report(const char* format, ...) {
   // names as wide characters and a redirected stream the UTF-8 bytes, with
   // no line-end translation.
   host::write_error_stream(text);
+  if (interlude != nullptr) interlude->after_message();
 }
 
 }  // namespace quarvel

@@ -106,6 +106,15 @@ std::uintptr_t uncaught_throw_address();
 // interruptions; safe inside a fault handler.
 void write_error_stream(std::string_view text);
 
+// The standard error stream as a person sees it: whether it is a terminal,
+// and its width in columns (0 when the host cannot tell).
+bool error_stream_is_terminal();
+int error_stream_columns();
+
+// A clock that never goes back, in nanoseconds from an arbitrary start; for
+// pacing what a person watches, never for the results.
+std::uint64_t steady_nanoseconds();
+
 // Ends the process with a status at once: no exit handlers, no static
 // destructors, no flushing of streams.
 [[noreturn]] void exit_now(int status);

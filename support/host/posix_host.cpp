@@ -1,6 +1,8 @@
 // POSIX implementation of the host layer.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +96,24 @@ std::string error_text(int error) {
 int error_exists() {
   return EEXIST;
 }
+
+bool error_stream_is_terminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+int error_stream_columns() {
+  struct winsize size {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+std::uint64_t steady_nanoseconds() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 bool converts_cygwin_paths() {
   return false;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +171,15 @@ class WindowsFileSystem final : public FileSystem {
   }
 };
 
+// The standard streams carry the program's bytes as they are, without the
+// run-time's line-end translation: what it prints is what a POSIX host
+// prints.
+[[maybe_unused]] const bool untranslated_standard_streams = [] {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
 }  // namespace
 
 namespace host {
@@ -185,6 +195,28 @@ std::string error_text(int error) {
 
 int error_exists() {
   return EEXIST;
+}
+
+bool error_stream_is_terminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+int error_stream_columns() {
+  CONSOLE_SCREEN_BUFFER_INFO console{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console)) return 0;
+  return console.srWindow.Right - console.srWindow.Left + 1;
+}
+
+std::uint64_t steady_nanoseconds() {
+  LARGE_INTEGER count{};
+  LARGE_INTEGER frequency{};
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  const auto ticks = static_cast<std::uint64_t>(count.QuadPart);
+  const auto per_second = static_cast<std::uint64_t>(frequency.QuadPart);
+  // In two parts, so that a long uptime does not overflow the product.
+  return ticks / per_second * 1'000'000'000u + ticks % per_second * 1'000'000'000u / per_second;
 }
 
 bool converts_cygwin_paths() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/host/host.h"
+#include "support/progress_meter.h"
 #include "support/run_status.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
@@ -312,6 +313,36 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
       testing_support::run_quarvel({(input.path() / "archive.qvx").string()}, output.str());
   EXPECT_EQ(binary.status, 0) << binary.errors;
   EXPECT_LT(binary.peak_resident_kib, 64 * 1024);
+}
+
+// The driver tells the progress line what it wrote: a converted image counts
+// with its BMP file, not its stored record.
+TEST(ExtractionProgress, CountsEntriesOfTheTableAndBytesWritten) {
+  struct TwoSecondsPerReading final : StatusTerminal {
+    std::uint64_t now_nanoseconds() override { return now += 2'000'000'000; }
+    std::size_t columns() override { return 80; }
+    void write(std::string_view text) override { shown += text; }
+    std::uint64_t now = 0;
+    std::string shown;
+  } terminal;
+  GraphicsImage image;
+  image.width = 4;
+  image.height = 4;
+  image.pixel_type = 1;
+  image.pixels = picture_pixels(4, 4, 1, 3);
+  // A marker, 15 files of 4 bytes, then the image as the sixteenth file: the
+  // meter reads its clock after every sixteenth file.
+  std::vector<ArchiveItem> items{push("d")};
+  for (int i = 0; i < 15; ++i) items.push_back(file("f" + std::to_string(i), bytes_of("1234")));
+  items.push_back(file("logo.dat", graphics_record(image)));
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", build_archive(items)));
+  {
+    ProgressMeter meter(terminal);
+    EXPECT_EQ(run_extraction(files, "archive.qvx", &meter), kStatusSuccess);
+  }
+  // 15 x 4 bytes and a 102-byte BMP file.
+  EXPECT_EQ(terminal.shown.substr(0, 33), "\r17/17 entries, 162 B, 81 B/s, d/");
 }
 
 }  // namespace

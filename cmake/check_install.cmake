@@ -1,0 +1,38 @@
+# Installs the build into a fresh prefix and compares the tree with what a
+# user must get: the programs (bmpcopy is a development tool and stays out),
+# a page for each, and the docs.
+set(prefix ${BUILD_DIR}/install-check)
+file(REMOVE_RECURSE ${prefix})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+                RESULT_VARIABLE status OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed with ${status}")
+endif()
+set(page_suffix "")
+if(COMPRESSED)
+  set(page_suffix ".gz")
+endif()
+set(expected share/doc/quarvel/LICENSE share/doc/quarvel/README.md share/doc/quarvel/copyright)
+if(COMPRESSED)
+  list(APPEND expected share/doc/quarvel/changelog.gz)
+else()
+  list(APPEND expected share/doc/quarvel/changelog)
+endif()
+foreach(program IN LISTS PROGRAMS)
+  # EXECUTABLE_SUFFIX: ".exe" on Windows.
+  list(APPEND expected bin/${program}${EXECUTABLE_SUFFIX} share/man/man1/${program}.1${page_suffix})
+endforeach()
+file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
+list(SORT expected)
+list(SORT installed)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "installed:\n  ${installed}\nexpected:\n  ${expected}")
+endif()
+if(COMPRESSED)
+  # gzip -9n: no name and no time stamp in the header (bytes 4-7 zero).
+  file(READ ${prefix}/share/man/man1/quarvel.1.gz header LIMIT 10 HEX)
+  if(NOT header MATCHES "^1f8b0800000000000203$")
+    message(FATAL_ERROR "quarvel.1.gz header ${header} is not what gzip -9n writes")
+  endif()
+endif()
+file(REMOVE_RECURSE ${prefix})
