@@ -1,6 +1,9 @@
 // Converts an engine image set into one numbered BMP file per member.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "support/bytes.h"
@@ -18,5 +21,15 @@ inline constexpr std::size_t kCompositionMemberCountField = 17;
 // every member as `output_prefix` + "+%03d" and returns true only when all
 // of them converted; each failed member prints one line.
 bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record);
+
+// The prefix member `index` is converted under: "+%03d" after the set's.
+std::string composition_member_prefix(std::string_view output_prefix, std::uint32_t index);
+
+// Bytes of the member whose header starts at `position` of a set of
+// `set_size` bytes, given its image_data_size field (nothing when the field
+// lies past the set's end): nothing when the member does not lie inside the
+// set, which ends the set, since every later position would be a guess.
+std::optional<std::uint64_t> composition_member_size(std::uint64_t set_size, std::uint64_t position,
+                                                     std::optional<std::uint32_t> data_size);
 
 }  // namespace quarvel

@@ -56,31 +56,40 @@ bool read_palette(Bytes record, std::size_t position, ImageBuffer& image) {
 
 }  // namespace
 
-bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record) {
-  const std::optional<GraphicsHeader> header = parse_graphics_header(record);
-  if (!header) return false;
-  const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(header->pixel_type);
-  if (!bytes_per_pixel || header->compression > 2) return false;
-
+bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size) {
+  const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(header.pixel_type);
+  if (!bytes_per_pixel || header.compression > 2) return false;
   // Stored pixels (and an 8-bit image's palette after them) must all be in
   // the record, which is known before anything is allocated for them.
-  if (static_cast<PlaneCompression>(header->compression) == PlaneCompression::stored) {
+  if (static_cast<PlaneCompression>(header.compression) == PlaneCompression::stored) {
     const std::optional<std::uint64_t> stored =
-        checked_mul(padded_stride(header->width, *bytes_per_pixel).value(), header->height);
+        checked_mul(padded_stride(header.width, *bytes_per_pixel).value(), header.height);
     const std::uint64_t palette = *bytes_per_pixel == 1 ? kGraphicsPaletteSize : 0;
-    if (!stored || !range_fits(record.size(), kGraphicsHeaderSize, *stored + palette)) {
+    if (!stored || !range_fits(record_size, kGraphicsHeaderSize, *stored + palette)) {
       return false;
     }
   }
+  return ImageBuffer::sizes_fit(header.width, header.height, *bytes_per_pixel);
+}
+
+std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,
+                                 std::uint16_t offset_y) {
   std::string name(output_prefix);
-  if (header->offset_x != 0 || header->offset_y != 0) {
-    name += format_string("+x%dy%d", int{header->offset_x}, int{header->offset_y});
+  if (offset_x != 0 || offset_y != 0) {
+    name += format_string("+x%dy%d", int{offset_x}, int{offset_y});
   }
   name += ".bmp";
+  return name;
+}
+
+bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record) {
+  const std::optional<GraphicsHeader> header = parse_graphics_header(record);
+  if (!header || !graphics_header_convertible(*header, record.size())) return false;
+  const std::string name = graphics_output_name(output_prefix, header->offset_x, header->offset_y);
 
   bool out_of_memory = false;
-  std::optional<ImageBuffer> image =
-      ImageBuffer::create(header->width, header->height, *bytes_per_pixel, &out_of_memory);
+  std::optional<ImageBuffer> image = ImageBuffer::create(
+      header->width, header->height, *bytes_per_pixel_of(header->pixel_type), &out_of_memory);
   if (out_of_memory) {
     // The record is this format's, so it is not written raw instead: the
     // image is given up with its own line.
@@ -90,7 +99,7 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
   if (!image) return false;
   const std::optional<std::size_t> after_pixels = fill_pixels(*header, record, *image);
   if (!after_pixels) return false;
-  if (*bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) return false;
+  if (image->bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) return false;
 
   write_image(output, *image, name);
   return true;

@@ -1,8 +1,11 @@
 // Converts one engine image record into a BMP file.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "engine_images/graphics_format.h"
 #include "support/bytes.h"
 #include "support/output_files.h"
 
@@ -13,5 +16,16 @@ namespace quarvel {
 // when the record is not a convertible image: another format, an unknown
 // pixel type or compression, or bytes that do not hold what the header says.
 bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record);
+
+// What the header alone says of a record of `record_size` bytes: whether the
+// converter takes it (a known pixel type and compression, an image the
+// buffer can hold, and stored pixels inside the record; compressed planes
+// are only known to fit once decoded).
+bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size);
+
+// The name the converter writes the image under: the prefix, "+x%dy%d" when
+// either offset is non-zero, and ".bmp".
+std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,
+                                 std::uint16_t offset_y);
 
 }  // namespace quarvel

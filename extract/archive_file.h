@@ -41,6 +41,8 @@ class ArchiveFile {
 
   // Reads exactly out.size() bytes at `position`, or reports and stops.
   void read_exactly(std::uint64_t position, MutableBytes out) const;
+  std::uint64_t length() const { return length_; }
+  Bytes name_block() const { return name_bytes_; }
 
  private:
   void load_names(std::uint64_t names_start);

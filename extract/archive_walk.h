@@ -32,6 +32,10 @@ class ArchiveWalk {
   // The next file entry, markers passed on the way; nothing after the last.
   std::optional<WalkedFile> next();
 
+  // Levels open at this point of the walk (after the last entry: the levels
+  // the archive leaves open).
+  std::size_t open_levels() const { return stack_.depth(); }
+
  private:
   const ArchiveFile& archive_;
   DirectoryStack stack_;

@@ -27,15 +27,13 @@ constexpr const char* kDescription =
     "wrong, a file cannot be opened, read or written, the archive is malformed\n"
     "or entries were skipped, 254 on an internal fault. See quarvel(1).\n";
 
-// Standard output is written only here; a full disk or closed pipe under it
-// must not pass for success.
+}  // namespace
+
 int finish_standard_output() {
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kStatusSuccess;
   report("Could not write the standard output (%s)\n", std::strerror(errno));
   return kStatusFailure;
 }
-
-}  // namespace
 
 Command parse_command_line(int argc, const char* const* argv) {
   Command command;

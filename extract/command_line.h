@@ -23,4 +23,9 @@ Command parse_command_line(int argc, const char* const* argv);
 // error with status -1.
 int answer_without_extracting(const Command& command);
 
+// Flushes standard output, where the programs print help, versions and
+// listings: 0, or -1 after a line saying why it could not be written (a full
+// disk or a closed pipe must not pass for success).
+int finish_standard_output();
+
 }  // namespace quarvel

@@ -15,6 +15,9 @@ class DirectoryStack {
  public:
   explicit DirectoryStack(std::size_t path_limit);
 
+  // Levels open, stored or counted.
+  std::size_t depth() const { return levels_.size(); }
+
   void push(std::string_view level);
   // Closes the innermost level; with none open it does nothing.
   void pop();

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "engine_images/lz_plane_encoder.h"
+#include "engine_images/rle_plane_encoder.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/byte_writer.h"
@@ -112,6 +115,16 @@ std::vector<Seed> extraction_seeds() {
             file("planes.dat", graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3})),
             file("blank.dat", graphics_record_raw(30000, 30000, 1, 2, ByteVector(15, 0)))})});
   seeds.push_back({"extraction", "images_disk_full", with_fault(images, "D\x00\x01")});
+
+  // The listing's seeds are extraction's archives without their faults.
+  std::vector<Seed> listing;
+  for (const Seed& seed : seeds) {
+    if (seed.target == "extraction" && !seed.name.starts_with("fault_") &&
+        !seed.name.ends_with("disk_full")) {
+      listing.push_back({"listing", seed.name, seed.bytes});
+    }
+  }
+  seeds.insert(seeds.end(), listing.begin(), listing.end());
   return seeds;
 }
 
@@ -137,8 +150,9 @@ std::vector<Seed> image_seeds() {
   seeds.push_back({"graphics", "empty", graphics_record(picture_image(0, 4, 2, 0, 2))});
   seeds.push_back(
       {"graphics", "runs_32bit",
-       graphics_record_raw(64, 16, 0, 1,
-                           encode_rle_planes(make_pixels(PixelPattern::runs, 64 * 16 * 4, 3), 4))});
+       graphics_record_raw(
+           64, 16, 0, 1,
+           encode_rle_planes(make_pixels(PixelPattern::runs, 64 * 16 * 4, 3), 4).value())});
   seeds.push_back({"graphics", "unknown_type", graphics_record_raw(4, 4, 3, 0, ByteVector(64, 1))});
   seeds.push_back(
       {"graphics", "unknown_method", graphics_record_raw(4, 4, 0, 3, ByteVector(64, 1))});
@@ -169,14 +183,30 @@ std::vector<Seed> image_seeds() {
         ByteWriter stream;
         stream.u8(static_cast<std::uint8_t>(depth_bits | method))
             .u16(static_cast<std::uint16_t>(size));
-        stream.bytes(method == 0 ? encode_rle_planes(pixels, bytes_per_pixel)
-                                 : encode_lz_planes(pixels, bytes_per_pixel));
+        stream.bytes(method == 0 ? encode_rle_planes(pixels, bytes_per_pixel).value()
+                                 : encode_lz_planes(pixels, bytes_per_pixel).value());
         seeds.push_back({"planes",
                          std::string(method == 0 ? "rle_" : "lz_") +
                              std::to_string(bytes_per_pixel) + "_" + pixel_pattern_name(pattern),
                          stream.take()});
       }
     }
+  }
+
+  // Record encoder inputs: pixel type + 3 x method, width, height, pixels
+  // (and a palette).
+  for (const auto& [type, method, name] :
+       {std::tuple<std::uint8_t, std::uint8_t, const char*>{1, 1, "24bit_run_length"},
+        {2, 2, "8bit_back_reference"}}) {
+    const GraphicsImage image = picture_image(13, 7, type, method, 2);
+    seeds.push_back({"graphics_encoder", name,
+                     ByteWriter()
+                         .u8(static_cast<std::uint8_t>(type + 3 * method))
+                         .u8(13)
+                         .u8(7)
+                         .bytes(image.pixels)
+                         .bytes(image.palette)
+                         .take()});
   }
 
   auto bmp = [](std::int32_t width, std::int32_t height, std::uint16_t bits,

@@ -15,7 +15,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?usage: $0 BUILD_DIR [HARNESS...]}" && pwd)"
 shift
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(extraction graphics composition planes bmp_reader path_names)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(extraction graphics composition planes bmp_reader path_names
+                                        graphics_encoder listing)
 seconds="${FUZZ_SECONDS:-60}"
 workers="${FUZZ_WORKERS:-1}"
 parallel="${FUZZ_PARALLEL:-1}"
@@ -25,7 +26,7 @@ mkdir -p "$out"
 # Longest input per harness: archives with a few images, image records, paths.
 max_len_of() {
   case "$1" in
-    extraction) echo 24576 ;;
+    extraction|listing) echo 24576 ;;
     composition) echo 16384 ;;
     path_names) echo 4096 ;;
     *) echo 8192 ;;

@@ -9,16 +9,23 @@
 
 namespace quarvel {
 
-std::optional<ImageBuffer> ImageBuffer::create(std::uint32_t width, std::uint32_t height,
-                                               std::uint32_t bytes_per_pixel, bool* out_of_memory) {
+bool ImageBuffer::sizes_fit(std::uint32_t width, std::uint32_t height,
+                            std::uint32_t bytes_per_pixel) {
   std::optional<std::uint32_t> stride = fit_u32(padded_stride(width, bytes_per_pixel));
-  if (!stride) return std::nullopt;
+  if (!stride) return false;
   std::optional<std::uint32_t> length = fit_u32(checked_mul(*stride, height));
-  if (!length) return std::nullopt;
+  if (!length) return false;
   // Judged with the largest colour table the writer may store, so that every
   // buffer that exists can be written whatever palette its creator sets.
   const std::uint64_t colour_table = bytes_per_pixel == 1 ? kBmpMaxColourTableSize : 0;
-  if (!bmp_file_size(width, height, bytes_per_pixel, colour_table, *length)) return std::nullopt;
+  return bmp_file_size(width, height, bytes_per_pixel, colour_table, *length).has_value();
+}
+
+std::optional<ImageBuffer> ImageBuffer::create(std::uint32_t width, std::uint32_t height,
+                                               std::uint32_t bytes_per_pixel, bool* out_of_memory) {
+  if (!sizes_fit(width, height, bytes_per_pixel)) return std::nullopt;
+  const std::optional<std::uint32_t> stride = fit_u32(padded_stride(width, bytes_per_pixel));
+  const std::optional<std::uint32_t> length = fit_u32(checked_mul(*stride, height));
 
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   // Fuzzing builds decline pixel arrays over 64 MiB. Under AddressSanitizer

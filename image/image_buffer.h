@@ -31,6 +31,8 @@ class ImageBuffer {
   static std::optional<ImageBuffer> create(std::uint32_t width, std::uint32_t height,
                                            std::uint32_t bytes_per_pixel,
                                            bool* out_of_memory = nullptr);
+  // Whether `create` takes these sizes (it may still fail to allocate).
+  static bool sizes_fit(std::uint32_t width, std::uint32_t height, std::uint32_t bytes_per_pixel);
 
   ImageBuffer(const ImageBuffer&) = delete;
   ImageBuffer& operator=(const ImageBuffer&) = delete;

@@ -8,6 +8,10 @@
 
 namespace quarvel {
 
+void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t index) {
+  report("%s: failed to extract entry %d\n", display_name(prefix).c_str(), static_cast<int>(index));
+}
+
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
                             std::initializer_list<Bytes> pieces) {
   int error = 0;

@@ -3,6 +3,7 @@
 // reports and stops the run when the file cannot be created or written.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ class OutputFiles {
   virtual void skip_output(std::string_view name, std::string_view why) = 0;
   // The name as the host shows it, for messages.
   virtual std::string display_name(std::string_view name) const { return std::string(name); }
+  // Member `index` of the image set named after `prefix` could not be
+  // converted: "%s: failed to extract entry %d", the prefix as the host shows
+  // it. Outputs that only look at what a conversion would write (the packer)
+  // keep quiet.
+  virtual void report_failed_member(std::string_view prefix, std::uint32_t index);
 };
 
 // Writes the pieces to a file opened for writing under `host_path` and closes

@@ -4,9 +4,14 @@ namespace quarvel::fuzzing {
 
 std::span<const FuzzTarget> fuzz_targets() {
   static constexpr FuzzTarget kTargets[] = {
-      {"extraction", fuzz_extraction},   {"graphics", fuzz_graphics},
-      {"composition", fuzz_composition}, {"planes", fuzz_planes},
-      {"bmp_reader", fuzz_bmp_reader},   {"path_names", fuzz_path_names},
+      {"extraction", fuzz_extraction},
+      {"graphics", fuzz_graphics},
+      {"composition", fuzz_composition},
+      {"planes", fuzz_planes},
+      {"bmp_reader", fuzz_bmp_reader},
+      {"path_names", fuzz_path_names},
+      {"graphics_encoder", fuzz_graphics_encoder},
+      {"listing", fuzz_listing},
   };
   return kTargets;
 }

@@ -18,6 +18,11 @@ void fuzz_graphics(Bytes record);
 void fuzz_composition(Bytes record);
 // The two plane decoders, with the array's size and depth from the input.
 void fuzz_planes(Bytes input);
+// The record encoder against the converter, the image from the input.
+void fuzz_graphics_encoder(Bytes input);
+// The outputs the headers name (what the lister shows) against those the
+// conversion attempt writes, entry by entry of an archive.
+void fuzz_listing(Bytes input);
 // read_bmp on a file's bytes.
 void fuzz_bmp_reader(Bytes input);
 // The path helpers and the mapping of archive paths to output names.

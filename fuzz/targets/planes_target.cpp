@@ -13,12 +13,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine_images/lz_plane_encoder.h"
 #include "engine_images/lz_planes.h"
 #include "engine_images/plane_layout.h"
+#include "engine_images/rle_plane_encoder.h"
 #include "engine_images/rle_planes.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
-#include "tools/testkit/plane_encoders.h"
 
 namespace quarvel::fuzzing {
 
@@ -57,12 +58,10 @@ void fuzz_planes(Bytes input) {
   }
 
   // Whatever the stream coded, the whole array it left must survive the
-  // encoder and the decoder (for arrays small enough that the encoder's
-  // search stays cheap).
-  if (size > 8192) return;
-  const testkit::ByteVector encoded = back_reference
-                                          ? testkit::encode_lz_planes(zeros, bytes_per_pixel)
-                                          : testkit::encode_rle_planes(zeros, bytes_per_pixel);
+  // encoder and the decoder.
+  const std::vector<std::uint8_t> encoded = back_reference
+                                                ? encode_lz_planes(zeros, bytes_per_pixel).value()
+                                                : encode_rle_planes(zeros, bytes_per_pixel).value();
   std::vector<std::uint8_t> decoded(size, 0x00);
   const std::optional<std::size_t> used = decode(encoded, decoded);
   require(used == encoded.size(), "an encoded array did not decode to its end");

@@ -119,5 +119,23 @@ std::uint64_t steady_nanoseconds();
 // destructors, no flushing of streams.
 [[noreturn]] void exit_now(int status);
 
+// Walking a tree the user gave and replacing an output only once it is whole
+// (the packer's needs). Kinds are those of the names themselves: a symbolic
+// link is `other`, never what it points to.
+enum class FileKind { missing, regular, directory, other };
+FileKind file_kind(const std::string& path);
+struct DirectoryItem {
+  std::string name;
+  FileKind kind = FileKind::other;
+};
+// The items of a directory but "." and "..", in no particular order.
+HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path);
+// Creates a file that does not exist yet, for writing; an existing one is an
+// error.
+HostResult<FileHandle> create_new_file(const std::string& path);
+// Gives `from` the name `to` in one step, replacing a file called `to`.
+int rename_file(const std::string& from, const std::string& to);
+int remove_file(const std::string& path);
+
 }  // namespace host
 }  // namespace quarvel

@@ -8,12 +8,13 @@
 #include <string>
 #include <tuple>
 
+#include "engine_images/lz_plane_encoder.h"
 #include "engine_images/lz_planes.h"
+#include "engine_images/rle_plane_encoder.h"
 #include "engine_images/rle_planes.h"
 #include "support/checked_size.h"
 #include "tests/engine_images/plane_test_support.h"
 #include "tools/testkit/pixel_patterns.h"
-#include "tools/testkit/plane_encoders.h"
 
 namespace quarvel {
 namespace {
@@ -24,15 +25,15 @@ enum class Coding { run_length, back_reference };
 
 struct Codec {
   const char* name;
-  ByteVector (*encode)(Bytes pixels, std::uint32_t bytes_per_pixel);
+  std::optional<ByteVector> (*encode)(Bytes pixels, std::uint32_t bytes_per_pixel);
   PlaneDecoder decode;
 };
 
 Codec codec_of(Coding coding) {
   if (coding == Coding::run_length) {
-    return {"Rle", testkit::encode_rle_planes, decode_rle_planes};
+    return {"Rle", encode_rle_planes, decode_rle_planes};
   }
-  return {"Lz", testkit::encode_lz_planes, decode_lz_planes};
+  return {"Lz", encode_lz_planes, decode_lz_planes};
 }
 
 using RoundTripParam = std::tuple<Coding, std::uint32_t, std::uint16_t, std::uint16_t>;
@@ -54,7 +55,7 @@ TEST_P(PlaneRoundTripTest, ReproducesThePixelsAndConsumesTheWholeStream) {
                              testkit::PixelPattern::gradient, testkit::PixelPattern::periodic}) {
     SCOPED_TRACE(testkit::pixel_pattern_name(pattern));
     const ByteVector pixels = testkit::make_pixels(pattern, size, width * 31u + height);
-    const ByteVector stream = codec.encode(pixels, bytes_per_pixel);
+    const ByteVector stream = codec.encode(pixels, bytes_per_pixel).value();
     // An 8-bit image's palette follows the planes.
     const Decoded result =
         decode_with(codec.decode, join({stream, repeated(16, 0xEE)}), size, bytes_per_pixel);

@@ -127,5 +127,67 @@ TEST(Cp932TableTest, AgreesWithTheCLibraryOnEveryOneAndTwoByteCode) {
 
 #endif
 
+std::optional<std::string> encode(std::string_view text, Utf8ToCp932 expected) {
+  std::string out = "kept|";
+  const Utf8ToCp932 result = append_utf8_as_cp932(text, out);
+  EXPECT_EQ(result, expected) << testing::PrintToString(std::string(text));
+  if (result != Utf8ToCp932::converted) {
+    EXPECT_EQ(out, "kept|");
+    return std::nullopt;
+  }
+  return out.substr(5);
+}
+
+TEST(Utf8ToCp932Test, EncodesWholeTextOrNothing) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    Utf8ToCp932 result;
+    std::string cp932;
+  } cases[] = {
+      {"ascii", "readme.txt", Utf8ToCp932::converted, "readme.txt"},
+      {"kanji", utf8(u8"日本語"), Utf8ToCp932::converted, "\x93\xfa\x96\x7b\x8c\xea"},
+      {"second_byte_backslash", utf8(u8"ソ"), Utf8ToCp932::converted, "\x83\x5c"},
+      {"half_width_katakana", utf8(u8"ｱ"), Utf8ToCp932::converted, "\xb1"},
+      {"yen_sign_is_not_backslash", utf8(u8"¥"), Utf8ToCp932::not_in_cp932, ""},
+      {"latin_accent", utf8(u8"café"), Utf8ToCp932::not_in_cp932, ""},
+      {"outside_the_basic_plane", utf8(u8"a😀"), Utf8ToCp932::not_in_cp932, ""},
+      {"lone_continuation", "a\x80", Utf8ToCp932::not_utf8, ""},
+      {"overlong_slash", "\xc0\xaf", Utf8ToCp932::not_utf8, ""},
+      {"surrogate", "\xed\xa0\x80", Utf8ToCp932::not_utf8, ""},
+      {"cut_sequence", "\xe6\x97", Utf8ToCp932::not_utf8, ""},
+      {"cp932_bytes_as_they_are", "\x93\xfa", Utf8ToCp932::not_utf8, ""},
+      // A duplicate of a JIS X 0208 character gets the JIS code.
+      {"nec_duplicate", utf8(u8"∵"), Utf8ToCp932::converted, "\x81\xe6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<std::string> got = encode(c.utf8, c.result);
+    if (c.result == Utf8ToCp932::converted) {
+      EXPECT_EQ(got, c.cp932);
+    }
+  }
+}
+
+TEST(Utf8ToCp932Test, EveryCharacterTheDecoderGivesEncodesBackToIt) {
+  std::size_t checked = 0;
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    for (unsigned trail = 0; trail < (lead < 0x81 ? 1u : 256u); ++trail) {
+      std::string code(1, static_cast<char>(lead));
+      if (lead >= 0x81) code.push_back(static_cast<char>(trail));
+      std::string character;
+      if (code == std::string(1, '\0') || !append_cp932_as_utf8(code, character)) continue;
+      std::string back;
+      ASSERT_EQ(append_utf8_as_cp932(character, back), Utf8ToCp932::converted)
+          << testing::PrintToString(code);
+      std::string again;
+      ASSERT_TRUE(append_cp932_as_utf8(back, again));
+      EXPECT_EQ(again, character) << testing::PrintToString(code);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 7000u);
+}
+
 }  // namespace
 }  // namespace quarvel

@@ -11,6 +11,16 @@ ProgramResult run_quarvel(const std::vector<std::string>& arguments,
   return run_program(QUARVEL_BINARY, arguments, working_directory);
 }
 
+ProgramResult run_quarvel_pack(const std::vector<std::string>& arguments,
+                               const std::string& working_directory) {
+  return run_program(QUARVEL_PACK_BINARY, arguments, working_directory);
+}
+
+ProgramResult run_quarvel_list(const std::vector<std::string>& arguments,
+                               const std::string& working_directory) {
+  return run_program(QUARVEL_LIST_BINARY, arguments, working_directory);
+}
+
 bool running_under_wine() {
 #if defined(_WIN32)
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

@@ -34,8 +34,12 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 // POSIX host), for what Wine does not do as Windows does.
 bool running_under_wine();
 
-// The shipped binary.
+// The shipped binary, and its companions.
 ProgramResult run_quarvel(const std::vector<std::string>& arguments,
                           const std::string& working_directory);
+ProgramResult run_quarvel_pack(const std::vector<std::string>& arguments,
+                               const std::string& working_directory);
+ProgramResult run_quarvel_list(const std::vector<std::string>& arguments,
+                               const std::string& working_directory);
 
 }  // namespace quarvel::testing_support

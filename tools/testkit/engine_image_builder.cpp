@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "engine_images/lz_plane_encoder.h"
+#include "engine_images/rle_plane_encoder.h"
 #include "tools/testkit/plane_encoders.h"
 
 namespace quarvel::testkit {
@@ -105,10 +107,10 @@ ByteVector graphics_record(const GraphicsImage& image) {
       body = image.pixels;
       break;
     case 1:
-      body = encode_rle_planes(image.pixels, bytes_per_pixel);
+      body = encode_rle_planes(image.pixels, bytes_per_pixel).value();
       break;
     case 2:
-      body = encode_lz_planes(image.pixels, bytes_per_pixel);
+      body = encode_lz_planes(image.pixels, bytes_per_pixel).value();
       break;
     default:
       throw std::invalid_argument("no such compression");

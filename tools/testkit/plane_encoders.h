@@ -1,8 +1,6 @@
-// Encoders for the two compressed forms of BSS-Graphics pixel data, and
-// token-level builders for writing exact plane streams, malformed ones
-// included. The encoders take a whole pixel array (row fill bytes included)
-// and return the planes from the first plane header to the end of the last
-// plane, the bytes a record holds at offset 64.
+// Token-level builders for writing exact plane streams of the two compressed
+// forms of BSS-Graphics pixel data, malformed ones included. The encoders of
+// whole pixel arrays are the library's (engine_images/*_plane_encoder.h).
 #pragma once
 
 #include <cstddef>
@@ -12,17 +10,6 @@
 #include "tools/testkit/byte_writer.h"
 
 namespace quarvel::testkit {
-
-// Method 1: runs of 2 to 129 equal samples as run tokens, everything else as
-// literal tokens of 1 to 128 samples.
-ByteVector encode_rle_planes(Bytes pixels, std::uint32_t bytes_per_pixel);
-
-// Method 2: each plane's samples as differences, its escape byte the least
-// frequent difference (the lowest such value on a tie), then the greedy
-// longest back-reference (distance 0 to 254, up to 255 samples; distance 0 for
-// runs of zero differences) wherever it is shorter than the literals it
-// replaces.
-ByteVector encode_lz_planes(Bytes pixels, std::uint32_t bytes_per_pixel);
 
 // Method 1 tokens: 1 to 128 literal samples; a run of 2 to 129 copies of
 // `value`. Counts outside these ranges throw std::invalid_argument.

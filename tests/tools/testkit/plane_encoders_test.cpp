@@ -4,8 +4,6 @@
 
 #include <stdexcept>
 
-#include "tools/testkit/pixel_patterns.h"
-
 namespace quarvel::testkit {
 namespace {
 
@@ -32,21 +30,6 @@ TEST(PlaneTokenBuilders, RefuseWhatNoTokenCanHold) {
   EXPECT_THROW(rle_literals({}), std::invalid_argument);
   EXPECT_THROW(rle_literals(ByteVector(129)), std::invalid_argument);
   EXPECT_THROW(lz_reference(0x00, 255, 1), std::invalid_argument);
-}
-
-// Round trips only exercise runs and back-references if the encoders use them.
-TEST(PlaneEncoders, CompressWhatRepeats) {
-  for (std::uint32_t bytes_per_pixel : {1u, 3u, 4u}) {
-    SCOPED_TRACE(bytes_per_pixel);
-    const ByteVector runs = make_pixels(PixelPattern::runs, 60000, 7);
-    EXPECT_LT(encode_rle_planes(runs, bytes_per_pixel).size(), runs.size() / 10);
-    EXPECT_LT(encode_lz_planes(runs, bytes_per_pixel).size(), runs.size() / 10);
-    for (PixelPattern pattern : {PixelPattern::gradient, PixelPattern::periodic}) {
-      SCOPED_TRACE(pixel_pattern_name(pattern));
-      const ByteVector pixels = make_pixels(pattern, 60000, 7);
-      EXPECT_LT(encode_lz_planes(pixels, bytes_per_pixel).size(), pixels.size() / 10);
-    }
-  }
 }
 
 }  // namespace

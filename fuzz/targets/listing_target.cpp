@@ -1,0 +1,53 @@
+// What the lister and the packer say extraction writes for each entry, from
+// the record headers alone, against what the conversion attempt writes, on an
+// archive given as bytes (held in memory). After every input, for every entry
+// extraction takes: the outputs the conversion writes are the ones the
+// headers name, except where an image the headers take fails to decode,
+// which extraction then writes raw under the entry's own path; and the
+// headers never name an output the conversion could not write.
+#include <set>
+#include <string>
+
+#include "extract/archive_file.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "fuzz/targets/invariant.h"
+#include "pack/entry_outputs.h"
+#include "pack/extraction_preview.h"
+#include "support/run_status.h"
+#include "tools/testkit/memory_file_system.h"
+
+namespace quarvel::fuzzing {
+
+void fuzz_listing(Bytes input) {
+  MemoryFileSystem files;
+  files.add_file("archive.qvx", MemoryFileSystem::ByteVector(input.begin(), input.end()));
+  try {
+    const ArchiveFile archive(files, "archive.qvx");
+    preview_extraction(archive, [&](const PreviewedEntry& entry) {
+      if (entry.skip_reason) return;
+      const std::unique_ptr<std::uint8_t[]> data = archive.read_data(entry.record);
+      if (!data) return;
+      const Bytes bytes(data.get(), entry.record.data_size);
+
+      std::set<std::string> planned;
+      for (const PlannedOutput& output : outputs_by_headers(entry, reader_of(bytes))) {
+        if (output.host_path) planned.insert(*output.host_path);
+      }
+      std::set<std::string> written;
+      for (const ConvertedOutput& output : outputs_by_conversion(entry, bytes)) {
+        if (output.host_path) written.insert(*output.host_path);
+      }
+      if (planned == written) return;
+      require(written.contains(entry.host_path),
+              "the outputs differ from the listing's and the entry was not written raw");
+      for (const std::string& path : written) {
+        require(path == entry.host_path || planned.contains(path),
+                "the conversion wrote an output the listing does not name");
+      }
+    });
+  } catch (const RunStopped&) {
+    // A malformed header or table: extraction stops there too.
+  }
+}
+
+}  // namespace quarvel::fuzzing

@@ -1,0 +1,20 @@
+// The lister: one line per output `quarvel ARCHIVE` would write, from the
+// table, the name block and the image record headers alone.
+#pragma once
+
+#include <string_view>
+
+#include "support/host/host.h"
+
+namespace quarvel {
+
+// Prints the listing on the standard output stream. Returns the process
+// status: 0, or -1 when the archive cannot be read (with extraction's
+// message).
+int run_listing(FileSystem& files, std::string_view archive_path);
+
+// The lister's command line: exactly one argument, the archive; or --help or
+// --version.
+int run_list_command_line(FileSystem& files, int argc, const char* const* argv);
+
+}  // namespace quarvel

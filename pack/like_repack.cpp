@@ -1,0 +1,270 @@
+#include "pack/like_repack.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engine_images/composition_converter.h"
+#include "engine_images/graphics_format.h"
+#include "extract/archive_file.h"
+#include "pack/archive_writer.h"
+#include "pack/bmp_to_record.h"
+#include "pack/entry_outputs.h"
+#include "pack/extraction_preview.h"
+#include "pack/replacing_output.h"
+#include "pack/tree_entries.h"
+#include "pack/tree_file_reading.h"
+#include "pack/tree_scan.h"
+#include "support/host_errors.h"
+#include "support/messages.h"
+#include "support/native_path.h"
+#include "support/run_status.h"
+
+namespace quarvel {
+namespace {
+
+using ByteBuffer = std::vector<std::uint8_t>;
+
+[[noreturn]] void refuse(const std::string& shown, const std::string& why) {
+  report("%s: %s, refused\n", shown.c_str(), why.c_str());
+  stop_run(kStatusFailure);
+}
+
+// One output extraction writes from ORIGINAL, claimed by the last entry
+// that writes it.
+struct Claim {
+  std::size_t entry = 0;
+  bool differs = false;
+};
+
+class LikeRepack {
+ public:
+  LikeRepack(FileSystem& files, const LikeRepackRequest& request)
+      : files_(files), request_(request), archive_(files, request.original) {}
+
+  int run() {
+    if (host::file_kind(request_.tree) != host::FileKind::directory) {
+      stop_on_file_failure(FileAction::open, request_.tree, "not a directory");
+    }
+    entries_.resize(archive_.entry_count());
+    open_levels_ = preview_extraction(
+        archive_, [&](const PreviewedEntry& entry) { entries_[entry.index] = entry; });
+    for (const std::optional<PreviewedEntry>& entry : entries_) {
+      if (entry && !entry->skip_reason) compare_with_tree(*entry);
+    }
+
+    const TreeDirectory tree = scan_tree(request_.tree);
+    std::set<std::string> unheld;
+    for (const std::string& file : files_below(tree)) {
+      if (!claims_.contains(file)) unheld.insert(file);
+    }
+    for (const std::string& file : unheld) {
+      report("%s: not in %s%s\n", tree_path(request_.tree, file).c_str(), archive_.path().c_str(),
+             request_.add ? ", added" : ", left out (--add appends it)");
+    }
+
+    for (const auto& [path, claim] : claims_) {
+      if (claim.differs) differing_[claim.entry].push_back(path);
+    }
+    ArchiveLayout layout = plan(tree, unheld);
+    if (std::optional<std::string> problem = archive_limit_problem(layout)) {
+      const std::string output = host_path_from_user(request_.output);
+      report("%s: %s\n", output.c_str(), problem->c_str());
+      return kStatusFailure;
+    }
+    ReplacingOutput output(files_, host_path_from_user(request_.output));
+    if (!changed_ && (unheld.empty() || !request_.add)) {
+      copy_original(output);
+    } else {
+      write_archive(
+          files_, layout,
+          [&](std::uint64_t position, MutableBytes out) { archive_.read_exactly(position, out); },
+          output);
+    }
+    output.commit();
+    return kStatusSuccess;
+  }
+
+ private:
+  std::string in_tree(const std::string& relative) const {
+    return tree_path(request_.tree, relative);
+  }
+
+  ByteBuffer read_entry(const PreviewedEntry& entry) const {
+    ByteBuffer bytes(entry.record.data_size);
+    archive_.read_exactly(entry.record.data_offset, bytes);
+    return bytes;
+  }
+
+  // Records which outputs of the entry the tree holds and whether they differ
+  // from what extraction writes. Entries none of whose possible outputs are
+  // in the tree are never decoded.
+  void compare_with_tree(const PreviewedEntry& entry) {
+    const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
+      const std::uint64_t size = entry.record.data_size;
+      if (offset >= size) return ByteBuffer();
+      ByteBuffer bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset)));
+      archive_.read_exactly(std::uint64_t{entry.record.data_offset} + offset, bytes);
+      return bytes;
+    };
+    bool present = host::file_kind(in_tree(entry.host_path)) == host::FileKind::regular;
+    for (const PlannedOutput& output : outputs_by_headers(entry, read)) {
+      present = present || (output.host_path &&
+                            host::file_kind(in_tree(*output.host_path)) == host::FileKind::regular);
+    }
+    if (!present) return;
+    const ByteBuffer bytes = read_entry(entry);
+    for (const ConvertedOutput& output : outputs_by_conversion(entry, bytes)) {
+      if (!output.host_path) continue;
+      const std::string path = in_tree(*output.host_path);
+      if (host::file_kind(path) != host::FileKind::regular) {
+        // Not in the tree: the entry keeps its bytes, and an earlier claim
+        // on the path is overwritten by extraction all the same.
+        claims_.erase(*output.host_path);
+        continue;
+      }
+      claims_[*output.host_path] = Claim{entry.index, !tree_file_holds(files_, path, output.bytes)};
+    }
+  }
+
+  // The entry's new bytes when the tree changes it, else nothing.
+  std::optional<PackedEntry> changed_data(const PreviewedEntry& entry) {
+    const auto found = differing_.find(entry.index);
+    if (found == differing_.end()) return std::nullopt;
+    const std::vector<std::string>& differing = found->second;
+
+    PackedEntry data;
+    // New contents under the raw output's name replace the entry whole.
+    for (const std::string& path : differing) {
+      if (path == entry.host_path) {
+        data.data = EntryData::host_file;
+        data.host_file = in_tree(path);
+        const std::uint64_t length = tree_file_length(files_, data.host_file);
+        if (length > kMaxArchiveBytes) {
+          refuse(data.host_file, "larger than an archive may be (2147483647 bytes)");
+        }
+        data.data_size = static_cast<std::uint32_t>(length);
+        return data;
+      }
+    }
+    const ByteBuffer original = read_entry(entry);
+    const std::vector<PlannedOutput> planned = outputs_by_headers(entry, reader_of(original));
+    ByteBuffer rebuilt;
+    std::uint64_t kept_from = 0;  // bytes of the original not yet carried over
+    for (const PlannedOutput& output : planned) {
+      if (output.kind == OutputKind::raw || !output.host_path) continue;
+      const bool edited =
+          std::find(differing.begin(), differing.end(), *output.host_path) != differing.end();
+      if (!edited) continue;
+      const auto record_start = static_cast<std::ptrdiff_t>(output.record_offset);
+      rebuilt.insert(rebuilt.end(), original.begin() + static_cast<std::ptrdiff_t>(kept_from),
+                     original.begin() + record_start);
+      const ByteBuffer record =
+          record_replacing(files_, in_tree(*output.host_path),
+                           Bytes(original).subspan(static_cast<std::size_t>(output.record_offset),
+                                                   kGraphicsHeaderSize));
+      rebuilt.insert(rebuilt.end(), record.begin(), record.end());
+      kept_from = output.record_offset + output.record_size;
+    }
+    rebuilt.insert(rebuilt.end(), original.begin() + static_cast<std::ptrdiff_t>(kept_from),
+                   original.end());
+    data.data = EntryData::bytes;
+    data.bytes = std::make_shared<const ByteBuffer>(std::move(rebuilt));
+    return data;
+  }
+
+  ArchiveLayout plan(const TreeDirectory& tree, const std::set<std::string>& unheld) {
+    ArchiveLayout layout;
+    archive_.read_exactly(0, layout.leading);
+    std::vector<NewEntry> added;
+    if (request_.add && !unheld.empty()) {
+      added = entries_from_tree(files_, request_.tree, only_files(tree, unheld),
+                                {.images = false, .refuse_empty_directories = false});
+      // Levels the original leaves open would hold the added files.
+      added.insert(added.begin(), open_levels_, NewEntry{"<", {}});
+    }
+    // Added names go first in the block, so that every original name keeps
+    // what follows it, an unterminated last one included.
+    std::size_t added_names = 0;
+    for (const NewEntry& entry : added) added_names += entry.name.size() + 1;
+    for (const NewEntry& entry : added) {
+      layout.name_block.insert(layout.name_block.end(), entry.name.begin(), entry.name.end());
+      layout.name_block.push_back(0);
+    }
+    const Bytes names = archive_.name_block();
+    layout.name_block.insert(layout.name_block.end(), names.begin(), names.end());
+
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+      const ArchiveEntry record = archive_.entry(index);
+      const std::optional<PreviewedEntry>& entry = entries_[index];
+      PackedEntry packed;
+      packed.name_offset = shifted_name_offset(record.name_offset, names.size(), added_names);
+      packed.data_offset = record.data_offset;
+      packed.data_size = record.data_size;
+      if (!entry) {
+        packed.data = EntryData::kept_fields;  // a marker
+      } else if (!archive_.data_inside_file(record)) {
+        packed.data = EntryData::past_end;
+      } else if (std::optional<PackedEntry> changed =
+                     entry->skip_reason ? std::nullopt : changed_data(*entry)) {
+        changed_ = true;
+        changed->name_offset = packed.name_offset;
+        packed = std::move(*changed);
+      } else {
+        packed.data = EntryData::original;
+      }
+      layout.entries.push_back(std::move(packed));
+    }
+    std::size_t name_at = 0;
+    for (NewEntry& entry : added) {
+      entry.data.name_offset = static_cast<std::uint32_t>(name_at);
+      name_at += entry.name.size() + 1;
+      layout.entries.push_back(std::move(entry.data));
+    }
+    return layout;
+  }
+
+  // An offset that named something outside the block still does.
+  static std::uint32_t shifted_name_offset(std::uint32_t offset, std::size_t block_size,
+                                           std::size_t shift) {
+    if (offset < block_size) return static_cast<std::uint32_t>(offset + shift);
+    const std::uint64_t new_size = std::uint64_t{block_size} + shift;
+    if (offset >= new_size) return offset;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(new_size, 0xFFFFFFFF));
+  }
+
+  void copy_original(ReplacingOutput& output) {
+    ByteBuffer chunk;
+    for (std::uint64_t done = 0; done < archive_.length();) {
+      chunk.resize(static_cast<std::size_t>(
+          std::min<std::uint64_t>(std::uint64_t{1} << 20, archive_.length() - done)));
+      archive_.read_exactly(done, chunk);
+      output.write(chunk);
+      done += chunk.size();
+    }
+  }
+
+  FileSystem& files_;
+  const LikeRepackRequest& request_;
+  ArchiveFile archive_;
+  std::vector<std::optional<PreviewedEntry>> entries_;  // by index; nothing for markers
+  std::size_t open_levels_ = 0;
+  std::map<std::string, Claim> claims_;  // by host path relative to the tree
+  // The paths each entry owns whose tree file differs, by entry index.
+  std::map<std::size_t, std::vector<std::string>> differing_;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+int run_like_repack(FileSystem& files, const LikeRepackRequest& request) {
+  try {
+    LikeRepack repack(files, request);
+    return repack.run();
+  } catch (const RunStopped& stopped) {
+    return stopped.status;
+  }
+}
+
+}  // namespace quarvel

@@ -1,0 +1,22 @@
+// quarvel-pack --like: an archive like ORIGINAL with the files of TREE that
+// differ from what extraction writes from ORIGINAL put in their entries'
+// places.
+#pragma once
+
+#include <string>
+
+#include "support/host/host.h"
+
+namespace quarvel {
+
+struct LikeRepackRequest {
+  std::string original;  // the archive as the user named it
+  std::string tree;
+  std::string output;
+  bool add = false;  // append files TREE holds and ORIGINAL does not
+};
+
+// Returns the process status; every refusal comes before OUTPUT is touched.
+int run_like_repack(FileSystem& files, const LikeRepackRequest& request);
+
+}  // namespace quarvel

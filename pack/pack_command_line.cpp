@@ -1,0 +1,105 @@
+#include "pack/pack_command_line.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "extract/command_line.h"
+#include "pack/like_repack.h"
+#include "pack/tree_pack.h"
+#include "support/messages.h"
+#include "support/run_status.h"
+#include "support/version.h"
+
+namespace quarvel {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: %s [--images] <tree> <output.qvx>\n"
+    "       %s --like <original.qvx> [--add] <tree> <output.qvx>\n";
+
+constexpr char kHelp[] =
+    "Packs a tree of files into an archive that quarvel extracts back into it.\n"
+    "\n"
+    "usage: %s [--images] <tree> <output.qvx>\n"
+    "    A new archive: directories become levels, files in byte order of their\n"
+    "    names, names in CP932. With --images, NAME.bmp and NAME+xXyY.bmp become\n"
+    "    image records named NAME, with the smallest of the three methods.\n"
+    "\n"
+    "usage: %s --like <original.qvx> [--add] <tree> <output.qvx>\n"
+    "    The original archive with the files of <tree> that differ from what quarvel\n"
+    "    extracts from it put in their entries' places: raw files as they are, edited\n"
+    "    BMP files re-encoded into the image they came from. Files the original does\n"
+    "    not hold are listed; --add appends them.\n"
+    "\n"
+    "The output is written whole under a temporary name and then renamed.\n"
+    "\n"
+    "  -h, --help   show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit status: 0 when the archive was written, 255 when the arguments are\n"
+    "wrong, a file cannot be read or written, or a file or limit is refused\n"
+    "(nothing is written then), 254 on an internal fault. See quarvel-pack(1).\n";
+
+struct PackOptions {
+  std::optional<std::string> like;
+  bool add = false;
+  bool images = false;
+  std::vector<std::string> paths;
+};
+
+}  // namespace
+
+int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) {
+  const char* program = argc > 0 ? argv[0] : "quarvel-pack";
+  auto usage = [&] {
+    report(kUsage, program, program);
+    return kStatusFailure;
+  };
+  // As quarvel's: only as the whole command line.
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::printf(kHelp, program, program);
+    return finish_standard_output();
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::fputs("quarvel-pack " QUARVEL_VERSION "\n", stdout);
+    return finish_standard_output();
+  }
+
+  PackOptions options;
+  int i = 1;
+  // Options come before the two paths; anything after the first path is one.
+  for (; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--like") {
+      if (options.like || i + 1 >= argc) return usage();
+      options.like = argv[++i];
+    } else if (argument == "--add") {
+      if (options.add) return usage();
+      options.add = true;
+    } else if (argument == "--images") {
+      if (options.images) return usage();
+      options.images = true;
+    } else if (argument == "--") {
+      ++i;
+      break;
+    } else if (argument.starts_with("--")) {
+      return usage();
+    } else {
+      break;
+    }
+  }
+  for (; i < argc; ++i) options.paths.emplace_back(argv[i]);
+  if (options.paths.size() != 2) return usage();
+  // --add appends to an original; --images makes a new archive's records.
+  if (options.add && !options.like) return usage();
+  if (options.images && options.like) return usage();
+
+  if (options.like) {
+    return run_like_repack(files, {*options.like, options.paths[0], options.paths[1], options.add});
+  }
+  return run_tree_pack(files, {options.paths[0], options.paths[1], options.images});
+}
+
+}  // namespace quarvel

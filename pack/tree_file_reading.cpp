@@ -1,0 +1,76 @@
+#include "pack/tree_file_reading.h"
+
+#include <algorithm>
+
+#include "support/host_errors.h"
+#include "support/messages.h"
+#include "support/open_or_exit.h"
+#include "support/run_status.h"
+#include "support/scoped_file.h"
+
+namespace quarvel {
+namespace {
+
+std::uint64_t length_of(FileSystem& files, const ScopedFile& file, const std::string& path) {
+  HostResult<FileStatus> status = files.status(file.get());
+  if (!status.ok()) stop_on_host_error(FileAction::read, path, status.error);
+  return status.value.length;
+}
+
+void read_exactly(FileSystem& files, const ScopedFile& file, const std::string& path,
+                  std::vector<std::uint8_t>& bytes) {
+  HostResult<std::size_t> got = files.read_at(file.get(), 0, bytes);
+  if (!got.ok()) stop_on_host_error(FileAction::read, path, got.error);
+  if (got.value != bytes.size())
+    stop_on_file_failure(FileAction::read, path, "it changed while read");
+}
+
+}  // namespace
+
+std::uint64_t tree_file_length(FileSystem& files, const std::string& path) {
+  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  return length_of(files, file, path);
+}
+
+std::vector<std::uint8_t> read_tree_file(FileSystem& files, const std::string& path,
+                                         std::uint64_t limit, const char* what) {
+  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  const std::uint64_t length = length_of(files, file, path);
+  if (length > limit) {
+    report("%s: larger than %s, refused\n", path.c_str(), what);
+    stop_run(kStatusFailure);
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  read_exactly(files, file, path, bytes);
+  return bytes;
+}
+
+bool tree_file_holds(FileSystem& files, const std::string& path, Bytes expected) {
+  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  if (length_of(files, file, path) != expected.size()) return false;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<std::uint8_t> piece;
+  for (std::size_t done = 0; done < expected.size(); done += piece.size()) {
+    piece.resize(std::min(kPiece, expected.size() - done));
+    HostResult<std::size_t> got = files.read_at(file.get(), done, piece);
+    if (!got.ok()) stop_on_host_error(FileAction::read, path, got.error);
+    if (got.value != piece.size()) return false;
+    if (!std::equal(piece.begin(), piece.end(),
+                    expected.begin() + static_cast<std::ptrdiff_t>(done))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> read_tree_file_prefix(FileSystem& files, const std::string& path,
+                                                std::size_t count) {
+  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  std::vector<std::uint8_t> bytes(count);
+  HostResult<std::size_t> got = files.read_at(file.get(), 0, bytes);
+  if (!got.ok()) stop_on_host_error(FileAction::read, path, got.error);
+  bytes.resize(got.value);
+  return bytes;
+}
+
+}  // namespace quarvel

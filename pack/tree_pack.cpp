@@ -1,0 +1,69 @@
+#include "pack/tree_pack.h"
+
+#include "pack/archive_writer.h"
+#include "pack/replacing_output.h"
+#include "pack/tree_entries.h"
+#include "pack/tree_scan.h"
+#include "support/host_errors.h"
+#include "support/messages.h"
+#include "support/native_path.h"
+#include "support/run_status.h"
+
+namespace quarvel {
+namespace {
+
+// One entry per file, and a push and a pop marker per directory below the
+// root.
+std::size_t entry_count_of(const TreeDirectory& directory) {
+  std::size_t count = directory.files.size();
+  for (const TreeDirectory& child : directory.directories) count += 2 + entry_count_of(child);
+  return count;
+}
+
+}  // namespace
+
+int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
+  try {
+    if (host::file_kind(request.tree) != host::FileKind::directory) {
+      stop_on_file_failure(FileAction::open, request.tree, "not a directory");
+    }
+    const TreeDirectory tree = scan_tree(request.tree);
+    const std::string output_path = host_path_from_user(request.output);
+    // A tree with more entries than an archive may hold is refused before a
+    // file of it is read.
+    if (const std::size_t count = entry_count_of(tree); count > kMaxArchiveEntries) {
+      ArchiveLayout too_many;
+      too_many.entries.resize(count);
+      report("%s: %s\n", output_path.c_str(), archive_limit_problem(too_many)->c_str());
+      return kStatusFailure;
+    }
+    std::vector<NewEntry> entries =
+        entries_from_tree(files, request.tree, tree, {.images = request.images});
+
+    // Header bytes 0-9 are zero.
+    ArchiveLayout layout;
+    for (NewEntry& entry : entries) {
+      entry.data.name_offset = static_cast<std::uint32_t>(layout.name_block.size());
+      layout.name_block.insert(layout.name_block.end(), entry.name.begin(), entry.name.end());
+      layout.name_block.push_back(0);
+      layout.entries.push_back(std::move(entry.data));
+    }
+    if (std::optional<std::string> problem = archive_limit_problem(layout)) {
+      report("%s: %s\n", output_path.c_str(), problem->c_str());
+      return kStatusFailure;
+    }
+    ReplacingOutput output(files, output_path);
+    write_archive(
+        files, layout,
+        [](std::uint64_t, MutableBytes) {
+          // A new archive copies nothing from another one.
+        },
+        output);
+    output.commit();
+    return kStatusSuccess;
+  } catch (const RunStopped& stopped) {
+    return stopped.status;
+  }
+}
+
+}  // namespace quarvel

@@ -1,0 +1,20 @@
+// quarvel-pack TREE OUTPUT: a new archive that extraction turns back into
+// the tree.
+#pragma once
+
+#include <string>
+
+#include "support/host/host.h"
+
+namespace quarvel {
+
+struct TreePackRequest {
+  std::string tree;
+  std::string output;
+  bool images = false;  // BMP files become BSS-Graphics records
+};
+
+// Returns the process status; every refusal comes before OUTPUT is touched.
+int run_tree_pack(FileSystem& files, const TreePackRequest& request);
+
+}  // namespace quarvel

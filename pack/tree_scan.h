@@ -1,0 +1,37 @@
+// The files and directories below a tree's root, each directory's items in
+// byte order of their names.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/host/host.h"
+
+namespace quarvel {
+
+struct TreeDirectory {
+  std::string name;                        // host name; empty for the root
+  std::string path;                        // relative to the root, "" for the root, else "a/b"
+  std::vector<std::string> files;          // host names of the regular files, in byte order
+  std::vector<TreeDirectory> directories;  // in byte order of their names
+};
+
+// `root` joined with a path relative to it.
+std::string tree_path(const std::string& root, const std::string& relative);
+
+// Scans the tree below `root`. Reports and stops the run when a directory
+// cannot be read or holds something other than files and directories
+// (a symbolic link among them: the tree is taken as it lies, never followed
+// elsewhere).
+TreeDirectory scan_tree(const std::string& root);
+
+// Every regular file below the directory, relative to the root, in the
+// order of the scan.
+std::vector<std::string> files_below(const TreeDirectory& directory);
+
+// The directory with only the files named in `keep` (paths relative to the
+// root), and only the subdirectories that still hold one.
+TreeDirectory only_files(const TreeDirectory& directory, const std::set<std::string>& keep);
+
+}  // namespace quarvel
