@@ -3,6 +3,7 @@
 // pack a tree from scratch, and list what extraction writes.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -66,7 +67,8 @@ std::vector<TableEntry> table_of(const ByteVector& archive) {
     }
     const bool marker = !entry.name.empty() && (entry.name[0] == '>' || entry.name[0] == '<');
     if (!marker && range_fits(archive.size(), offset, size)) {
-      entry.data.assign(archive.begin() + offset, archive.begin() + offset + size);
+      const auto start = archive.begin() + static_cast<std::ptrdiff_t>(offset);
+      entry.data.assign(start, start + static_cast<std::ptrdiff_t>(size));
     }
     entries.push_back(std::move(entry));
   }
