@@ -8,6 +8,13 @@ if(QUARVEL_SANITIZE)
   add_link_options(${QUARVEL_SANITIZER_FLAGS})
 endif()
 
+# The tsan preset builds everything with ThreadSanitizer, for the extraction
+# pipeline's threads; any report ends the process with a failure.
+if(QUARVEL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(QUARVEL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QUARVEL_FUZZ needs clang (libFuzzer); use the fuzz preset")

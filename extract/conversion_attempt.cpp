@@ -2,6 +2,7 @@
 
 #include "engine_images/composition_converter.h"
 #include "engine_images/graphics_converter.h"
+#include "engine_images/graphics_format.h"
 #include "support/path_names.h"
 
 namespace quarvel {
@@ -10,6 +11,11 @@ bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes
   // Only the bytes decide: every entry is offered, whatever its name.
   if (convert_graphics(output, get_file_prefix(output_path), entry)) return true;
   return convert_composition(output, get_file_prefix(output_path), entry);
+}
+
+bool may_be_converted(Bytes first_bytes) {
+  return starts_with_text(first_bytes, kGraphicsMagic) ||
+         starts_with_text(first_bytes, kCompositionMagic);
 }
 
 }  // namespace quarvel

@@ -14,4 +14,9 @@ namespace quarvel {
 // entry raw under `output_path`.
 bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry);
 
+// Whether an entry that starts with `first_bytes` (at least its first 16, or
+// all of it) could be taken by a converter; one that could not is written
+// raw, and need not be held whole to find that out.
+bool may_be_converted(Bytes first_bytes);
+
 }  // namespace quarvel

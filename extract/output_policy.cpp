@@ -16,7 +16,20 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
       host_path_(placement.host_path) {}
 
 void EntryOutput::make_directories() {
-  policy_.make_directories(host_path_);
+  policy_.make_directories(host_path_, made_directories_);
+}
+
+void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+  written_files_.push_back(host_path_);
+  policy_.write_in_chunks(host_path_, made_directories_, first, next);
+}
+
+void EntryOutput::abandon() {
+  for (const std::string& file : written_files_) policy_.files_.remove(file);
+  for (auto directory = made_directories_.rbegin(); directory != made_directories_.rend();
+       ++directory) {
+    policy_.files_.remove(*directory);
+  }
 }
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
@@ -29,6 +42,7 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
     return;
   }
   const std::string& host_path = own_path ? host_path_ : placement.host_path;
+  written_files_.push_back(host_path);
   if (!policy_.write(host_path, pieces)) {
     policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
   }
@@ -99,7 +113,8 @@ std::string OutputPolicy::entry_subject(std::size_t index) const {
   return archive_name_ + ": entry " + std::to_string(index);
 }
 
-void OutputPolicy::make_directories(const std::string& host_path) {
+void OutputPolicy::make_directories(const std::string& host_path,
+                                    std::vector<std::string>& created) {
   // In host form "/" is the only separator.
   const std::size_t last_separator = host_path.rfind('/');
   if (last_separator == std::string::npos) return;
@@ -121,7 +136,9 @@ void OutputPolicy::make_directories(const std::string& host_path) {
     if (component.empty() || component == ".") continue;
     if (known && directories_.find(node, component, node)) continue;
     known = false;
+    if (directory_guard_) directory_guard_(host_path.substr(0, i));
     const int error = files_.make_directory(host_path.substr(0, i));
+    if (error == 0) created.push_back(host_path.substr(0, i));
     // A file standing where a directory must go also answers "exists"; the
     // open of the file below it then fails and says so, so remembering it
     // changes nothing. Below a directory that could not be made nothing is
@@ -141,6 +158,34 @@ bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Byt
   write_pieces_and_close(files_, file, host_path, pieces);
   for (const Bytes& piece : pieces) bytes_written_ += piece.size();
   return true;
+}
+
+void OutputPolicy::write_in_chunks(const std::string& host_path,
+                                   const std::vector<std::string>& made, Bytes first,
+                                   const std::function<Bytes()>& next) {
+  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+  if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  ScopedFile file(files_, *opened);
+  OutputWriter writer(files_, file, host_path);
+  writer.write(first);
+  for (;;) {
+    Bytes chunk;
+    try {
+      chunk = next();
+    } catch (const RunStopped&) {
+      // The archive failed under the copy. Had the entry been read whole,
+      // the run would have stopped before making anything for it.
+      file.close();
+      files_.remove(host_path);
+      for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
+        files_.remove(*directory);
+      }
+      throw;
+    }
+    if (chunk.empty()) break;
+    writer.write(chunk);
+  }
+  writer.close();
 }
 
 }  // namespace quarvel

@@ -10,10 +10,13 @@
 // made from the entry's path.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/directory_cache.h"
 #include "extract/output_placement.h"
@@ -43,6 +46,17 @@ class EntryOutput final : public OutputFiles {
   void skip_output(std::string_view name, std::string_view why) override;
   std::string display_name(std::string_view name) const override;
 
+  // Writes the entry's own raw file from bytes that arrive a chunk at a time:
+  // `first`, then whatever `next` hands out until it hands out nothing. When
+  // `next` stops the run (the archive could not deliver), nothing of the
+  // entry is left behind: the file and the directories made for it go, as
+  // if the entry had been read whole and failed before anything was made.
+  void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
+
+  // Removes what this entry wrote and the directories made for it: an entry
+  // after the one where the run stopped is left absent or complete.
+  void abandon();
+
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
   std::string subject(std::string_view name, const OutputPlacement& placement) const;
@@ -51,6 +65,10 @@ class EntryOutput final : public OutputFiles {
   std::size_t index_;
   std::string archive_path_;
   std::string host_path_;
+  // Directories that did not exist before this entry, outermost first, and
+  // the files it opened for writing.
+  std::vector<std::string> made_directories_;
+  std::vector<std::string> written_files_;
 };
 
 class OutputPolicy {
@@ -75,26 +93,40 @@ class OutputPolicy {
   void skip(const std::string& subject, std::string_view why);
 
   // 0 while every output was written; the failure status once one was skipped.
-  int status() const { return status_; }
+  int status() const { return status_.load(); }
   // Bytes written to output files so far, for the progress line.
-  std::uint64_t bytes_written() const { return bytes_written_; }
+  std::uint64_t bytes_written() const { return bytes_written_.load(); }
+
+  // Called with each directory the policy is about to make (not one known to
+  // exist): the pipeline waits there for entries in flight whose outputs
+  // could take that name.
+  void set_directory_guard(std::function<void(const std::string& directory)> guard) {
+    directory_guard_ = std::move(guard);
+  }
 
  private:
   friend class EntryOutput;
 
   std::string entry_subject(std::size_t index) const;
-  void make_directories(const std::string& host_path);
+  // Makes the directories along `host_path`; those that did not exist are
+  // added to `created`, outermost first.
+  void make_directories(const std::string& host_path, std::vector<std::string>& created);
   // Opens, checks and writes one file; false when it turned out to be the
   // archive (after its skip line).
   bool write(const std::string& host_path, std::initializer_list<Bytes> pieces);
+  void write_in_chunks(const std::string& host_path, const std::vector<std::string>& made,
+                       Bytes first, const std::function<Bytes()>& next);
 
   FileSystem& files_;
   std::string archive_name_;
   FileIdentity archive_;
   DirectoryCache directories_;
-  int status_ = 0;
+  // Written by whichever thread skips an output.
+  std::atomic<int> status_{0};
   bool warned_absolute_ = false;
-  std::uint64_t bytes_written_ = 0;
+  std::function<void(const std::string&)> directory_guard_;
+  // Added to by whichever thread writes.
+  std::atomic<std::uint64_t> bytes_written_{0};
 };
 
 }  // namespace quarvel

@@ -9,7 +9,21 @@
 
 namespace quarvel {
 namespace {
+
 std::atomic<MessageInterlude*> current_interlude{nullptr};
+thread_local std::string* capture = nullptr;
+
+// Writes to the standard error stream with the progress line (if any) taken
+// away around it: whole and unbuffered, past the C streams, so that a console
+// gets the names as wide characters and a redirected stream the UTF-8 bytes,
+// with no line-end translation.
+void write_to_error_stream(std::string_view text) {
+  MessageInterlude* interlude = current_interlude.load();
+  if (interlude != nullptr) interlude->before_message();
+  host::write_error_stream(text);
+  if (interlude != nullptr) interlude->after_message();
+}
+
 }  // namespace
 
 void set_message_interlude(MessageInterlude* interlude) {
@@ -17,8 +31,6 @@ void set_message_interlude(MessageInterlude* interlude) {
 }
 
 void report(const char* format, ...) {
-  MessageInterlude* interlude = current_interlude.load();
-  if (interlude != nullptr) interlude->before_message();
   va_list arguments;
   va_start(arguments, format);
   va_list measuring;
@@ -28,11 +40,28 @@ void report(const char* format, ...) {
   std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
   if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
   va_end(arguments);
-  // Written whole and unbuffered, past the C streams: a console gets the
-  // names as wide characters and a redirected stream the UTF-8 bytes, with
-  // no line-end translation.
-  host::write_error_stream(text);
-  if (interlude != nullptr) interlude->after_message();
+  if (capture != nullptr) {
+    *capture += text;
+  } else {
+    write_to_error_stream(text);
+  }
+}
+
+MessageCapture::MessageCapture(std::string& into) : previous_(capture) {
+  capture = &into;
+}
+
+MessageCapture::~MessageCapture() {
+  capture = previous_;
+}
+
+void write_messages(const std::string& messages) {
+  if (messages.empty()) return;
+  if (capture != nullptr) {
+    *capture += messages;
+    return;
+  }
+  write_to_error_stream(messages);
 }
 
 }  // namespace quarvel

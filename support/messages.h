@@ -1,6 +1,8 @@
 // Messages of the program: one line each, on the standard error stream.
 #pragma once
 
+#include <string>
+
 namespace quarvel {
 
 #if defined(__GNUC__)
@@ -8,6 +10,23 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void report(const char* format, ...);
 
+// While one of these lives, the messages its thread reports are appended to
+// `into` instead of being written: the extraction pipeline gathers each
+// entry's messages where they are made and writes them in table order.
+class MessageCapture {
+ public:
+  explicit MessageCapture(std::string& into);
+  ~MessageCapture();
+  MessageCapture(const MessageCapture&) = delete;
+  MessageCapture& operator=(const MessageCapture&) = delete;
+
+ private:
+  std::string* previous_;
+};
+
+// Writes gathered messages as report would have (into the capture of this
+// thread, when there is one).
+void write_messages(const std::string& messages);
 // Something else that keeps a line on the standard error stream (the
 // progress line) takes it away before each message and puts it back after,
 // so that messages stand above it, whole. `before_message` and

@@ -19,6 +19,12 @@ bool names_file(FileSystem& files, const std::string& host_path, const FileIdent
 // before anything is destroyed.
 std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::string& host_path,
                                              const FileIdentity* keep) {
+  // Most outputs are new: a file created here is empty and is not the
+  // archive. Anything else takes the careful way below, which also says why
+  // an open fails.
+  if (HostResult<FileHandle> created = files.create_new(host_path); created.ok()) {
+    return created.value;
+  }
   HostResult<FileHandle> opened = files.open_for_writing(host_path);
   if (!opened.ok()) {
     // A file that may only be read, the archive among them, refuses the open.

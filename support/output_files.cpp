@@ -1,5 +1,7 @@
 #include "support/output_files.h"
 
+#include <algorithm>
+
 #include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/native_path.h"
@@ -8,25 +10,32 @@
 
 namespace quarvel {
 
+void OutputWriter::write(Bytes bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const Bytes piece = bytes.subspan(done, std::min(bytes.size() - done, kMaxWriteBytes));
+    const HostResult<std::size_t> written = files_.write_all(file_.get(), piece);
+    if (!written.ok()) {
+      file_.close();
+      stop_on_host_error(FileAction::write, host_path_, written.error);
+    }
+    done += piece.size();
+  }
+}
+
+void OutputWriter::close() {
+  const int error = file_.close();
+  if (error != 0) stop_on_host_error(FileAction::write, host_path_, error);
+}
+
 void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t index) {
   report("%s: failed to extract entry %d\n", display_name(prefix).c_str(), static_cast<int>(index));
 }
 
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
                             std::initializer_list<Bytes> pieces) {
-  int error = 0;
-  for (Bytes piece : pieces) {
-    HostResult<std::size_t> written = files.write_all(file.get(), piece);
-    if (!written.ok()) {
-      error = written.error;
-      break;
-    }
-  }
-  // A failed close can be the first word of a failed write (deferred on some
-  // file systems), so it counts as one.
-  const int close_error = file.close();
-  if (error == 0) error = close_error;
-  if (error != 0) stop_on_host_error(FileAction::write, host_path, error);
+  OutputWriter writer(files, file, host_path);
+  for (Bytes piece : pieces) writer.write(piece);
+  writer.close();
 }
 
 void UserOutputFiles::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {

@@ -33,6 +33,29 @@ class OutputFiles {
   virtual void report_failed_member(std::string_view prefix, std::uint32_t index);
 };
 
+// The most bytes handed to the host in one write. A file written in one call
+// of many megabytes makes some kernels back it with very large page-cache
+// pages, which are slow to fault in; pieces of this size cost nothing else.
+inline constexpr std::size_t kMaxWriteBytes = std::size_t{256} << 10;
+
+// Writes one file opened for writing under `host_path`, in pieces of at most
+// kMaxWriteBytes: "Could not write %s (%s)" and a stopped run (the file
+// closed) when the host refuses.
+class OutputWriter {
+ public:
+  OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path)
+      : files_(files), file_(file), host_path_(host_path) {}
+  void write(Bytes bytes);
+  // A failed close can be the first word of a failed write (deferred on some
+  // file systems), so it counts as one.
+  void close();
+
+ private:
+  FileSystem& files_;
+  ScopedFile& file_;
+  const std::string& host_path_;
+};
+
 // Writes the pieces to a file opened for writing under `host_path` and closes
 // it: "Could not write %s (%s)" and a stopped run when the host refuses.
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,

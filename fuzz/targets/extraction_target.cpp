@@ -3,7 +3,8 @@
 // directory, no file was left open, no output holds bytes that are not a
 // contiguous range of the archive (converted images aside, which must then be
 // BMP files), a fault of the machine was never followed by success, and the
-// status is never the crash status.
+// status is never the crash status. Without a fault, the pipeline on three
+// threads gives the same tree, messages and status as the one-thread run.
 //
 // The ten leading header bytes mean nothing to the program, so the target
 // takes its machine faults from them, and every input is an archive and a
@@ -23,7 +24,9 @@
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
+#include "support/messages.h"
 #include "support/run_status.h"
+#include "tools/testkit/locked_file_system.h"
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {
@@ -84,7 +87,11 @@ void fuzz_extraction(Bytes input) {
   files.set_free_space(kFuzzDiskSpace);
   install_fault(files, input);
 
-  const int status = run_extraction(files, kArchiveName);
+  std::string messages;
+  const int status = [&] {
+    const MessageCapture capture(messages);
+    return run_extraction(files, kArchiveName);
+  }();
 
   require(status == kStatusSuccess || status == kStatusFailure,
           "the run ended with status " + std::to_string(status));
@@ -100,6 +107,26 @@ void fuzz_extraction(Bytes input) {
     require(path.ends_with(".bmp") && bmp_shape(bytes, counters.failed_writes > 0),
             path + " holds bytes that are not a range of the archive");
   }
+
+  // Faults strike the n-th read or write, which the pipeline orders
+  // differently; without one both modes must agree exactly.
+  if (machine_fault || input.empty() ||
+      std::string_view("DRSC").find(static_cast<char>(input[0])) != std::string_view::npos) {
+    return;
+  }
+  MemoryFileSystem parallel_files;
+  parallel_files.add_file(kArchiveName, MemoryFileSystem::ByteVector(input.begin(), input.end()));
+  parallel_files.set_free_space(kFuzzDiskSpace);
+  testkit::LockedFileSystem locked(parallel_files);
+  std::string parallel_messages;
+  const int parallel_status = [&] {
+    const MessageCapture capture(parallel_messages);
+    return run_extraction(locked, kArchiveName, nullptr, 3);
+  }();
+  require(parallel_status == status, "the pipeline ended with another status");
+  require(parallel_messages == messages, "the pipeline reported other messages");
+  require(parallel_files.tree() == files.tree(), "the pipeline left another tree");
+  require(parallel_files.open_handle_count() == 0, "the pipeline left a file open");
 }
 
 }  // namespace quarvel::fuzzing

@@ -4,12 +4,12 @@
 //            bytes per pixel (2 is refused by both)
 //   byte 1-2 the pixel array's size
 //   then     the stream, as a record holds it from offset 64
-// After every input: what a decoder reports it read lies inside the stream;
-// a run-length decoder wrote only where its tokens reached, the same bytes
-// whatever the array held before, and in each plane a run of positions from
-// the plane's first;
-// and an array it decoded whole comes back the same through the project's
-// encoder and the decoder again.
+// After every input: a decoder answers as the plainest reference decoder
+// does, and leaves the same pixels when it decodes; what it reports it read
+// lies inside the stream; it wrote only where its planes reached, the same
+// bytes whatever the array held before, and in each plane a run of positions
+// from the plane's first; and an array it decoded whole comes back the same
+// through the project's encoder and the decoder again.
 #include <algorithm>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "engine_images/rle_planes.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
+#include "tools/testkit/reference_plane_decoders.h"
 
 namespace quarvel::fuzzing {
 
@@ -37,16 +38,20 @@ void fuzz_planes(Bytes input) {
 
   std::vector<std::uint8_t> zeros(size, 0x00);
   std::vector<std::uint8_t> ones(size, 0xFF);
+  std::vector<std::uint8_t> reference(size, 0x00);
   const std::optional<std::size_t> read = decode(source, zeros);
   const std::optional<std::size_t> read_again = decode(source, ones);
+  const std::optional<std::size_t> expected =
+      back_reference ? testkit::reference_decode_lz_planes(source, reference, bytes_per_pixel)
+                     : testkit::reference_decode_rle_planes(source, reference, bytes_per_pixel);
+  require(read == expected, "the decoder and the reference decoder disagree on the stream");
   require(read == read_again, "the result depends on what the array held");
   if (!read) return;
   require(bytes_per_pixel != 2, "a depth of 2 bytes was decoded");
   require(*read <= source.size(), "the decoder read past the stream");
+  require(zeros == reference, "the decoder and the reference decoder left different pixels");
 
-  // A back-reference of distance 0 keeps what the array holds (zeros, as the
-  // converter hands it over), so only run-length planes must not care.
-  for (std::size_t plane = 0; !back_reference && plane < bytes_per_pixel; ++plane) {
+  for (std::size_t plane = 0; plane < bytes_per_pixel; ++plane) {
     bool reached = true;
     for (std::size_t position = plane; position < size; position += bytes_per_pixel) {
       const bool same = zeros[position] == ones[position];

@@ -47,6 +47,10 @@ class FileSystem {
   // its owner when it is absent. An existing file keeps its bytes until
   // `truncate`: the caller looks at what it opened before destroying anything.
   virtual HostResult<FileHandle> open_for_writing(const std::string& path) = 0;
+  // Creates a file that does not exist yet, open for writing; fails when
+  // anything stands at the path (or for any reason open_for_writing would).
+  // A file just created needs no look at what it is.
+  virtual HostResult<FileHandle> create_new(const std::string& path) = 0;
   virtual HostResult<FileStatus> status(FileHandle file) = 0;
   // Cuts a file open for writing to length zero.
   virtual int truncate(FileHandle file) = 0;
@@ -61,6 +65,8 @@ class FileSystem {
   // Creates one directory; failures (it exists already, among them) are the
   // caller's to ignore.
   virtual int make_directory(const std::string& path) = 0;
+  // Removes a file, or a directory that is empty.
+  virtual int remove(const std::string& path) = 0;
 };
 
 namespace host {
@@ -73,6 +79,10 @@ std::string error_text(int error);
 
 // The error of a directory that exists already.
 int error_exists();
+
+// The processor cores this process may run on (at least 1): those of its
+// affinity mask where the host has one, so a run pinned to two cores uses two.
+unsigned available_cores();
 
 // Whether paths from the user and output names are converted from the Cygwin
 // forms (a Windows host), and whether archive names must be mapped onto the

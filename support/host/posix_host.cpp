@@ -1,5 +1,6 @@
 // POSIX implementation of the host layer.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -7,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "support/host/host.h"
 
@@ -24,6 +27,12 @@ class PosixFileSystem final : public FileSystem {
 
   HostResult<FileHandle> open_for_writing(const std::string& path) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) return {-1, errno};
+    return {fd, 0};
+  }
+
+  HostResult<FileHandle> create_new(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return {-1, errno};
     return {fd, 0};
   }
@@ -78,6 +87,10 @@ class PosixFileSystem final : public FileSystem {
   int make_directory(const std::string& path) override {
     return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
   }
+
+  int remove(const std::string& path) override {
+    return std::remove(path.c_str()) == 0 ? 0 : errno;
+  }
 };
 
 }  // namespace
@@ -97,6 +110,17 @@ int error_exists() {
   return EEXIST;
 }
 
+unsigned available_cores() {
+#if defined(__linux__)
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+#endif
+  const unsigned cores_online = std::thread::hardware_concurrency();
+  return cores_online > 0 ? cores_online : 1;
+}
 bool error_stream_is_terminal() {
   return ::isatty(STDERR_FILENO) == 1;
 }

@@ -74,6 +74,12 @@ class WindowsFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
+  HostResult<FileHandle> create_new(const std::string& path) override {
+    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return {-1, refined_open_error(errno, path)};
+    return {fd, 0};
+  }
+
   HostResult<FileStatus> status(FileHandle file) override {
     struct _stat64 status {};
     if (_fstat64(file, &status) != 0) return {{}, errno};
@@ -128,6 +134,14 @@ class WindowsFileSystem final : public FileSystem {
   int make_directory(const std::string& path) override {
     return _wmkdir(windows_path(path).c_str()) == 0 ? 0 : errno;
   }
+
+  // A file, or a directory that is empty, as the C library's remove does on
+  // a POSIX host.
+  int remove(const std::string& path) override {
+    const std::wstring name = windows_path(path);
+    if (is_directory(attributes_of(name))) return _wrmdir(name.c_str()) == 0 ? 0 : errno;
+    return _wunlink(name.c_str()) == 0 ? 0 : errno;
+  }
 };
 
 // The standard streams carry the program's bytes as they are, without the
@@ -154,6 +168,19 @@ std::string error_text(int error) {
 
 int error_exists() {
   return EEXIST;
+}
+
+unsigned available_cores() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  SYSTEM_INFO information{};
+  GetSystemInfo(&information);
+  return information.dwNumberOfProcessors > 0 ? information.dwNumberOfProcessors : 1;
 }
 
 bool error_stream_is_terminal() {

@@ -10,6 +10,7 @@
 #include "tests/support_lib/allocation_tally.h"
 #include "tests/support_lib/memory_output.h"
 #include "tests/support_lib/run_program.h"
+#include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
@@ -196,6 +197,9 @@ TEST(GraphicsConverterCost, MissingStoredPixelsAreDeclinedBeforeAnyAllocation) {
 // leave a 256 MiB image without its memory. Measured on the real program,
 // whose peak resident memory would pass 256 MiB if the array were cleared.
 TEST(GraphicsConverterCost, CodedPlanesThatEndAtOnceCostNoClearingPass) {
+  if (testing_support::kThreadSanitizerBuild) {
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory counts as resident";
+  }
   const ByteVector ends_at_once = graphics_record_raw(8192, 8192, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
   std::vector<testkit::ArchiveItem> items;
   for (int i = 0; i < 4; ++i) {

@@ -22,6 +22,7 @@
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/byte_writer.h"
 #include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/locked_file_system.h"
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel {
@@ -35,10 +36,11 @@ struct RunResult {
   std::string errors;
 };
 
-RunResult extract(FileSystem& files, const std::string& archive = "archive.qvx") {
+RunResult extract(FileSystem& files, const std::string& archive = "archive.qvx",
+                  std::size_t threads = 1) {
   testing::internal::CaptureStderr();
   RunResult run;
-  run.status = run_extraction(files, archive);
+  run.status = run_extraction(files, archive, nullptr, threads);
   run.errors = testing::internal::GetCapturedStderr();
   return run;
 }
@@ -62,12 +64,24 @@ ByteVector file_image_file() {
                         file("third", bytes_of("3333"))});
 }
 
+// A file, then a raw file of three copy chunks (and a bit) two new
+// directories down, then another file. The large file's chunks are reads 4
+// to 7.
+ByteVector file_large_file() {
+  return build_archive({file("first", bytes_of("1111")), push("big"), push("deep"),
+                        file("large", ByteVector((std::size_t{3} << 18) + 5, 'L')), pop(), pop(),
+                        file("third", bytes_of("3333"))});
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(MemoryFileSystem&)> install;
   std::string errors;
   std::string listing;  // "first" must be intact whenever it is listed
   ByteVector (*archive)() = three_files;
+  // The fault strikes a path rather than the n-th call, so the pipeline
+  // meets it at the same entry.
+  bool by_path = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -93,45 +107,112 @@ TEST_P(MachineFault, StopsTheRunKeepingEarlierOutput) {
   EXPECT_EQ(files.open_handle_count(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, MachineFault,
-    testing::Values(
-        FaultCase{"ReadFails",
-                  [](MemoryFileSystem& files) {
-                    files.set_read_hook([](const std::string&, std::uint64_t earlier) {
-                      return earlier == 4 ? EIO : 0;
-                    });
-                  },
-                  "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n"},
-        FaultCase{"ArchiveShrinks",
-                  [](MemoryFileSystem& files) {
-                    files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
-                      if (earlier == 4) files.resize_file(path, 22);
-                      return 0;
-                    });
-                  },
-                  "Could not read archive.qvx (the file ended early; did it change during "
-                  "extraction?)\n",
-                  "archive.qvx\nfirst\n"},
-        FaultCase{"DiskFills", [](MemoryFileSystem& files) { files.set_free_space(6); },
-                  "Could not write second (No space left on device)\n",
-                  "archive.qvx\nfirst\nsecond\n"},
-        FaultCase{"OutputCannotBeCreated",
-                  [](MemoryFileSystem& files) {
-                    files.set_create_hook([](const std::string& path, std::uint64_t) {
-                      return path == "second" ? EACCES : 0;
-                    });
-                  },
-                  "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n"},
-        FaultCase{"DiskFillsUnderABmpFile",
-                  [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
-                  "Could not write logo.bmp (No space left on device)\n",
-                  "archive.qvx\nfirst\nlogo.bmp\n", file_image_file},
-        FaultCase{"BmpFileCannotBeCreated",
-                  [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
-                  "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
-                  file_image_file}),
-    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+class PipelineFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(PipelineFault, StopsWhereTheSequentialRunStops) {
+  const FaultCase& c = GetParam();
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", c.archive()));
+  c.install(files);
+  LockedFileSystem locked(files);
+
+  RunResult run = extract(locked, "archive.qvx", 4);
+
+  // The sequential run's messages and status; every entry before the
+  // stopping one complete, and a later one absent or complete.
+  EXPECT_EQ(run.status, kStatusFailure);
+  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(files.listing(), c.listing);
+  if (const auto* first = files.find_file("first")) {
+    EXPECT_EQ(*first, bytes_of("1111"));
+  }
+  if (const auto* third = files.find_file("third")) {
+    EXPECT_EQ(*third, bytes_of("3333"));
+  }
+  EXPECT_EQ(files.open_handle_count(), 0u);
+}
+
+std::vector<FaultCase> fault_cases() {
+  return {FaultCase{"ReadFails",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([](const std::string&, std::uint64_t earlier) {
+                        return earlier == 4 ? EIO : 0;
+                      });
+                    },
+                    "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n"},
+          FaultCase{"ArchiveShrinks",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
+                        if (earlier == 4) files.resize_file(path, 22);
+                        return 0;
+                      });
+                    },
+                    "Could not read archive.qvx (the file ended early; did it change during "
+                    "extraction?)\n",
+                    "archive.qvx\nfirst\n"},
+          FaultCase{"DiskFills", [](MemoryFileSystem& files) { files.set_free_space(6); },
+                    "Could not write second (No space left on device)\n",
+                    "archive.qvx\nfirst\nsecond\n"},
+          FaultCase{"OutputCannotBeCreated",
+                    [](MemoryFileSystem& files) {
+                      files.set_create_hook([](const std::string& path, std::uint64_t) {
+                        return path == "second" ? EACCES : 0;
+                      });
+                    },
+                    "Could not open second (Permission denied)\n", "archive.qvx\nfirst\n",
+                    three_files, true},
+          FaultCase{"DiskFillsUnderABmpFile",
+                    [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
+                    "Could not write logo.bmp (No space left on device)\n",
+                    "archive.qvx\nfirst\nlogo.bmp\n", file_image_file},
+          FaultCase{"BmpFileCannotBeCreated",
+                    [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
+                    "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
+                    file_image_file, true},
+          // A copy that fails part-way leaves what a whole read failing first
+          // would have left: nothing of the entry, its new directories
+          // included.
+          FaultCase{"ReadFailsPartWayThroughALargeFile",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([](const std::string&, std::uint64_t earlier) {
+                        return earlier == 6 ? EIO : 0;
+                      });
+                    },
+                    "Could not read archive.qvx (Input/output error)\n", "archive.qvx\nfirst\n",
+                    file_large_file},
+          FaultCase{"ArchiveShrinksPartWayThroughALargeFile",
+                    [](MemoryFileSystem& files) {
+                      files.set_read_hook([&files](const std::string& path, std::uint64_t earlier) {
+                        if (earlier == 5) files.resize_file(path, 20 + (std::uint64_t{1} << 19));
+                        return 0;
+                      });
+                    },
+                    "Could not read archive.qvx (the file ended early; did it change during "
+                    "extraction?)\n",
+                    "archive.qvx\nfirst\n", file_large_file},
+          // A full disk stops the copy with what was written, as it stops a
+          // whole write.
+          FaultCase{"DiskFillsPartWayThroughALargeFile",
+                    [](MemoryFileSystem& files) { files.set_free_space(4 + (1u << 19) + 7); },
+                    "Could not write big/deep/large (No space left on device)\n",
+                    "archive.qvx\nbig/\nbig/deep/\nbig/deep/large\nfirst\n", file_large_file}};
+}
+
+// The faults that strike a path rather than the n-th call: the pipeline meets
+// them at the same entry.
+std::vector<FaultCase> faults_by_path() {
+  std::vector<FaultCase> cases = fault_cases();
+  std::erase_if(cases, [](const FaultCase& c) { return !c.by_path; });
+  return cases;
+}
+
+std::string fault_name(const testing::TestParamInfo<FaultCase>& row) {
+  return row.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MachineFault, testing::ValuesIn(fault_cases()), fault_name);
+INSTANTIATE_TEST_SUITE_P(FaultsByPath, PipelineFault, testing::ValuesIn(faults_by_path()),
+                         fault_name);
 
 // The real file system below a temporary directory, with something done to
 // the archive after a given number of reads.
@@ -145,6 +226,9 @@ class RootedFileSystem final : public FileSystem {
   }
   HostResult<FileHandle> open_for_writing(const std::string& path) override {
     return host_.open_for_writing(rooted(path));
+  }
+  HostResult<FileHandle> create_new(const std::string& path) override {
+    return host_.create_new(rooted(path));
   }
   HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
   int truncate(FileHandle file) override { return host_.truncate(file); }
@@ -160,6 +244,7 @@ class RootedFileSystem final : public FileSystem {
   int make_directory(const std::string& path) override {
     return host_.make_directory(rooted(path));
   }
+  int remove(const std::string& path) override { return host_.remove(rooted(path)); }
 
  private:
   std::string rooted(const std::string& path) const { return root_ + "/" + path; }
@@ -305,7 +390,7 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
 
   // Under AddressSanitizer every free of such a buffer writes 512 MiB of
   // shadow, which is resident memory too.
-  if (testing_support::kAddressSanitizerBuild) return;
+  if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) return;
   TempDir input;
   TempDir output;
   input.write("archive.qvx", archive);

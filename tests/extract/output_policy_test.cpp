@@ -141,7 +141,9 @@ class ArchiveDecidedAllocations : public testing::Test {
  protected:
   void SetUp() override {
     // AddressSanitizer reserves terabytes of address space for its shadow.
-    if (testing_support::kAddressSanitizerBuild) GTEST_SKIP() << "no address limit under ASan";
+    if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
+      GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
+    }
 #if defined(_WIN32)
     // A job object's memory limit would stand in for it; Wine does not
     // enforce one, so it could not be seen to work.
@@ -167,12 +169,18 @@ TEST_F(ArchiveDecidedAllocations, NamesLargerThanMemoryEndTheRunWithAMessage) {
   EXPECT_EQ(output_.listing(), "");
 }
 
-TEST_F(ArchiveDecidedAllocations, EntryLargerThanMemoryIsSkipped) {
-  // "big" claims 1.5 GiB that the (sparse) file holds; "after" is one byte.
+TEST_F(ArchiveDecidedAllocations, ImageEntryLargerThanMemoryIsSkipped) {
+  // "big" claims 1.5 GiB that the (sparse) file holds, and begins as an
+  // image does, so it must be held whole; "after" is one byte.
   constexpr std::uint32_t kBigOffset = 4096;
   constexpr std::uint32_t kBigSize = std::uint32_t{3} << 29;
   input_.write("a.qvx", forge_archive(2, 16, {}, {{0, kBigOffset, kBigSize}, {4, 50, 1}},
                                       bytes_of(std::string_view("big\0after\0x", 11))));
+  {
+    std::fstream out(archive_, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(kBigOffset);
+    out.write("BSS-Graphics", 12);
+  }
   fs::resize_file(archive_, std::uint64_t{kBigOffset} + kBigSize);
 
   const ProgramResult result = run_with_memory_limit(archive_, output_);
@@ -181,6 +189,34 @@ TEST_F(ArchiveDecidedAllocations, EntryLargerThanMemoryIsSkipped) {
   EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(output_.listing(), "after\n");
   EXPECT_EQ(output_.read("after"), bytes_of("x"));
+}
+
+TEST_F(ArchiveDecidedAllocations, RawEntryLargerThanMemoryIsCopiedWhole) {
+  // 200 MiB of raw data under a 128 MiB address limit: copied a chunk at a
+  // time, every byte in place.
+  constexpr std::uint32_t kBigOffset = 4096;
+  constexpr std::uint32_t kBigSize = std::uint32_t{200} << 20;
+  input_.write("a.qvx", forge_archive(2, 16, {}, {{0, kBigOffset, kBigSize}, {4, 50, 1}},
+                                      bytes_of(std::string_view("big\0after\0x", 11))));
+  fs::resize_file(archive_, kBigOffset);
+  append_bytes(archive_, 'r', kBigSize - 1);
+  append_bytes(archive_, 'z', 1);
+
+  const ProgramResult result = run_with_memory_limit(archive_, output_);
+
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(output_.listing(), "after\nbig\n");
+  const fs::path big = output_.path() / "big";
+  ASSERT_EQ(fs::file_size(big), kBigSize);
+  std::ifstream in(big, std::ios::binary);
+  std::string head(16, '\0');
+  in.read(head.data(), 16);
+  EXPECT_EQ(head, std::string(16, 'r'));
+  in.seekg(kBigSize - 2);
+  std::string tail(2, '\0');
+  in.read(tail.data(), 2);
+  EXPECT_EQ(tail, "rz");
 }
 
 TEST_F(ArchiveDecidedAllocations, PixelArrayLargerThanMemoryIsSkipped) {

@@ -58,6 +58,11 @@ void exit_marker() {
 }
 
 [[gnu::noinline]] void stack_overflow() {
+#if defined(QUARVEL_THREAD_SANITIZER)
+  // The sanitizer takes the overflow's signal for itself.
+  std::puts("a stack overflow is not reported under ThreadSanitizer");
+  std::exit(kUnsupported);
+#endif
   volatile char frame[256];
   frame[0] = 1;
   if (frame[0] == 0) return;  // never; keeps the recursion from looking endless

@@ -4,7 +4,7 @@
 
 #include "tests/support_lib/sanitizer_build.h"
 
-#if defined(QUARVEL_ADDRESS_SANITIZER)
+#if defined(QUARVEL_ADDRESS_SANITIZER) || defined(QUARVEL_THREAD_SANITIZER)
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -37,8 +37,9 @@ void AllocationTally::record(std::size_t size) {
 
 // Every heap request of the test binary passes here: operator new, the C
 // allocation calls and the program's own calloc alike.
-#if defined(QUARVEL_ADDRESS_SANITIZER)
-// The sanitizer's allocator calls this after every allocation it makes.
+#if defined(QUARVEL_ADDRESS_SANITIZER) || defined(QUARVEL_THREAD_SANITIZER)
+// The sanitizer's allocator (which takes the place of malloc) calls this
+// after every allocation it makes.
 extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t size) {
   quarvel::testing_support::note_request(size);
 }

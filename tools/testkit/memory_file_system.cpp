@@ -280,6 +280,20 @@ HostResult<FileHandle> MemoryFileSystem::open_for_writing(const std::string& pat
   return {handle, 0};
 }
 
+HostResult<FileHandle> MemoryFileSystem::create_new(const std::string& path) {
+  // Only a plain absent name is created here (as an open for writing, hooks
+  // and counts included); for anything else the caller's open for writing
+  // says what stands in the way.
+  const Place place = locate(path);
+  const bool absent = place.error == 0 && !place.name.empty() && !place.trailing_separator &&
+                      place.parent->children.find(place.name) == place.parent->children.end();
+  if (!absent) return {-1, EEXIST};
+  // A refusal is left to the open for writing that follows, so that it is
+  // met (and counted) once, as the n-th open.
+  if (create_hook_ && create_hook_(path, creates_) != 0) return {-1, EEXIST};
+  return open_for_writing(path);
+}
+
 HostResult<FileStatus> MemoryFileSystem::status(FileHandle file) {
   auto found = handles_.find(file);
   if (found == handles_.end()) return {{}, EBADF};
@@ -346,6 +360,18 @@ HostResult<std::size_t> MemoryFileSystem::write_all(FileHandle file,
 
 int MemoryFileSystem::close(FileHandle file) {
   return handles_.erase(file) == 1 ? 0 : EBADF;
+}
+
+int MemoryFileSystem::remove(const std::string& path) {
+  Place place = locate_for_call(path);
+  if (place.error != 0) return place.error;
+  if (place.name.empty()) return EBUSY;
+  auto found = place.parent->children.find(place.name);
+  if (found == place.parent->children.end()) return ENOENT;
+  if (found->second->directory && !found->second->children.empty()) return ENOTEMPTY;
+  if (place.parent->read_only) return EACCES;
+  place.parent->children.erase(found);
+  return 0;
 }
 
 int MemoryFileSystem::make_directory(const std::string& path) {

@@ -1,0 +1,211 @@
+// Writes the archives of the end-to-end benchmark (bench/extract_vs_tar.py),
+// all from a fixed seed, so every run measures the same bytes:
+//   raw         20,000 files of 1 to 50 KiB (about 510 MB) in 100 directories
+//   images      300 pictures of 1024 x 768 at 32 bits, a third each stored,
+//               run-length and back-reference coded
+//   long-paths  65,535 entries: small files below 16 directory chains of
+//               15 levels of about 250 bytes (paths of about 3.8 KB)
+//   huge        one entry of 1.5 GiB of zeros, written as a sparse file
+// --scale S multiplies the counts (and the huge entry's size), so that a
+// smoke test can build each in moments.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/testkit/archive_builder.h"
+#include "tools/testkit/engine_image_builder.h"
+
+namespace {
+
+using quarvel::testkit::ArchiveItem;
+using quarvel::testkit::ByteVector;
+
+// A small fast generator with a fixed seed: the archives are the same on
+// every machine and in every run.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
+
+ private:
+  std::uint64_t state_;
+};
+
+std::size_t scaled(std::size_t count, double scale) {
+  const auto value = static_cast<std::size_t>(static_cast<double>(count) * scale);
+  return value < 1 ? 1 : value;
+}
+
+std::string numbered(const char* prefix, std::size_t number, const char* suffix) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%05zu%s", prefix, number, suffix);
+  return text;
+}
+
+std::vector<ArchiveItem> raw_heavy(double scale) {
+  Random random(1);
+  std::vector<ArchiveItem> items;
+  const std::size_t files = scaled(20000, scale);
+  const std::size_t per_directory = 200;
+  for (std::size_t i = 0; i < files; ++i) {
+    if (i % per_directory == 0) {
+      if (i != 0) items.push_back(quarvel::testkit::pop());
+      items.push_back(quarvel::testkit::push(numbered("data", i / per_directory, "")));
+    }
+    ByteVector data(1024 + random.below(50 * 1024 - 1024 + 1));
+    for (std::size_t at = 0; at < data.size(); at += 8) {
+      const std::uint64_t word = random.next();
+      for (std::size_t b = 0; b < 8 && at + b < data.size(); ++b) {
+        data[at + b] = static_cast<std::uint8_t>(word >> (8 * b));
+      }
+    }
+    items.push_back(quarvel::testkit::file(numbered("file", i, ".bin"), std::move(data)));
+  }
+  return items;
+}
+
+// Artwork rather than noise: flat areas, gradients and a noisy patch, with
+// an opaque fourth byte.
+ByteVector artwork(std::uint16_t width, std::uint16_t height, std::uint64_t seed) {
+  Random random(seed);
+  ByteVector pixels(std::size_t{width} * height * 4);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint8_t* pixel = &pixels[(y * width + x) * 4];
+      const std::size_t region = (x / 128 + y / 96 + seed) % 4;
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        std::uint8_t value = 0;
+        if (region == 0) value = static_cast<std::uint8_t>(seed * 37 + channel * 80);
+        if (region == 1) value = static_cast<std::uint8_t>(x / 4 + channel * y / 8);
+        if (region == 2) value = static_cast<std::uint8_t>(y / 3 + channel * 50);
+        if (region == 3) value = static_cast<std::uint8_t>(random.next() >> 56);
+        pixel[channel] = value;
+      }
+      pixel[3] = 0xFF;
+    }
+  }
+  return pixels;
+}
+
+std::vector<ArchiveItem> image_heavy(double scale) {
+  const std::size_t images = scaled(300, scale);
+  // A few distinct pictures per coding, used in turn: encoding is slow and
+  // the extraction does the same work for a repeated record.
+  std::vector<ByteVector> records[3];
+  for (std::uint8_t compression = 0; compression < 3; ++compression) {
+    for (std::uint64_t seed = 0; seed < 4 && seed * 3 < images; ++seed) {
+      quarvel::testkit::GraphicsImage image;
+      image.width = 1024;
+      image.height = 768;
+      image.pixel_type = 0;
+      image.compression = compression;
+      image.pixels = artwork(image.width, image.height, seed + 1);
+      records[compression].push_back(quarvel::testkit::graphics_record(image));
+    }
+  }
+  std::vector<ArchiveItem> items;
+  items.push_back(quarvel::testkit::push("images"));
+  for (std::size_t i = 0; i < images; ++i) {
+    const std::vector<ByteVector>& pool = records[i % 3];
+    items.push_back(
+        quarvel::testkit::file(numbered("picture", i, ".gra"), pool[(i / 3) % pool.size()]));
+  }
+  return items;
+}
+
+std::vector<ArchiveItem> long_paths(double scale) {
+  const std::size_t entries = scaled(65535, scale);
+  constexpr std::size_t kChains = 16;
+  constexpr std::size_t kLevels = 15;
+  const std::size_t markers = kChains * kLevels * 2;
+  const std::size_t files = entries > markers + kChains ? entries - markers : kChains;
+  std::vector<ArchiveItem> items;
+  for (std::size_t chain = 0; chain < kChains; ++chain) {
+    for (std::size_t level = 0; level < kLevels; ++level) {
+      items.push_back(quarvel::testkit::push(std::string(245, static_cast<char>('a' + level)) +
+                                             numbered("_", chain, "")));
+    }
+    for (std::size_t i = chain; i < files; i += kChains) {
+      items.push_back(quarvel::testkit::file(numbered("f", i, ".txt"), ByteVector(64, 'x')));
+    }
+    for (std::size_t level = 0; level < kLevels; ++level) items.push_back(quarvel::testkit::pop());
+  }
+  return items;
+}
+
+bool write_all(std::FILE* out, const void* data, std::size_t size) {
+  return std::fwrite(data, 1, size, out) == size;
+}
+
+// Header, a hole of `size` bytes (the entry's data), the one record and its
+// name: nothing but the few bytes around the hole is written.
+bool write_huge(const std::string& path, double scale) {
+  const auto size = static_cast<std::uint32_t>(static_cast<double>(std::uint64_t{3} << 29) * scale);
+  const std::uint32_t table_offset = 16 + size;
+  std::vector<std::uint8_t> header(16, 0);
+  header[10] = 1;  // one entry
+  for (std::size_t b = 0; b < 4; ++b)
+    header[12 + b] = static_cast<std::uint8_t>(table_offset >> (8 * b));
+  std::uint8_t record[12] = {};
+  for (int b = 0; b < 4; ++b) {
+    record[4 + b] = static_cast<std::uint8_t>(16u >> (8 * b));
+    record[8 + b] = static_cast<std::uint8_t>(size >> (8 * b));
+  }
+  const char name[] = "huge.bin";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  bool ok = write_all(out, header.data(), header.size()) &&
+            std::fseek(out, static_cast<long>(table_offset), SEEK_SET) == 0 &&
+            write_all(out, record, sizeof record) && write_all(out, name, sizeof name);
+  ok = std::fclose(out) == 0 && ok;
+  return ok;
+}
+
+bool write_archive(const std::string& path, const std::vector<ArchiveItem>& items) {
+  const ByteVector bytes = quarvel::testkit::build_archive(items);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  bool ok = write_all(out, bytes.data(), bytes.size());
+  ok = std::fclose(out) == 0 && ok;
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double scale = 1.0;
+  if (argc == 5 && std::string(argv[3]) == "--scale") scale = std::atof(argv[4]);
+  if ((argc != 3 && argc != 5) || scale <= 0 || scale > 1) {
+    std::fprintf(stderr, "usage: %s raw|images|long-paths|huge <output.qvx> [--scale S]\n",
+                 argv[0]);
+    return 2;
+  }
+  const std::string kind = argv[1];
+  const std::string path = argv[2];
+  bool ok = false;
+  if (kind == "raw") {
+    ok = write_archive(path, raw_heavy(scale));
+  } else if (kind == "images") {
+    ok = write_archive(path, image_heavy(scale));
+  } else if (kind == "long-paths") {
+    ok = write_archive(path, long_paths(scale));
+  } else if (kind == "huge") {
+    ok = write_huge(path, scale);
+  } else {
+    std::fprintf(stderr, "unknown archive kind %s\n", kind.c_str());
+    return 2;
+  }
+  if (!ok) {
+    std::perror(path.c_str());
+    return 1;
+  }
+  return 0;
+}
