@@ -87,6 +87,7 @@ if(QUARVEL_TESTS)
   add_test(NAME install.puts_programs_pages_and_docs_in_place
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} "-DPROGRAMS=${quarvel_programs}"
                    -DCOMPRESSED=$<BOOL:${QUARVEL_GZIP}>
+                   -DEXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
 endif()
 

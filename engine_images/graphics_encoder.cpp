@@ -59,7 +59,10 @@ std::optional<std::vector<std::uint8_t>> encode_graphics_record(Bytes kept_heade
   record[kGraphicsPixelTypeField] = fields.pixel_type;
   record[kGraphicsCompressionField] = static_cast<std::uint8_t>(fields.compression);
   store_le(record, kGraphicsImageDataSizeField, static_cast<std::uint32_t>(data_size), 4);
-  record.reserve(kGraphicsHeaderSize + data_size);
+  // The whole record must fit this process's sizes too (a 32-bit one's).
+  if (data_size > std::numeric_limits<std::size_t>::max() - kGraphicsHeaderSize)
+    return std::nullopt;
+  record.reserve(kGraphicsHeaderSize + static_cast<std::size_t>(data_size));
   record.insert(record.end(), data->begin(), data->end());
   record.insert(record.end(), palette.begin(), palette.end());
   return record;

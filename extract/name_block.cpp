@@ -25,7 +25,8 @@ NameBlock::NameBlock(Bytes loaded, std::uint64_t block_size,
     const std::uint64_t offset = offsets_[index];
     if (offset >= block_.size()) continue;
     if (!have_known || offset > known_end) {
-      const void* hit = std::memchr(block_.data() + offset, 0, block_.size() - offset);
+      const auto start = static_cast<std::size_t>(offset);  // inside the block
+      const void* hit = std::memchr(block_.data() + start, 0, block_.size() - start);
       known_end =
           hit == nullptr
               ? block_.size()

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/host/host.h"
 #include "support/skip_reason.h"
 
 namespace quarvel {
@@ -27,6 +28,12 @@ struct OutputPlacement {
 
 // `archive_path` is the directory levels and name joined with "/", or a name a
 // converter made from such a path.
+// Under the given host's naming rules: on Windows, names that the file system
+// would take for a device, a stream of another file or another name are
+// skipped too.
+OutputPlacement place_output(std::string_view archive_path, host::NameRules rules);
+
+// Under the rules of the host the program runs on.
 OutputPlacement place_output(std::string_view archive_path);
 
 }  // namespace quarvel

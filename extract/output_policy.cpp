@@ -57,7 +57,9 @@ std::string EntryOutput::display_name(std::string_view name) const {
 }
 
 std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
-  const bool nameable = !placement.skip || *placement.skip == SkipReason::is_the_archive;
+  const bool nameable =
+      !placement.skip ||
+      (*placement.skip != SkipReason::leaves_working_directory && names_its_path(*placement.skip));
   if (nameable) return placement.host_path;
   std::string text = policy_.entry_subject(index_);
   if (name != archive_path_) {
@@ -77,7 +79,7 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
   OutputPlacement placement = place_output(joined_path);
   if (!placement.skip) return placement;
-  if (*placement.skip == SkipReason::leaves_working_directory) {
+  if (names_its_path(*placement.skip)) {
     skip(placement.host_path, skip_phrase(*placement.skip));
   } else {
     skip_entry(index, *placement.skip);

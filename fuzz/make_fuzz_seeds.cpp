@@ -275,15 +275,15 @@ std::vector<Seed> path_name_seeds() {
 bool write_seed(const std::filesystem::path& directory, const Seed& seed) {
   std::filesystem::create_directories(directory / seed.target);
   const std::filesystem::path path = directory / seed.target / seed.name;
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::FILE* out = std::fopen(path.string().c_str(), "wb");
   if (out == nullptr) {
-    std::perror(path.c_str());
+    std::perror(path.string().c_str());
     return false;
   }
   const bool written =
       std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), out) == seed.bytes.size();
   if (std::fclose(out) != 0 || !written) {
-    std::perror(path.c_str());
+    std::perror(path.string().c_str());
     return false;
   }
   return true;

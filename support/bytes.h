@@ -23,7 +23,9 @@ std::optional<T> load_le(Bytes bytes, std::uint64_t offset) {
   if (!range_fits(bytes.size(), offset, sizeof(T))) return std::nullopt;
   T value = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i) {
-    value = static_cast<T>(value | static_cast<T>(static_cast<T>(bytes[offset + i]) << (8 * i)));
+    // Inside the buffer, so the index fits its size type.
+    const auto at = static_cast<std::size_t>(offset + i);
+    value = static_cast<T>(value | static_cast<T>(static_cast<T>(bytes[at]) << (8 * i)));
   }
   return value;
 }

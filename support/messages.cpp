@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include "support/host/host.h"
 
 namespace quarvel {
 namespace {
@@ -11,13 +14,13 @@ std::atomic<MessageInterlude*> current_interlude{nullptr};
 thread_local std::string* capture = nullptr;
 
 // Writes to the standard error stream with the progress line (if any) taken
-// away around it.
-template <typename Write>
-void write_to_error_stream(Write write) {
+// away around it: whole and unbuffered, past the C streams, so that a console
+// gets the names as wide characters and a redirected stream the UTF-8 bytes,
+// with no line-end translation.
+void write_to_error_stream(std::string_view text) {
   MessageInterlude* interlude = current_interlude.load();
   if (interlude != nullptr) interlude->before_message();
-  write();
-  std::fflush(stderr);
+  host::write_error_stream(text);
   if (interlude != nullptr) interlude->after_message();
 }
 
@@ -30,22 +33,18 @@ void set_message_interlude(MessageInterlude* interlude) {
 void report(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  if (capture != nullptr) {
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length > 0) {
-      const std::size_t start = capture->size();
-      capture->resize(start + static_cast<std::size_t>(length) + 1);
-      std::vsnprintf(capture->data() + start, static_cast<std::size_t>(length) + 1, format,
-                     arguments);
-      capture->resize(start + static_cast<std::size_t>(length));
-    }
-  } else {
-    write_to_error_stream([&] { std::vfprintf(stderr, format, arguments); });
-  }
+  va_list measuring;
+  va_copy(measuring, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
   va_end(arguments);
+  if (capture != nullptr) {
+    *capture += text;
+  } else {
+    write_to_error_stream(text);
+  }
 }
 
 MessageCapture::MessageCapture(std::string& into) : previous_(capture) {
@@ -62,7 +61,7 @@ void write_messages(const std::string& messages) {
     *capture += messages;
     return;
   }
-  write_to_error_stream([&] { std::fwrite(messages.data(), 1, messages.size(), stderr); });
+  write_to_error_stream(messages);
 }
 
 }  // namespace quarvel

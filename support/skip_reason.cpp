@@ -27,8 +27,27 @@ std::string skip_phrase(SkipReason reason) {
       return "not enough memory to convert the image";
     case SkipReason::is_the_archive:
       return "is the archive being extracted";
+    case SkipReason::windows_device_name:
+      return "name is a device on Windows";
+    case SkipReason::windows_reserved_character:
+      return "name holds a character Windows does not allow";
+    case SkipReason::windows_trailing_dot_or_space:
+      return "name ends in a dot or a space, which Windows drops";
   }
   return "cannot be extracted";
+}
+
+bool names_its_path(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::leaves_working_directory:
+    case SkipReason::is_the_archive:
+    case SkipReason::windows_device_name:
+    case SkipReason::windows_reserved_character:
+    case SkipReason::windows_trailing_dot_or_space:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace quarvel

@@ -17,8 +17,16 @@ enum class SkipReason {
   entry_too_large_for_memory,
   image_too_large_for_memory,
   is_the_archive,
+  // What a Windows file system would make something other than this file.
+  windows_device_name,
+  windows_reserved_character,
+  windows_trailing_dot_or_space,
 };
 
 std::string skip_phrase(SkipReason reason);
+
+// Whether the skip line names the output's path (rather than the entry's
+// number): the path is the reason.
+bool names_its_path(SkipReason reason);
 
 }  // namespace quarvel

@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "image/bmp_layout.h"
 #include "image/bmp_reader.h"
@@ -61,14 +63,15 @@ int copy_bmp(std::string_view in, std::string_view out, std::uint32_t flags) {
 
 int main(int argc, char** argv) {
   using namespace quarvel;
+  const std::vector<std::string> arguments = host::command_line_arguments(argc, argv);
   std::optional<std::uint32_t> flags = 0;
-  if (argc == 4) flags = parse_flags(argv[3]);
-  if ((argc != 3 && argc != 4) || !flags) {
-    report("usage: %s IN OUT [FLAGS]\n", argc > 0 ? argv[0] : "bmpcopy");
+  if (arguments.size() == 4) flags = parse_flags(arguments[3]);
+  if ((arguments.size() != 3 && arguments.size() != 4) || !flags) {
+    report("usage: %s IN OUT [FLAGS]\n", arguments.empty() ? "bmpcopy" : arguments[0].c_str());
     return kStatusFailure;
   }
   try {
-    return copy_bmp(argv[1], argv[2], *flags);
+    return copy_bmp(arguments[1], arguments[2], *flags);
   } catch (const RunStopped& stopped) {
     return stopped.status;
   }

@@ -38,7 +38,10 @@ void fuzz_composition(Bytes record) {
   try {
     all_converted = convert_composition(out.output, "set", record);
   } catch (const RunStopped&) {
-    require(out.disk_was_full(), "the conversion stopped the run without a full disk");
+    // A 32-bit process has no room for the largest images: their conversion
+    // may end for want of memory.
+    require(out.disk_was_full() || sizeof(void*) < 8,
+            "the conversion stopped the run without a full disk");
     return;
   }
   const auto tree = out.files.tree();

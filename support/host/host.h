@@ -90,6 +90,16 @@ unsigned available_cores();
 bool converts_cygwin_paths();
 bool maps_archive_names();
 
+// Which names the host's file system refuses or treats as something other
+// than a file (Windows: device names, reserved characters, trailing dots and
+// spaces), and how a name that is no CP932 reaches it.
+enum class NameRules { posix, windows };
+NameRules name_rules();
+
+// The program's arguments in UTF-8 where the host has a wide-character
+// command line (Windows), as the run-time passed them elsewhere.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
 // Crash reporting. Every processor fault, however it arrives (raised by the
 // processor or sent by another process), is handed to `on_fault` with its
 // exception code and the address of the faulting instruction where the host

@@ -144,6 +144,13 @@ bool converts_cygwin_paths() {
 bool maps_archive_names() {
   return true;
 }
+NameRules name_rules() {
+  return NameRules::posix;
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 }  // namespace host
 }  // namespace quarvel

@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Records, GraphicsDeclines, testing::ValuesIn(decline_ca
 // What a record that describes a huge image costs. Stored pixels that are not
 // in the record are declined before anything is allocated for them.
 TEST(GraphicsConverterCost, MissingStoredPixelsAreDeclinedBeforeAnyAllocation) {
+  if (!testing_support::AllocationTally::available()) GTEST_SKIP() << "no tally of the heap here";
   // 32767 x 32767 pixels of 4 bytes: just under the 4 GiB a BMP file may hold.
   for (const int pixel_type : {0, 1, 2}) {
     SCOPED_TRACE("pixel type " + std::to_string(pixel_type));

@@ -54,12 +54,15 @@ TEST(CommandLine, InformationWordsAreFileNamesOtherwise) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"help beside a path", {"--help", "a.qvx"}, kBanner + kUsage, 255},
-      {"version twice", {"--version", "--version"}, kBanner + kUsage, 255},
+      {"help beside a path", {"--help", "a.qvx"}, kBanner + kUsage, testing_support::kExitFailure},
+      {"version twice",
+       {"--version", "--version"},
+       kBanner + kUsage,
+       testing_support::kExitFailure},
       {"another option",
        {"--verbose"},
        "Could not open --verbose (No such file or directory)\n",
-       255},
+       testing_support::kExitFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,10 +85,13 @@ TEST(CommandLine, PathSpellingOfHelpIsExtracted) {
 }
 
 TEST(CommandLine, UnwritableStandardOutputIsAFailure) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no device that is always full";
+#endif
   // /dev/full refuses every write with "No space left on device".
   auto result = testing_support::run_program(
       "/bin/sh", {"-c", std::string(QUARVEL_BINARY) + " --version >/dev/full"}, "/");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(result.errors, "Could not write the standard output (No space left on device)\n");
 }
 

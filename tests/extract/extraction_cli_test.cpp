@@ -1,11 +1,15 @@
 // The whole binary, run as a user runs it: one row per behaviour, with the
 // archive, the expected output tree, the expected messages and the status.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/bytes.h"
@@ -17,8 +21,10 @@
 namespace quarvel {
 namespace {
 
+using testing_support::kExitFailure;
 using testing_support::run_quarvel;
 using testing_support::TempDir;
+using testing_support::utf8_string;
 using namespace testkit;
 using namespace std::literals;
 
@@ -62,6 +68,13 @@ class ExtractionCli : public testing::TestWithParam<CliCase> {};
 
 TEST_P(ExtractionCli, ProducesTreeMessagesAndStatus) {
   const CliCase& c = GetParam();
+  // Under Wine every Windows file is a Linux file below the temporary folder,
+  // whose name runs past Linux's 4095-byte limit for these trees.
+  const std::string_view name = c.name;
+  if (testing_support::running_under_wine() &&
+      (name == "DeepStackTooLong" || name == "ImageNameMadeLongerThanThePathLimitIsSkipped")) {
+    GTEST_SKIP() << "a tree 4000 characters deep is beyond Linux's path limit under Wine";
+  }
   TempDir input;
   TempDir output;
   input.write("archive.qvx", c.archive);
@@ -101,7 +114,7 @@ CliCase deep_stack_case() {
   items.push_back(file("y", bytes_of("y")));
   listing += prefix + "y\n";
   return {"DeepStackTooLong", build_archive(items), listing,
-          "{archive}: entry 21: output path longer than 4095 bytes, skipped\n", 255};
+          "{archive}: entry 21: output path longer than 4095 bytes, skipped\n", kExitFailure};
 }
 
 ByteVector small_image(std::uint8_t pixel_type = 1, std::uint8_t compression = 2) {
@@ -135,7 +148,8 @@ CliCase image_name_past_path_limit_case() {
   }
   items.push_back(file(std::string(235, 'n') + ".dat", placed_image(1, 2)));
   return {"ImageNameMadeLongerThanThePathLimitIsSkipped", build_archive(items), listing + "kept\n",
-          "{archive}: entry 17 as +x1y2.bmp: output path longer than 4095 bytes, skipped\n", 255};
+          "{archive}: entry 17 as +x1y2.bmp: output path longer than 4095 bytes, skipped\n",
+          kExitFailure};
 }
 
 ByteVector without_last_byte(ByteVector bytes) {
@@ -155,124 +169,133 @@ ByteVector menu_archive(const ByteVector& second_icon) {
 std::vector<CliCase> cli_cases() {
   const std::string long_name(4000, 'n');
   return {
-      {"SmallArchive", docs_archive(), "docs/\ndocs/readme.txt\n", "", 0},
-      {"EmptyTable", build_archive({}), "", "", 0},
-      {"EmptyTableAndNoNames", forge_archive(0, 16, {}, {}, {}), "", "", 0},
-      {"PopOnEmptyStackIsIgnored", build_archive({pop(), file("a.txt", bytes_of("a"))}), "a.txt\n",
-       "", 0},
-      {"PushedSeparatorsOpenSeveralLevelsAndOnePopClosesThem",
-       build_archive({push("a/b\\c"), file("x", bytes_of("x")), pop(), file("y", bytes_of("y"))}),
-       "a/\na/b/\na/b/c/\na/b/c/x\ny\n", "", 0},
-      {"MarkersAloneCreateNothing", build_archive({push("a"), push("b"), pop(), pop(), push("c")}),
-       "", "", 0},
-      {"EmptyLevelBelowTheFirstIsHarmless",
-       build_archive({push("a"), push(""), file("x", bytes_of("x"))}), "a/\na/x\n", "", 0},
-      {"EmptyFirstLevelIsReducedToRelative",
-       build_archive({push(""), file("x", bytes_of("x")), file("y", bytes_of("y"))}), "x\ny\n",
-       "/x: absolute path, extracted below the working directory as x (further absolute paths "
-       "likewise)\n",
-       0},
-      {"DrivePrefixesAreRemoved", build_archive({file("C:\\Windows\\evil.dll", bytes_of("x"))}),
-       "Windows/\nWindows/evil.dll\n",
-       "C:/Windows/evil.dll: absolute path, extracted below the working directory as "
-       "Windows/evil.dll (further absolute paths likewise)\n",
-       0},
-      {"ParentReferencesAreSkippedAndTheRunGoesOn",
-       build_archive({file("../escape.txt", bytes_of("x")), push("a\\.."), file("b", bytes_of("b")),
-                      pop(), file("kept.txt", bytes_of("k"))}),
-       "kept.txt\n",
-       "../escape.txt: path leads outside the working directory, skipped\n"
-       "a/../b: path leads outside the working directory, skipped\n",
-       255},
-      {"ZeroSizeFile", build_archive({file("empty", {})}), "empty\n", "", 0},
-      {"LaterEntryReplacesEarlier",
-       build_archive({file("same", bytes_of("first")), file("same", bytes_of("2nd"))}), "same\n",
-       "", 0},
-      {"BackslashInFileNameMakesDirectories", build_archive({file("a\\b\\c.txt", bytes_of("c"))}),
-       "a/\na/b/\na/b/c.txt\n", "", 0},
-      {"EmptyNameAtTopLevelCannotBeOpened",
-       build_archive(
-           {file("first", bytes_of("1")), file("", bytes_of("x")), file("never", bytes_of("n"))}),
-       "first\n", "Could not open  (No such file or directory)\n", 255},
-      {"EmptyNameInDirectoryCannotBeOpened",
-       build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}),
-       "docs/\n", "Could not open docs/ (Is a directory)\n", 255},
-      {"ShorterThanHeader", bytes_of("short"), "",
-       "{archive}: not an archive: shorter than the 16-byte header\n", 255},
-      {"TableRunsPastEnd", forge_archive(2, 16, {}, {{0, 0, 0}}, {}), "",
-       "{archive}: not an archive: the entry table runs past the end of the file\n", 255},
-      {"TableOffsetPastEnd", forge_archive(0, 0xFFFFFFFF, {}, {}, {}), "",
-       "{archive}: not an archive: the entry table runs past the end of the file\n", 255},
-      {"NameOutsideBlock",
-       with_name_offset(build_archive({file("a", bytes_of("a")), file("b", bytes_of("b"))}), 0,
-                        1000),
-       "b\n", "{archive}: entry 0: name lies outside the name block, skipped\n", 255},
-      {"NameWithoutEnd", forge_archive(1, 16, {}, {{0, 0, 0}}, bytes_of("abc")), "",
-       "{archive}: entry 0: name has no end inside the name block, skipped\n", 255},
-      {"DataPastEnd", forge_archive(2, 16, {}, {{0, 0, 1000}, {2, 0, 4}}, bytes_of("a\0b\0"sv)),
-       "b\n", "a: data run past the end of the archive, skipped\n", 255},
-      {"DataEndOverflows32Bits",
-       forge_archive(2, 16, {}, {{0, 0xFFFFFFF0, 0x20}, {2, 0, 4}}, bytes_of("a\0b\0"sv)), "b\n",
-       "a: data run past the end of the archive, skipped\n", 255},
-      {"ZeroSizeEntryPastEnd", forge_archive(1, 16, {}, {{0, 5000, 0}}, bytes_of("a\0"sv)), "",
-       "a: data run past the end of the archive, skipped\n", 255},
-      {"OutputPathTooLong",
-       build_archive(
-           {push(long_name), file(long_name, bytes_of("x")), pop(), file("short", bytes_of("s"))}),
-       "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n", 255},
-      deep_stack_case(),
-      image_name_past_path_limit_case(),
-      {"ComponentLongerThanAFileSystemNameIsSkipped",
-       build_archive({file(std::string(256, 'n'), bytes_of("x")), file("kept", bytes_of("k"))}),
-       "kept\n", "{archive}: entry 0: output path has a name longer than 255 bytes, skipped\n",
-       255},
-      {"LevelLongerThanAFileSystemNameIsSkipped",
-       build_archive({push(std::string(300, 'd')), file("x", bytes_of("x")), pop(),
-                      file("kept", bytes_of("k"))}),
-       "kept\n", "{archive}: entry 1: output path has a name longer than 255 bytes, skipped\n",
-       255},
-      {"ImageNameMadeLongerThanAFileSystemNameIsSkipped",
-       build_archive(
-           {file(std::string(250, 'n') + ".dat", placed_image(1, 2)), file("kept", bytes_of("k"))}),
-       "kept\n",
-       "{archive}: entry 0 as +x1y2.bmp: output path has a name longer than 255 bytes, skipped\n",
-       255},
-      {"SetMemberNamesPastTheLimitAreSkippedOneByOne",
-       build_archive({file(std::string(251, 'n') + ".dat",
-                           composition_record({placed_image(0, 0), placed_image(3, 4)})),
-                      file("kept", bytes_of("k"))}),
-       "kept\n",
-       "{archive}: entry 0 as +000.bmp: output path has a name longer than 255 bytes, skipped\n"
-       "{archive}: entry 0 as +001+x3y4.bmp: output path has a name longer than 255 bytes, "
-       "skipped\n",
-       255},
-      {"ImagesBecomeBmpFiles", menu_archive(small_image(1, 1)),
-       "menu/\nmenu/icons+000.bmp\nmenu/icons+001.bmp\nmenu/icons+002.bmp\nmenu/logo.bmp\n"
-       "readme.txt\n",
-       "", 0},
-      {"FailedSetMemberLeavesTheOthersAndTheRawEntry",
-       menu_archive(graphics_record_raw(1, 1, 7, 0, ByteVector(4, 0))),
-       "menu/\nmenu/icons+000.bmp\nmenu/icons+002.bmp\nmenu/icons.dat\nmenu/logo.bmp\n"
-       "readme.txt\n",
-       "menu/icons: failed to extract entry 1\n", 0},
-      {"DeclinedImageIsWrittenRaw",
-       build_archive({file("pic.dat", graphics_record_raw(1, 1, 1, 3, ByteVector(4, 0))),
-                      file("cut.dat", without_last_byte(small_image()))}),
-       "cut.dat\npic.dat\n", "", 0},
-      {"ImageNamesAreMappedToo",
-       build_archive({push("\x89\xe6\x91\x9c"),                                      // 画像
-                      file("\x83\x7b\x83\x5e\x83\x93.dat", small_image()), pop()}),  // ボタン
-       "画像/\n画像/ボタン.bmp\n", "", 0},
-      // Shift-JIS names come out in UTF-8; 0x5C as a second byte splits nothing.
-      {"ShiftJisNamesBecomeUtf8",
-       build_archive({push("\x83\x65\x83\x4c\x83\x58\x83\x67"),             // テキスト
-                      file("\x83\x5c\x83\x74\x83\x67.txt", bytes_of("s")),  // ソフト.txt
-                      file("\xb6\xc5\\\x95\x5c.txt", bytes_of("k")),        // ｶﾅ\表.txt
-                      pop()}),
-       "テキスト/\nテキスト/ソフト.txt\nテキスト/ｶﾅ/\nテキスト/ｶﾅ/表.txt\n", "", 0},
-      {"NamesThatDoNotDecodeKeepTheirBytes",
-       build_archive({push("ok\x80"), file("\x93\xfa\xa0.bin", bytes_of("r")), pop()}),
-       "ok\x80/\nok\x80/\x93\xfa\xa0.bin\n", "", 0},
+    {"SmallArchive", docs_archive(), "docs/\ndocs/readme.txt\n", "", 0},
+        {"EmptyTable", build_archive({}), "", "", 0},
+        {"EmptyTableAndNoNames", forge_archive(0, 16, {}, {}, {}), "", "", 0},
+        {"PopOnEmptyStackIsIgnored", build_archive({pop(), file("a.txt", bytes_of("a"))}),
+         "a.txt\n", "", 0},
+        {"PushedSeparatorsOpenSeveralLevelsAndOnePopClosesThem",
+         build_archive({push("a/b\\c"), file("x", bytes_of("x")), pop(), file("y", bytes_of("y"))}),
+         "a/\na/b/\na/b/c/\na/b/c/x\ny\n", "", 0},
+        {"MarkersAloneCreateNothing",
+         build_archive({push("a"), push("b"), pop(), pop(), push("c")}), "", "", 0},
+        {"EmptyLevelBelowTheFirstIsHarmless",
+         build_archive({push("a"), push(""), file("x", bytes_of("x"))}), "a/\na/x\n", "", 0},
+        {"EmptyFirstLevelIsReducedToRelative",
+         build_archive({push(""), file("x", bytes_of("x")), file("y", bytes_of("y"))}), "x\ny\n",
+         "/x: absolute path, extracted below the working directory as x (further absolute paths "
+         "likewise)\n",
+         0},
+        {"DrivePrefixesAreRemoved", build_archive({file("C:\\Windows\\evil.dll", bytes_of("x"))}),
+         "Windows/\nWindows/evil.dll\n",
+         "C:/Windows/evil.dll: absolute path, extracted below the working directory as "
+         "Windows/evil.dll (further absolute paths likewise)\n",
+         0},
+        {"ParentReferencesAreSkippedAndTheRunGoesOn",
+         build_archive({file("../escape.txt", bytes_of("x")), push("a\\.."),
+                        file("b", bytes_of("b")), pop(), file("kept.txt", bytes_of("k"))}),
+         "kept.txt\n",
+         "../escape.txt: path leads outside the working directory, skipped\n"
+         "a/../b: path leads outside the working directory, skipped\n",
+         kExitFailure},
+        {"ZeroSizeFile", build_archive({file("empty", {})}), "empty\n", "", 0},
+        {"LaterEntryReplacesEarlier",
+         build_archive({file("same", bytes_of("first")), file("same", bytes_of("2nd"))}), "same\n",
+         "", 0},
+        {"BackslashInFileNameMakesDirectories", build_archive({file("a\\b\\c.txt", bytes_of("c"))}),
+         "a/\na/b/\na/b/c.txt\n", "", 0},
+        {"EmptyNameAtTopLevelCannotBeOpened",
+         build_archive(
+             {file("first", bytes_of("1")), file("", bytes_of("x")), file("never", bytes_of("n"))}),
+         "first\n", "Could not open  (No such file or directory)\n", kExitFailure},
+        {"EmptyNameInDirectoryCannotBeOpened",
+         build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}),
+         "docs/\n", "Could not open docs/ (Is a directory)\n", kExitFailure},
+        {"ShorterThanHeader", bytes_of("short"), "",
+         "{archive}: not an archive: shorter than the 16-byte header\n", kExitFailure},
+        {"TableRunsPastEnd", forge_archive(2, 16, {}, {{0, 0, 0}}, {}), "",
+         "{archive}: not an archive: the entry table runs past the end of the file\n",
+         kExitFailure},
+        {"TableOffsetPastEnd", forge_archive(0, 0xFFFFFFFF, {}, {}, {}), "",
+         "{archive}: not an archive: the entry table runs past the end of the file\n",
+         kExitFailure},
+        {"NameOutsideBlock",
+         with_name_offset(build_archive({file("a", bytes_of("a")), file("b", bytes_of("b"))}), 0,
+                          1000),
+         "b\n", "{archive}: entry 0: name lies outside the name block, skipped\n", kExitFailure},
+        {"NameWithoutEnd", forge_archive(1, 16, {}, {{0, 0, 0}}, bytes_of("abc")), "",
+         "{archive}: entry 0: name has no end inside the name block, skipped\n", kExitFailure},
+        {"DataPastEnd", forge_archive(2, 16, {}, {{0, 0, 1000}, {2, 0, 4}}, bytes_of("a\0b\0"sv)),
+         "b\n", "a: data run past the end of the archive, skipped\n", kExitFailure},
+        {"DataEndOverflows32Bits",
+         forge_archive(2, 16, {}, {{0, 0xFFFFFFF0, 0x20}, {2, 0, 4}}, bytes_of("a\0b\0"sv)), "b\n",
+         "a: data run past the end of the archive, skipped\n", kExitFailure},
+        {"ZeroSizeEntryPastEnd", forge_archive(1, 16, {}, {{0, 5000, 0}}, bytes_of("a\0"sv)), "",
+         "a: data run past the end of the archive, skipped\n", kExitFailure},
+        {"OutputPathTooLong",
+         build_archive({push(long_name), file(long_name, bytes_of("x")), pop(),
+                        file("short", bytes_of("s"))}),
+         "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n",
+         kExitFailure},
+        deep_stack_case(), image_name_past_path_limit_case(),
+        {"ComponentLongerThanAFileSystemNameIsSkipped",
+         build_archive({file(std::string(256, 'n'), bytes_of("x")), file("kept", bytes_of("k"))}),
+         "kept\n", "{archive}: entry 0: output path has a name longer than 255 bytes, skipped\n",
+         kExitFailure},
+        {"LevelLongerThanAFileSystemNameIsSkipped",
+         build_archive({push(std::string(300, 'd')), file("x", bytes_of("x")), pop(),
+                        file("kept", bytes_of("k"))}),
+         "kept\n", "{archive}: entry 1: output path has a name longer than 255 bytes, skipped\n",
+         kExitFailure},
+        {"ImageNameMadeLongerThanAFileSystemNameIsSkipped",
+         build_archive({file(std::string(250, 'n') + ".dat", placed_image(1, 2)),
+                        file("kept", bytes_of("k"))}),
+         "kept\n",
+         "{archive}: entry 0 as +x1y2.bmp: output path has a name longer than 255 bytes, skipped\n",
+         kExitFailure},
+        {"SetMemberNamesPastTheLimitAreSkippedOneByOne",
+         build_archive({file(std::string(251, 'n') + ".dat",
+                             composition_record({placed_image(0, 0), placed_image(3, 4)})),
+                        file("kept", bytes_of("k"))}),
+         "kept\n",
+         "{archive}: entry 0 as +000.bmp: output path has a name longer than 255 bytes, skipped\n"
+         "{archive}: entry 0 as +001+x3y4.bmp: output path has a name longer than 255 bytes, "
+         "skipped\n",
+         kExitFailure},
+        {"ImagesBecomeBmpFiles", menu_archive(small_image(1, 1)),
+         "menu/\nmenu/icons+000.bmp\nmenu/icons+001.bmp\nmenu/icons+002.bmp\nmenu/logo.bmp\n"
+         "readme.txt\n",
+         "", 0},
+        {"FailedSetMemberLeavesTheOthersAndTheRawEntry",
+         menu_archive(graphics_record_raw(1, 1, 7, 0, ByteVector(4, 0))),
+         "menu/\nmenu/icons+000.bmp\nmenu/icons+002.bmp\nmenu/icons.dat\nmenu/logo.bmp\n"
+         "readme.txt\n",
+         "menu/icons: failed to extract entry 1\n", 0},
+        {"DeclinedImageIsWrittenRaw",
+         build_archive({file("pic.dat", graphics_record_raw(1, 1, 1, 3, ByteVector(4, 0))),
+                        file("cut.dat", without_last_byte(small_image()))}),
+         "cut.dat\npic.dat\n", "", 0},
+        {"ImageNamesAreMappedToo",
+         build_archive({push("\x89\xe6\x91\x9c"),                                      // 画像
+                        file("\x83\x7b\x83\x5e\x83\x93.dat", small_image()), pop()}),  // ボタン
+         "画像/\n画像/ボタン.bmp\n", "", 0},
+        // Shift-JIS names come out in UTF-8; 0x5C as a second byte splits nothing.
+        {"ShiftJisNamesBecomeUtf8",
+         build_archive({push("\x83\x65\x83\x4c\x83\x58\x83\x67"),             // テキスト
+                        file("\x83\x5c\x83\x74\x83\x67.txt", bytes_of("s")),  // ソフト.txt
+                        file("\xb6\xc5\\\x95\x5c.txt", bytes_of("k")),        // ｶﾅ\表.txt
+                        pop()}),
+         "テキスト/\nテキスト/ソフト.txt\nテキスト/ｶﾅ/\nテキスト/ｶﾅ/表.txt\n", "", 0},
+#if defined(_WIN32)
+        // Windows names are UTF-16: each byte becomes the character of its value.
+        {"NamesThatDoNotDecodeKeepTheirBytes",
+         build_archive({push("ok\x80"), file("\x93\xfa\xa0.bin", bytes_of("r")), pop()}),
+         "ok\u0080/\nok\u0080/\u0093\u00fa\u00a0.bin\n", "", 0},
+#else
+        {"NamesThatDoNotDecodeKeepTheirBytes",
+         build_archive({push("ok\x80"), file("\x93\xfa\xa0.bin", bytes_of("r")), pop()}),
+         "ok\x80/\nok\x80/\x93\xfa\xa0.bin\n", "", 0},
+#endif
   };
 }
 
@@ -286,7 +309,7 @@ TEST(ExtractionCliArguments, WrongCountPrintsBannerAndUsage) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"a.qvx", "b.qvx"}}) {
     auto result = run_quarvel(arguments, output.str());
-    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.status, kExitFailure);
     EXPECT_EQ(result.errors, "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
                                  " <input.qvx>\n");
     EXPECT_EQ(output.listing(), "");
@@ -296,11 +319,31 @@ TEST(ExtractionCliArguments, WrongCountPrintsBannerAndUsage) {
 TEST(ExtractionCliArguments, MissingArchiveIsNamed) {
   TempDir output;
   auto result = run_quarvel({"missing.qvx"}, output.str());
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(result.errors, "Could not open missing.qvx (No such file or directory)\n");
   EXPECT_EQ(output.listing(), "");
 }
 
+#if defined(_WIN32)
+TEST(ExtractionCliArguments, CygwinFormsReachTheOpenAsDrivePaths) {
+  TempDir output;
+  output.write("data.qvx", docs_archive());
+  // C:/users/... as /cygdrive/C/users/... and as /C/users/...
+  const std::string full = output.str() + "/data.qvx";
+  ASSERT_EQ(full.substr(1, 2), ":/") << full;
+  const std::string drive(1, full[0]);
+  const std::string rest = full.substr(2);
+  for (const std::string& given : {"/cygdrive/" + drive + rest, "/" + drive + rest}) {
+    TempDir elsewhere;
+    auto result = run_quarvel({given}, elsewhere.str());
+    EXPECT_EQ(result.status, 0) << given << ": " << result.errors;
+    EXPECT_EQ(elsewhere.listing(), "docs/\ndocs/readme.txt\n") << given;
+  }
+  auto missing = run_quarvel({"/cygdrive/c/missing.txt"}, output.str());
+  EXPECT_EQ(missing.status, kExitFailure);
+  EXPECT_EQ(missing.errors, "Could not open c:/missing.txt (No such file or directory)\n");
+}
+#else
 TEST(ExtractionCliArguments, CygwinFormsAreOrdinaryPathsOnPosix) {
   TempDir output;
   std::filesystem::create_directories(output.path() / "c");
@@ -311,6 +354,68 @@ TEST(ExtractionCliArguments, CygwinFormsAreOrdinaryPathsOnPosix) {
   auto relative = run_quarvel({"c/data.qvx"}, output.str());
   EXPECT_EQ(relative.status, 0);
 }
+#endif
+
+#if defined(_WIN32)
+// Names that Windows would take for a device, a stream of another file or
+// another name: each skipped with its line, the rest extracted.
+TEST(ExtractionCliWindowsNames, NamesWindowsWouldNotStoreAreSkipped) {
+  TempDir input;
+  TempDir output;
+  input.write(
+      "a.qvx",
+      build_archive({file("CON", bytes_of("c")), push("docs"), file("nul.txt", bytes_of("n")),
+                     file("kept", bytes_of("k")), pop(), file("readme.txt:hidden", bytes_of("s")),
+                     file("dot.", bytes_of("d")), push("com1"), file("x", bytes_of("x")), pop(),
+                     file("last", bytes_of("l"))}));
+
+  auto result = run_quarvel({(input.path() / "a.qvx").string()}, output.str());
+
+  EXPECT_EQ(result.errors,
+            "CON: name is a device on Windows, skipped\n"
+            "docs/nul.txt: name is a device on Windows, skipped\n"
+            "readme.txt:hidden: name holds a character Windows does not allow, skipped\n"
+            "dot.: name ends in a dot or a space, which Windows drops, skipped\n"
+            "com1/x: name is a device on Windows, skipped\n");
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(output.listing(), "docs/\ndocs/kept\nlast\n");
+}
+
+// The archive's name comes from the wide command line and is opened with the
+// wide call, so characters outside the system's code page reach it; messages
+// name it in UTF-8, as on Linux.
+TEST(ExtractionCliWindowsNames, ArchiveNamedOutsideTheCodePageOpens) {
+  TempDir output;
+  const std::string name =
+      utf8_string(std::filesystem::path(u8"\u30a2\u30fc\u30ab\u30a4\u30d6.qvx"));
+  output.write(name, docs_archive());
+  output.write("short " + name, bytes_of("short"));
+
+  auto result = run_quarvel({name}, output.str());
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(output.read("docs/readme.txt"), sixteen_bytes());
+
+  auto refused = run_quarvel({"short " + name}, output.str());
+  EXPECT_EQ(refused.errors,
+            "short " + name + ": not an archive: shorter than the 16-byte header\n");
+  EXPECT_EQ(refused.status, kExitFailure);
+}
+
+// Past the classic 260 characters, paths are opened in their \\?\ form.
+TEST(ExtractionCliWindowsNames, PathsPastTheClassicLimitAreWritten) {
+  TempDir input;
+  TempDir output;
+  const std::string level(120, 'L');
+  input.write("a.qvx", build_archive({push(level), push(level), push(level),
+                                      file("deep.txt", bytes_of("deep")), pop(), pop(), pop()}));
+
+  auto result = run_quarvel({(input.path() / "a.qvx").string()}, output.str());
+
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(output.read(level + "/" + level + "/" + level + "/deep.txt"), bytes_of("deep"));
+}
+#endif
 
 TEST(ExtractionCliFiles, SmallArchiveContentsAreExact) {
   TempDir output;
@@ -368,7 +473,21 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
   *out << c.name;
 }
 
+// A device that is always full, a file-size limit and directory permissions
+// that bind the writer are POSIX things: Windows has none of them (its
+// read-only attribute does not keep new files out of a directory).
+bool posix_only(std::string& why) {
+#if defined(_WIN32)
+  why = "Windows has no such fault to bring about";
+  return false;
+#else
+  static_cast<void>(why);
+  return true;
+#endif
+}
+
 bool full_disk_at(const TempDir& output, const char* name, std::string& why) {
+  if (!posix_only(why)) return false;
   if (!std::filesystem::exists("/dev/full")) {
     why = "this host has no /dev/full";
     return false;
@@ -395,7 +514,7 @@ TEST_P(ExtractionCliFault, StopsTheRunKeepingEarlierOutput) {
 
   const testing_support::ProgramResult result = run_wrapped(c.wrapper, output);
 
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(result.errors, c.errors);
   EXPECT_EQ(output.read("first"), bytes_of("1"));
   EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
@@ -404,9 +523,28 @@ TEST_P(ExtractionCliFault, StopsTheRunKeepingEarlierOutput) {
 // Root writes into read-only directories unless it gives up the capability
 // to override permissions, which setpriv does for the run.
 std::string without_root_rights() {
+#if defined(_WIN32)
+  return "";
+#else
   return geteuid() == 0
              ? "exec /usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search \"$0\" \"$@\""
              : "";
+#endif
+}
+
+bool read_only_directory(const TempDir& output, std::string& why) {
+#if defined(_WIN32)
+  static_cast<void>(output);
+  return posix_only(why);
+#else
+  if (geteuid() == 0 && !std::filesystem::exists("/usr/bin/setpriv")) {
+    why = "root, and no setpriv to drop rights";
+    return false;
+  }
+  std::filesystem::create_directories(output.path() / "locked");
+  chmod((output.path() / "locked").c_str(), 0555);
+  return true;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -430,29 +568,22 @@ INSTANTIATE_TEST_SUITE_P(
                     // A file-size limit refuses the write part-way, as a disk that fills up
                     // does (the signal it would send is ignored, as a shell's trap leaves it).
                     FaultCase{"FileSizeLimit", file("big", ByteVector(4096, 'b')),
-                              [](const TempDir&, std::string&) { return true; },
+                              [](const TempDir&, std::string& why) { return posix_only(why); },
                               "Could not write big (File too large)\n",
                               "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\""},
-                    FaultCase{
-                        "ReadOnlyDirectory", file("locked/x", bytes_of("x")),
-                        [](const TempDir& output, std::string& why) {
-                          if (geteuid() == 0 && !std::filesystem::exists("/usr/bin/setpriv")) {
-                            why = "root, and no setpriv to drop rights";
-                            return false;
-                          }
-                          std::filesystem::create_directories(output.path() / "locked");
-                          chmod((output.path() / "locked").c_str(), 0555);
-                          return true;
-                        },
-                        "Could not open locked/x (Permission denied)\n", without_root_rights()}),
+                    FaultCase{"ReadOnlyDirectory", file("locked/x", bytes_of("x")),
+                              read_only_directory, "Could not open locked/x (Permission denied)\n",
+                              without_root_rights()}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
+#if !defined(_WIN32)
 TEST(ExtractionCliFaults, FileSizeLimitLeavesWhatFitted) {
   TempDir output;
   output.write("a.qvx", build_archive({file("big", ByteVector(4096, 'b'))}));
   run_wrapped("ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", output);
   EXPECT_EQ(output.read("big").size(), 2048u);
 }
+#endif
 
 }  // namespace
 }  // namespace quarvel

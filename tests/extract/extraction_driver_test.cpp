@@ -299,6 +299,9 @@ TEST(ExtractionDriverTest, ArchiveCutShortOnDiskStopsTheRunWithoutGarbage) {
 TEST(ExtractionDriverTest, ArchiveRemovedFromItsDirectoryIsStillReadWhole) {
   // A POSIX host keeps an open file readable after its name is gone, so the
   // run goes on with the archive it opened.
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows refuses to remove a file that a program has open";
+#endif
   TempDir temp;
   temp.write("archive.qvx", three_files());
   const auto archive = temp.path() / "archive.qvx";
@@ -383,6 +386,7 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   // pixel array was made, whose pages are touched only where planes reach.
   // The run must not clear 4 GiB for either of them: the peak memory of
   // the binary shows it.
+  if (sizeof(void*) < 8) GTEST_SKIP() << "a 32-bit process has no room for such a pixel array";
   const ByteVector stored = graphics_record_raw(32767, 32767, 0, 0, ByteVector(64, 7));
   const ByteVector broken_planes =
       graphics_record_raw(32767, 32767, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});

@@ -86,5 +86,62 @@ INSTANTIATE_TEST_SUITE_P(
                                   }()}),
     [](const testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
 
+// The rules of a Windows host, which hold on every host: names the file
+// system would take for a device, a stream of another file or another name.
+struct WindowsPlacementCase {
+  const char* name;
+  std::string path;
+  std::optional<SkipReason> skip;
+  std::string host_path;
+};
+
+void PrintTo(const WindowsPlacementCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PlaceOutputUnderWindowsRulesTest : public testing::TestWithParam<WindowsPlacementCase> {};
+
+TEST_P(PlaceOutputUnderWindowsRulesTest, SkipsWhatWindowsWouldNotStoreAsNamed) {
+  const WindowsPlacementCase& c = GetParam();
+  const OutputPlacement placement = place_output(c.path, host::NameRules::windows);
+  EXPECT_EQ(placement.skip, c.skip);
+  EXPECT_EQ(placement.host_path, c.host_path);
+  // A POSIX host stores all of these as named.
+  if (c.skip && *c.skip != SkipReason::leaves_working_directory) {
+    EXPECT_EQ(place_output(c.path, host::NameRules::posix).skip, std::nullopt);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PlaceOutputUnderWindowsRulesTest,
+    testing::Values(
+        WindowsPlacementCase{"PlainPath", "docs\\readme.txt", std::nullopt, "docs/readme.txt"},
+        WindowsPlacementCase{"DeviceName", "CON", SkipReason::windows_device_name, "CON"},
+        WindowsPlacementCase{"DeviceWithExtensionInADirectory", "docs\\aux.txt",
+                             SkipReason::windows_device_name, "docs/aux.txt"},
+        WindowsPlacementCase{"DeviceAsADirectory", "lpt1\\x.bin", SkipReason::windows_device_name,
+                             "lpt1/x.bin"},
+        WindowsPlacementCase{"AlternateDataStream", "readme.txt:hidden",
+                             SkipReason::windows_reserved_character, "readme.txt:hidden"},
+        WindowsPlacementCase{"ReservedCharacter", "a\\b?.txt",
+                             SkipReason::windows_reserved_character, "a/b?.txt"},
+        WindowsPlacementCase{"TrailingDot", "name.\\x", SkipReason::windows_trailing_dot_or_space,
+                             "name./x"},
+        WindowsPlacementCase{"TrailingSpace", "x\\name ", SkipReason::windows_trailing_dot_or_space,
+                             "x/name "},
+        // The drive prefix goes first, so its colon is no stream.
+        WindowsPlacementCase{"DrivePrefixIsReducedNotSkipped", "C:\\x\\y", std::nullopt, "x/y"},
+        // Containment decides before the names do.
+        WindowsPlacementCase{"ParentReferenceStillLeaves", "con\\..\\x",
+                             SkipReason::leaves_working_directory, "con/../x"},
+        // ポ ends in 0x7C, the byte of "|", which the decoded name does not hold.
+        WindowsPlacementCase{"SecondByteLikeAPipe", "\x83\x7C.txt", std::nullopt, utf8(u8"ポ.txt")},
+        // A name that is no CP932 is Latin-1 there, and its "|" is one.
+        WindowsPlacementCase{"PipeInANameThatDoesNotDecode", "\x80|x",
+                             SkipReason::windows_reserved_character, "\u0080|x"}),
+    [](const testing::TestParamInfo<WindowsPlacementCase>& row) {
+      return std::string(row.param.name);
+    });
+
 }  // namespace
 }  // namespace quarvel

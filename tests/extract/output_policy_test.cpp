@@ -4,8 +4,11 @@
 #include "extract/output_policy.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -51,13 +54,17 @@ TEST_P(ArchiveIsNeverAnOutput, EntryNamedLikeTheArchiveIsSkipped) {
   dir.write("a.qvx", archive);
   if (GetParam().how == SecondName::hard_link)
     fs::create_hard_link(dir.path() / "a.qvx", dir.path() / "other.qvx");
-  if (GetParam().how == SecondName::symbolic_link)
-    fs::create_symlink("a.qvx", dir.path() / "other.qvx");
+  if (GetParam().how == SecondName::symbolic_link) {
+    std::error_code refused;
+    fs::create_symlink("a.qvx", dir.path() / "other.qvx", refused);
+    // Windows makes them only for some users, Wine not at all.
+    if (refused) GTEST_SKIP() << "no symbolic links here: " << refused.message();
+  }
 
   const ProgramResult result = run_quarvel({"a.qvx"}, dir.str());
 
   EXPECT_EQ(result.errors, entry_name + ": is the archive being extracted, skipped\n");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(dir.read("a.qvx"), archive);
   EXPECT_EQ(dir.read("first"), bytes_of("1"));
   EXPECT_EQ(dir.read("after"), bytes_of("2"));
@@ -80,7 +87,7 @@ TEST(ArchiveIsNeverAnOutputTest, ConvertedImageNamedLikeTheArchiveIsSkipped) {
   const ProgramResult result = run_quarvel({"logo.bmp"}, dir.str());
 
   EXPECT_EQ(result.errors, "logo.bmp: is the archive being extracted, skipped\n");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(dir.read("logo.bmp"), archive);
   EXPECT_EQ(dir.read("after"), bytes_of("2"));
 }
@@ -90,8 +97,13 @@ TEST(ArchiveIsNeverAnOutputTest, ReadOnlyArchiveIsRecognisedWhenTheOpenIsRefused
   const ByteVector archive =
       build_archive({file("a.qvx", bytes_of("overwrite")), file("after", bytes_of("2"))});
   dir.write("a.qvx", archive);
-  chmod((dir.path() / "a.qvx").c_str(), 0444);
+  fs::permissions(dir.path() / "a.qvx",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ProgramResult result;
+#if defined(_WIN32)
+  // The read-only attribute binds every user.
+  result = run_quarvel({"a.qvx"}, dir.str());
+#else
   if (geteuid() == 0) {
     // Root opens read-only files for writing unless it gives up the
     // capability to override permissions.
@@ -102,8 +114,9 @@ TEST(ArchiveIsNeverAnOutputTest, ReadOnlyArchiveIsRecognisedWhenTheOpenIsRefused
   } else {
     result = run_quarvel({"a.qvx"}, dir.str());
   }
+#endif
   EXPECT_EQ(result.errors, "a.qvx: is the archive being extracted, skipped\n");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(dir.read("a.qvx"), archive);
   EXPECT_EQ(dir.read("after"), bytes_of("2"));
 }
@@ -131,6 +144,11 @@ class ArchiveDecidedAllocations : public testing::Test {
     if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
       GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
     }
+#if defined(_WIN32)
+    // A job object's memory limit would stand in for it; Wine does not
+    // enforce one, so it could not be seen to work.
+    GTEST_SKIP() << "the memory limit is a POSIX shell's ulimit";
+#endif
     archive_ = (input_.path() / "a.qvx").string();
   }
 
@@ -147,7 +165,7 @@ TEST_F(ArchiveDecidedAllocations, NamesLargerThanMemoryEndTheRunWithAMessage) {
   const ProgramResult result = run_with_memory_limit(archive_, output_);
 
   EXPECT_EQ(result.errors, archive_ + ": not enough memory to hold the entry names\n");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(output_.listing(), "");
 }
 
@@ -168,7 +186,7 @@ TEST_F(ArchiveDecidedAllocations, ImageEntryLargerThanMemoryIsSkipped) {
   const ProgramResult result = run_with_memory_limit(archive_, output_);
 
   EXPECT_EQ(result.errors, "big: not enough memory to hold the entry, skipped\n");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(output_.listing(), "after\n");
   EXPECT_EQ(output_.read("after"), bytes_of("x"));
 }
@@ -211,7 +229,7 @@ TEST_F(ArchiveDecidedAllocations, PixelArrayLargerThanMemoryIsSkipped) {
   const ProgramResult result = run_with_memory_limit(archive_, output_);
 
   EXPECT_EQ(result.errors, "pic.bmp: not enough memory to convert the image, skipped\n");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(output_.listing(), "after\n");
 }
 

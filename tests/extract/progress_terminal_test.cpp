@@ -2,6 +2,9 @@
 // real pseudo-terminal, and for contrast on a pipe. A run is made long, on any
 // machine, by holding the program's first message: the terminal's output is
 // suspended (as Ctrl-S does) or the pipe is full until two seconds have gone.
+// Pseudo-terminals are POSIX: a Windows console cannot be driven this way
+// (and Wine's console is none a test could read back).
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -155,3 +158,4 @@ TEST(ProgressTerminal, NeverOnAPipe) {
 
 }  // namespace
 }  // namespace quarvel
+#endif

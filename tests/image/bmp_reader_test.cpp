@@ -146,7 +146,9 @@ TEST_P(BmpReaderCase, DecodesTheBytes) {
   expect_delivered(image, palette_count, palette);
   // Decoding costs the delivered array and nothing more (an empty one is
   // asked for as one byte): no second array for top-down rows or expansion.
-  EXPECT_LE(allocated, std::max<std::uint64_t>(image.length, 1));
+  if (testing_support::AllocationTally::available()) {
+    EXPECT_LE(allocated, std::max<std::uint64_t>(image.length, 1));
+  }
 }
 
 TEST_P(BmpReaderCase, ReadsTheFile) {
@@ -279,7 +281,9 @@ TEST_P(BmpReaderRefusal, SaysWhyAndDeliversNothing) {
   // Sizes are believed only once the file is known to hold the bytes they
   // describe: a refused file, however large the image it claims, costs no
   // allocation at all.
-  EXPECT_EQ(tally.bytes(), 0u);
+  if (testing_support::AllocationTally::available()) {
+    EXPECT_EQ(tally.bytes(), 0u);
+  }
   EXPECT_EQ(result.problem, c.problem) << bmp_problem_text(result);
   EXPECT_EQ(result.value, c.value);
   EXPECT_EQ(image.pixels, nullptr);

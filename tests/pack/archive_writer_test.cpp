@@ -22,7 +22,7 @@ PackedEntry from_original(std::uint32_t name_offset, std::uint32_t offset, std::
 
 ByteVector written(const ArchiveLayout& layout, const ByteVector& original) {
   TempDir dir;
-  const std::string path = (dir.path() / "out.qvx").string();
+  const std::string path = testing_support::utf8_string(dir.path() / "out.qvx");
   {
     ReplacingOutput output(host::file_system(), path);
     write_archive(

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support_lib/run_program.h"
@@ -27,7 +28,7 @@ using namespace testkit;
 namespace fs = std::filesystem;
 
 void put(const TempDir& dir, const std::string& relative, const ByteVector& bytes) {
-  fs::create_directories((dir.path() / relative).parent_path());
+  fs::create_directories((dir.path() / testing_support::utf8_path(relative)).parent_path());
   dir.write(relative, bytes);
 }
 
@@ -58,9 +59,18 @@ class PackRefusal : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(PackRefusal, StopsBeforeOutputIsTouched) {
   const RefusalCase& c = GetParam();
+#if defined(_WIN32)
+  // Windows names are UTF-16, and a backslash separates its directories:
+  // neither of these trees can be made there.
+  const std::string_view name = c.name;
+  if (name == "bytes_that_read_as_cp932" || name == "backslash_in_a_name") {
+    GTEST_SKIP() << "no such file name on Windows";
+  }
+#endif
   TempDir dir;
   put(dir, "out.qvx", bytes_of("what was there"));
   c.setup(dir);
+  if (IsSkipped()) return;
   std::vector<std::string> arguments;
   for (const std::string& argument : c.arguments)
     arguments.push_back(with_dir(argument, dir.str()));
@@ -99,38 +109,46 @@ std::vector<RefusalCase> refusal_cases() {
     };
   };
   return {
-      {"no_arguments", nothing, {}, usage(), 255},
-      {"one_path", nothing, {"{dir}/tree"}, usage(), 255},
-      {"three_paths", nothing, {"a", "b", "c"}, usage(), 255},
-      {"unknown_option", nothing, {"--fast", "{dir}/tree", "{dir}/out.qvx"}, usage(), 255},
+      {"no_arguments", nothing, {}, usage(), testing_support::kExitFailure},
+      {"one_path", nothing, {"{dir}/tree"}, usage(), testing_support::kExitFailure},
+      {"three_paths", nothing, {"a", "b", "c"}, usage(), testing_support::kExitFailure},
+      {"unknown_option",
+       nothing,
+       {"--fast", "{dir}/tree", "{dir}/out.qvx"},
+       usage(),
+       testing_support::kExitFailure},
       {"option_after_the_paths",
        nothing,
        {"{dir}/tree", "{dir}/out.qvx", "--images"},
        usage(),
-       255},
-      {"like_without_original", nothing, {"--like"}, usage(), 255},
-      {"add_without_like", nothing, {"--add", "{dir}/tree", "{dir}/out.qvx"}, usage(), 255},
+       testing_support::kExitFailure},
+      {"like_without_original", nothing, {"--like"}, usage(), testing_support::kExitFailure},
+      {"add_without_like",
+       nothing,
+       {"--add", "{dir}/tree", "{dir}/out.qvx"},
+       usage(),
+       testing_support::kExitFailure},
       {"tree_missing",
        nothing,
        {"{dir}/tree", "{dir}/out.qvx"},
        "Could not open {dir}/tree (not a directory)\n",
-       255},
+       testing_support::kExitFailure},
       {"name_not_in_cp932",
        tree_with("café.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/café.txt: name cannot be written in CP932, the archive's character set, "
        "refused\n",
-       255},
+       testing_support::kExitFailure},
       {"bytes_that_read_as_cp932",
        tree_with("\x82\xa0.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/\x82\xa0.txt: extraction would write it as あ.txt, refused\n",
-       255},
+       testing_support::kExitFailure},
       {"backslash_in_a_name",
        tree_with("a\\b.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/a\\b.txt: extraction would write it as a/b.txt, refused\n",
-       255},
+       testing_support::kExitFailure},
       {"empty_directory",
        [](const TempDir& dir) {
          put(dir, "tree/kept.txt", bytes_of("x"));
@@ -139,37 +157,40 @@ std::vector<RefusalCase> refusal_cases() {
        {"{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/hollow: empty directory, which extraction cannot recreate (an archive holds "
        "only files), refused\n",
-       255},
+       testing_support::kExitFailure},
       {"file_holding_an_image_record",
        tree_with("looks_raw.bin", graphics_record(picture_image(2, 2, 1, 0, 1))),
        {"{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/looks_raw.bin: holds an engine image record, which extraction would convert, "
        "refused\n",
-       255},
+       testing_support::kExitFailure},
       {"symbolic_link",
        [](const TempDir& dir) {
          fs::create_directories(dir.path() / "tree");
-         fs::create_symlink("/etc/passwd", dir.path() / "tree/link");
+         std::error_code refused;
+         fs::create_symlink("/etc/passwd", dir.path() / "tree/link", refused);
+         // Windows makes them only for some users, Wine not at all.
+         if (refused) GTEST_SKIP() << "no symbolic links here: " << refused.message();
        },
        {"{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/link: not a regular file or directory, refused\n",
-       255},
+       testing_support::kExitFailure},
       {"like_bmp_of_another_depth",
        like_with("pic.bmp", bmp_file(4, 3, 32, ByteVector(48, 7))),
        {"--like", "{dir}/a.qvx", "{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/pic.bmp: a 32-bit BMP, and the image it replaces needs a 24-bit one, "
        "refused\n",
-       255},
+       testing_support::kExitFailure},
       {"like_bmp_that_is_no_bmp",
        like_with("pic.bmp", bytes_of("not a picture")),
        {"--like", "{dir}/a.qvx", "{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/pic.bmp: not a BMP file (it does not start with BM), refused\n",
-       255},
+       testing_support::kExitFailure},
       {"output_directory_missing",
        tree_with("a.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/nowhere/out.qvx"},
        "Could not open {dir}/nowhere/out.qvx (No such file or directory)\n",
-       255},
+       testing_support::kExitFailure},
       {"output_is_a_directory",
        [](const TempDir& dir) {
          put(dir, "tree/a.txt", bytes_of("x"));
@@ -177,7 +198,7 @@ std::vector<RefusalCase> refusal_cases() {
        },
        {"{dir}/tree", "{dir}/taken"},
        "Could not write {dir}/taken (Is a directory)\n",
-       255},
+       testing_support::kExitFailure},
       {"like_original_not_an_archive",
        [](const TempDir& dir) {
          put(dir, "a.qvx", bytes_of("short"));
@@ -185,7 +206,7 @@ std::vector<RefusalCase> refusal_cases() {
        },
        {"--like", "{dir}/a.qvx", "{dir}/tree", "{dir}/out.qvx"},
        "{dir}/a.qvx: not an archive: shorter than the 16-byte header\n",
-       255},
+       testing_support::kExitFailure},
   };
 }
 
@@ -195,6 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Refusals, PackRefusal, testing::ValuesIn(refusal_cases(
                          });
 
 TEST(PackLimits, MoreThan65535EntriesAreRefused) {
+  if (testing_support::running_under_wine()) {
+    GTEST_SKIP() << "65,536 files take minutes to make under Wine";
+  }
   TempDir dir;
   // 65,536 file entries: one directory of as many empty files.
   fs::create_directories(dir.path() / "tree");
@@ -206,7 +230,7 @@ TEST(PackLimits, MoreThan65535EntriesAreRefused) {
   EXPECT_EQ(result.errors, dir.str() +
                                "/out.qvx: too many entries for an archive (65536, at most "
                                "65535, markers included)\n");
-  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_FALSE(fs::exists(dir.path() / "out.qvx"));
 }
 
@@ -231,10 +255,10 @@ TEST(Companions, ListingAMalformedArchiveGivesExtractionsLineAndStatus) {
   const ProgramResult extracted = run_quarvel({dir.str() + "/bad.qvx"}, dir.str());
   EXPECT_EQ(listed.errors, extracted.errors);
   EXPECT_EQ(listed.status, extracted.status);
-  EXPECT_EQ(listed.status, 255);
+  EXPECT_EQ(listed.status, testing_support::kExitFailure);
   EXPECT_EQ(listed.output, "");
   const ProgramResult wrong = run_quarvel_list({}, dir.str());
-  EXPECT_EQ(wrong.status, 255);
+  EXPECT_EQ(wrong.status, testing_support::kExitFailure);
   EXPECT_EQ(wrong.errors, std::string("usage: ") + QUARVEL_LIST_BINARY + " <input.qvx>\n");
 }
 

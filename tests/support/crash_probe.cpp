@@ -4,10 +4,16 @@
 // function that will, on standard output: the crash line must point into it.
 // Its exit handler and static destructor announce themselves on standard
 // error, where a crash must leave nothing but its one line.
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <float.h>
+#include <io.h>
+#else
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cfenv>
 #include <cinttypes>
@@ -72,8 +78,12 @@ void exit_marker() {
 }
 
 [[gnu::noinline]] void float_divide_by_zero() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) || defined(_WIN32)
+#if defined(_WIN32)
+  _controlfp(_MCW_EM & ~static_cast<unsigned>(_EM_ZERODIVIDE), _MCW_EM);
+#else
   feenableexcept(FE_DIVBYZERO);
+#endif
   volatile double dividend = 1;
   volatile double divisor = 0;
   double_sink = dividend / divisor;
@@ -83,6 +93,18 @@ void exit_marker() {
 #endif
 }
 
+#if defined(_WIN32)
+// A page whose contents cannot be brought in (an in-page error) needs a
+// failing device or network share, and no process can send another a fault.
+[[noreturn]] void unsupported_here() {
+  std::puts("this fault cannot be brought about on Windows");
+  std::exit(kUnsupported);
+}
+
+[[gnu::noinline]] void bus_error() {
+  unsupported_here();
+}
+#else
 [[gnu::noinline]] void bus_error() {
   // A page mapped from an empty file has nothing behind it.
   std::FILE* empty = std::tmpfile();
@@ -92,6 +114,7 @@ void exit_marker() {
   if (page == MAP_FAILED) std::exit(kUnsupported);
   int_sink = *static_cast<volatile char*>(page);
 }
+#endif
 
 [[gnu::noinline]] void illegal_instruction() {
   __builtin_trap();
@@ -121,6 +144,17 @@ void exit_marker() {
   }
 }
 
+#if defined(_WIN32)
+// A thread's stack has a fixed size on Windows.
+void limit_stack_growth() {}
+
+[[gnu::noinline]] void sent_segmentation_fault() {
+  unsupported_here();
+}
+[[gnu::noinline]] void sent_arithmetic_fault() {
+  unsupported_here();
+}
+#else
 // Under an unlimited stack the overflow would first eat the machine's memory.
 void limit_stack_growth() {
   constexpr rlim_t kStackLimit = 8 * 1024 * 1024;
@@ -145,6 +179,7 @@ void limit_stack_growth() {
 [[gnu::noinline]] void sent_arithmetic_fault() {
   have_sent(SIGFPE);
 }
+#endif
 
 [[gnu::noinline]] void call_abort() {
   std::abort();
@@ -177,6 +212,10 @@ constexpr Trigger kTriggers[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The markers' line ends as the crash line has them, untranslated.
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   std::atexit(exit_marker);
   limit_stack_growth();
   if (argc != 2) return 2;

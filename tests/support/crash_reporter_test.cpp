@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <string_view>
 
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
@@ -83,6 +85,8 @@ struct LineCase {
   std::uint32_t code;
   std::uint64_t address;
   const char* line;
+  // A 32-bit build's line: the address as its pointer holds it, eight digits.
+  const char* line32;
 };
 
 void PrintTo(const LineCase& row, std::ostream* out) {
@@ -101,24 +105,29 @@ std::string exact_pattern(const std::string& text) {
 class CrashFilterTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(CrashFilterTest, PrintsTheLineAndEndsWithTheCrashStatus) {
-  if (sizeof(std::uintptr_t) != 8) GTEST_SKIP() << "the rows spell out 64-bit addresses";
   const LineCase& c = GetParam();
+  const char* line = sizeof(std::uintptr_t) == 8 ? c.line : c.line32;
   EXPECT_EXIT(crash_filter(c.code, static_cast<std::uintptr_t>(c.address)),
-              testing::ExitedWithCode(254), exact_pattern(c.line));
+              testing::ExitedWithCode(testing_support::kExitCrash), exact_pattern(line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CrashFilterTest,
     testing::Values(
         LineCase{0x00000006, 0x1,
-                 "Unhandled exception 0x00000006 at 0x0000000000000001 (Unknown exception)\n"},
+                 "Unhandled exception 0x00000006 at 0x0000000000000001 (Unknown exception)\n",
+                 "Unhandled exception 0x00000006 at 0x00000001 (Unknown exception)\n"},
         LineCase{0xC0000005, 0xFEDCBA9876543210,
                  "Unhandled exception 0xC0000005 at 0xFEDCBA9876543210 "
-                 "(EXCEPTION_ACCESS_VIOLATION)\n"},
+                 "(EXCEPTION_ACCESS_VIOLATION)\n",
+                 "Unhandled exception 0xC0000005 at 0x76543210 (EXCEPTION_ACCESS_VIOLATION)\n"},
         LineCase{0xE06D7363, 0x0,
-                 "Unhandled exception 0xE06D7363 at 0x0000000000000000 (C++ exception)\n"},
+                 "Unhandled exception 0xE06D7363 at 0x0000000000000000 (C++ exception)\n",
+                 "Unhandled exception 0xE06D7363 at 0x00000000 (C++ exception)\n"},
         LineCase{0xC0000025, 0xFFFFFFFFFFFFFFFF,
                  "Unhandled exception 0xC0000025 at 0xFFFFFFFFFFFFFFFF "
+                 "(EXCEPTION_NONCONTINUABLE_EXCEPTION)\n",
+                 "Unhandled exception 0xC0000025 at 0xFFFFFFFF "
                  "(EXCEPTION_NONCONTINUABLE_EXCEPTION)\n"}),
     [](const testing::TestParamInfo<LineCase>& row) { return "Code" + hex8(row.param.code); });
 
@@ -147,9 +156,13 @@ class CrashProbeTest : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(CrashProbeTest, ReportsTheCrashAndEndsAtOnce) {
   const ProbeCase& c = GetParam();
+  if (sizeof(void*) == 8 && testing_support::running_under_wine() &&
+      std::string_view(c.trigger) == "stack-overflow") {
+    GTEST_SKIP() << "64-bit Wine ends a process whose stack overflowed without calling its filter";
+  }
   const ProgramResult result = run_probe(c.trigger);
   if (result.status == kProbeUnsupported) GTEST_SKIP() << result.output;
-  EXPECT_EQ(result.status, 254) << result.errors;
+  EXPECT_EQ(result.status, testing_support::kExitCrash) << result.errors;
 
   // The whole of standard error is the one complete line: exit handlers and
   // static destructors, which would announce themselves there, did not run.
@@ -184,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"sent-segmentation-fault", 0xC0000005, "EXCEPTION_ACCESS_VIOLATION", false},
         ProbeCase{"sent-arithmetic-fault", 0xC0000094, "EXCEPTION_INT_DIVIDE_BY_ZERO", false},
         // An abort has no code of its own: its signal number stands in.
-        ProbeCase{"abort", 0x00000006, "Unknown exception", false}),
+        ProbeCase{"abort", SIGABRT, "Unknown exception", false}),
     [](const testing::TestParamInfo<ProbeCase>& row) { return test_name(row.param.trigger); });
 
 // Without this the absence of the markers above would prove nothing.

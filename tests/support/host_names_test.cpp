@@ -19,6 +19,9 @@ struct HostName {
   const char* label;
   std::string archive;
   std::string host;
+  // Where a Windows host differs: components that do not decode become
+  // Latin-1 characters there instead of keeping their bytes.
+  std::string windows_host = host;
 };
 
 void PrintTo(const HostName& c, std::ostream* out) {
@@ -29,9 +32,11 @@ class ArchivePathToHostTest : public testing::TestWithParam<HostName> {};
 
 TEST_P(ArchivePathToHostTest, MapsSeparatorsAndNames) {
   const HostName& c = GetParam();
+  EXPECT_EQ(archive_path_to_host(c.archive, host::NameRules::posix), c.host);
+  EXPECT_EQ(archive_path_to_host(c.archive, host::NameRules::windows), c.windows_host);
+  const std::string& own = host::name_rules() == host::NameRules::windows ? c.windows_host : c.host;
   // A host that takes the archive's own names gets them unchanged.
-  const std::string expected = host::maps_archive_names() ? c.host : c.archive;
-  EXPECT_EQ(archive_path_to_host(c.archive), expected);
+  EXPECT_EQ(archive_path_to_host(c.archive), host::maps_archive_names() ? own : c.archive);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,23 +54,26 @@ INSTANTIATE_TEST_SUITE_P(
                     HostName{"UserDefinedArea", "\xF0\x40/\xF0\x41", utf8(u8"\uE000/\uE001")},
                     // 0xF0 starts a character of the code page but hides no separator in
                     // archive names: the backslash splits, and the lone byte stays.
-                    HostName{"F0BeforeBackslashSplits", "\xF0\x5C", "\xF0/"},
-                    HostName{"LoneF0ThenUserArea", "\xF0\\\xF0\x40", "\xF0/" + utf8(u8"\uE000")},
-                    // Components that do not decode keep every byte; the others still
-                    // decode.
+                    HostName{"F0BeforeBackslashSplits", "\xF0\x5C", "\xF0/", "\u00F0/"},
+                    HostName{"LoneF0ThenUserArea", "\xF0\\\xF0\x40", "\xF0/" + utf8(u8"\uE000"),
+                             "\u00F0/" + utf8(u8"\uE000")},
+                    // Components that do not decode keep every byte (Windows: as Latin-1
+                    // characters); the others still decode.
                     HostName{"UndecodableComponentKeepsItsBytes",
                              "\x80"
                              "abc\\d",
                              "\x80"
-                             "abc/d"},
+                             "abc/d",
+                             "\u0080abc/d"},
                     HostName{"SeveralUndecodableComponents", "ok\\\xA0\\\xFD\xFE\xFF\\end",
-                             "ok/\xA0/\xFD\xFE\xFF/end"},
+                             "ok/\xA0/\xFD\xFE\xFF/end", "ok/\u00A0/\u00FD\u00FE\u00FF/end"},
                     HostName{"UndecodableThenDecodable", "\x83\x41\xFF\\\x83\x41",
-                             "\x83\x41\xFF/" + utf8(u8"ア")},
-                    HostName{"LeadByteAtTheEnd", "dir\\\x83", "dir/\x83"},
+                             "\x83\x41\xFF/" + utf8(u8"ア"), "\u0083A\u00FF/" + utf8(u8"ア")},
+                    HostName{"LeadByteAtTheEnd", "dir\\\x83", "dir/\x83", "dir/\u0083"},
                     // The "/" behind a lead byte is inside the component, which then does
                     // not decode.
-                    HostName{"SlashBehindALeadByte", "\x83/x\\\x82\xA0", "\x83/x/" + utf8(u8"あ")}),
+                    HostName{"SlashBehindALeadByte", "\x83/x\\\x82\xA0", "\x83/x/" + utf8(u8"あ"),
+                             "\u0083/x/" + utf8(u8"あ")}),
     [](const testing::TestParamInfo<HostName>& row) { return std::string(row.param.label); });
 
 TEST(ArchivePathToHostTest, DirectoryMapsToAPrefixOfItsPath) {

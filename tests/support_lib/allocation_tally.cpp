@@ -14,7 +14,7 @@ namespace {
 // Trivial, so that reading it from inside malloc needs no allocation.
 thread_local AllocationTally* active_tally = nullptr;
 
-void note_request(std::size_t size) {
+[[maybe_unused]] void note_request(std::size_t size) {
   if (active_tally != nullptr) active_tally->record(size);
 }
 
@@ -43,6 +43,9 @@ void AllocationTally::record(std::size_t size) {
 extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t size) {
   quarvel::testing_support::note_request(size);
 }
+#elif defined(_WIN32)
+// The run-time's allocator lives in its DLL, out of reach of a definition
+// here: no tally (AllocationTally::available says so).
 #else
 // The C library's allocator under its own names; these definitions take the
 // place of its malloc, calloc and realloc for the whole binary.

@@ -15,8 +15,22 @@ class AllocationTally {
   AllocationTally(const AllocationTally&) = delete;
   AllocationTally& operator=(const AllocationTally&) = delete;
 
-  std::uint64_t bytes() const { return bytes_; }
-  std::uint64_t largest() const { return largest_; }
+  // Whether this build sees the heap's requests (not on Windows, whose
+  // run-time allocator is in a DLL); tests that need it skip without.
+  static constexpr bool available() {
+#if defined(_WIN32)
+    return false;
+#else
+    return true;
+#endif
+  }
+
+  std::uint64_t bytes() const {
+    return bytes_;
+  }
+  std::uint64_t largest() const {
+    return largest_;
+  }
 
   // Called by the allocator hooks; not for tests.
   void record(std::size_t size);

@@ -19,6 +19,7 @@ void keep(void* block) {
 }
 
 TEST(AllocationTally, SeesNewAndTheCAllocatorAndOnlyWhileAlive) {
+  if (!testing_support::AllocationTally::available()) GTEST_SKIP() << "no tally of the heap here";
   std::unique_ptr<char[]> before(new char[1000]);
   keep(before.get());
   std::uint64_t bytes = 0;

@@ -7,15 +7,32 @@
 
 namespace quarvel::testing_support {
 
+// The program's statuses -1 and -2 as the host reports them: the low byte of
+// the status on POSIX hosts, the whole exit code on Windows.
+#if defined(_WIN32)
+inline constexpr int kExitFailure = -1;
+inline constexpr int kExitCrash = -2;
+#else
+inline constexpr int kExitFailure = 255;
+inline constexpr int kExitCrash = 254;
+#endif
+
 struct ProgramResult {
-  int status = -1;             // exit status (0-255), or 128 + signal number
-  std::string errors;          // everything written to standard error
-  std::string output;          // everything written to standard output
-  long peak_resident_kib = 0;  // the child's peak resident memory (of the last program it ran)
+  // POSIX: exit status (0-255), or 128 + signal number; Windows: the exit code.
+  int status = -1;
+  std::string errors;  // everything written to standard error
+  std::string output;  // everything written to standard output
+  // The child's peak resident memory (of the last program it ran; on Windows
+  // its peak working set).
+  long peak_resident_kib = 0;
 };
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& working_directory);
+
+// Whether the tests run under Wine rather than on Windows itself (never on a
+// POSIX host), for what Wine does not do as Windows does.
+bool running_under_wine();
 
 // The shipped binary, and its companions.
 ProgramResult run_quarvel(const std::vector<std::string>& arguments,

@@ -11,6 +11,12 @@ namespace quarvel::testing_support {
 
 using ByteVector = std::vector<std::uint8_t>;
 
+// A path named in UTF-8, and a path's name in UTF-8 with "/" between its
+// components: the same bytes as the POSIX host has them, and on Windows the
+// same text instead of the system code page's rendering of it.
+std::filesystem::path utf8_path(const std::string& utf8);
+std::string utf8_string(const std::filesystem::path& path);
+
 class TempDir {
  public:
   TempDir();
@@ -19,8 +25,10 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
+  // The path in UTF-8, as the programs under test take it.
+  std::string str() const { return utf8_string(path_); }
 
+  // Relative paths are UTF-8 with "/" between components, on every host.
   void write(const std::string& relative, const ByteVector& bytes) const;
   ByteVector read(const std::string& relative) const;
 

@@ -1,0 +1,60 @@
+// Inside the Windows host layer only: UTF-8 paths as the file system takes
+// them.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <cwchar>
+#include <string>
+#include <string_view>
+
+namespace quarvel::windows {
+
+inline std::wstring utf8_to_wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+inline std::string wide_to_utf8(const wchar_t* text) {
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+  narrow.pop_back();  // the terminator
+  return narrow;
+}
+
+// Paths from this length on fail in the classic calls (a directory name may
+// not come closer than 12 characters to 260, room for an 8.3 file name).
+constexpr std::size_t kClassicPathLimit = MAX_PATH - 12;
+
+inline bool has_prefix(const std::wstring& text, const wchar_t* prefix) {
+  return text.compare(0, std::wcslen(prefix), prefix) == 0;
+}
+
+// The name a path is opened under: as given while its full form is short, the
+// \\?\ form of the full path past the classic limit, which the file system
+// takes up to 32767 characters long. That form is not normalised any more,
+// so it is made from the full path, whose "/", "." and empty components the
+// system has already resolved.
+inline std::wstring windows_path(const std::string& path) {
+  std::wstring wide = utf8_to_wide(path);
+  if (wide.empty() || has_prefix(wide, L"\\\\?\\") || has_prefix(wide, L"\\\\.\\")) return wide;
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return wide;
+  full.resize(length);
+  if (full.size() < kClassicPathLimit) return wide;
+  if (has_prefix(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace quarvel::windows

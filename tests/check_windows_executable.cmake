@@ -1,0 +1,23 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a Windows executable needs a DLL that Windows itself does not
+# ship (a compiler run-time left out of the static link) or lacks the
+# embedded manifest that runs it with the rights of whoever starts it.
+execute_process(COMMAND ${OBJDUMP} -p ${BINARY} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${BINARY}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]*" imports "${headers}")
+if(NOT imports)
+  message(FATAL_ERROR "no imports to judge in ${BINARY}")
+endif()
+set(system_dlls KERNEL32.dll msvcrt.dll SHELL32.dll)
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  if(NOT dll IN_LIST system_dlls)
+    message(FATAL_ERROR "${BINARY} needs ${dll}, which Windows does not ship")
+  endif()
+endforeach()
+file(STRINGS ${BINARY} manifest REGEX "requestedExecutionLevel level=\"asInvoker\"")
+if(NOT manifest)
+  message(FATAL_ERROR "${BINARY} has no manifest asking for the invoker's own rights")
+endif()

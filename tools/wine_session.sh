@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs a command (a Windows build's workflow, say) with Wine ready for it:
+#   tools/wine_session.sh cmake --workflow --preset windows-x64
+# Wine gets a prefix of its own (WINEPREFIX, default build/wine-prefix), made
+# quietly on first use; a persistent wineserver is started with its streams
+# detached and the prefix booted before the command runs, and the server is
+# stopped afterwards. Without the server started this way, Wine's service
+# processes inherit the output pipe of whoever started the first Windows
+# program (CTest, a build step), and every test waits seconds for them or
+# CTest never sees the pipe close.
+set -euo pipefail
+# The command runs where it was started; only the default prefix lives in
+# the tree.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+export WINEDEBUG=-all
+# No installer for Wine's .NET and HTML engines: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$root/build/wine-prefix}"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  started=$SECONDS
+  wineboot --init </dev/null >/dev/null 2>&1
+  # Temporary files in Z:\tmp (/tmp) rather than deep inside the prefix: a
+  # Windows path of 4000 characters below the temporary folder must still
+  # fit Linux's 4095-byte limit on the path Wine hands to the kernel.
+  for variable in TEMP TMP; do
+    wine reg add 'HKCU\Environment' /v "$variable" /t REG_EXPAND_SZ /d 'Z:\tmp' /f \
+      </dev/null >/dev/null 2>&1
+  done
+  wineserver --wait </dev/null >/dev/null 2>&1 || true
+  echo "wine_session: made the prefix $WINEPREFIX in $((SECONDS - started)) s"
+fi
+
+wineserver --persistent </dev/null >/dev/null 2>&1
+trap 'wineserver --kill </dev/null >/dev/null 2>&1 || true' EXIT
+wine wineboot </dev/null >/dev/null 2>&1
+
+"$@"
