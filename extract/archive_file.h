@@ -39,6 +39,10 @@ class ArchiveFile {
   // deliver them (a read error, or a file that shrank since it was loaded).
   std::unique_ptr<std::uint8_t[]> read_data(const ArchiveEntry& entry) const;
 
+  // Closes the archive once nothing more is read from it: a file that is
+  // open cannot be replaced on every host.
+  void close() { file_.close(); }
+
   // Reads exactly out.size() bytes at `position`, or reports and stops.
   void read_exactly(std::uint64_t position, MutableBytes out) const;
   std::uint64_t length() const { return length_; }

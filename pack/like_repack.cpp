@@ -82,6 +82,9 @@ class LikeRepack {
           [&](std::uint64_t position, MutableBytes out) { archive_.read_exactly(position, out); },
           output);
     }
+    // OUTPUT may be the original, which Windows does not let a rename
+    // replace while it is open.
+    archive_.close();
     output.commit();
     return kStatusSuccess;
   }

@@ -375,11 +375,6 @@ TEST(LikeRepack, FilesTheOriginalDoesNotHoldAreListedAndAddedWithAdd) {
 }
 
 TEST(LikeRepack, MayReplaceTheOriginalItself) {
-#if defined(_WIN32)
-  // The packer renames its output over the original while it still holds the
-  // original open, which Windows refuses ("Permission denied").
-  GTEST_SKIP() << "open fault on Windows: the original is still open when it is replaced";
-#endif
   Workspace work;
   work.write("a.qvx", sample_archive().bytes);
   work.write("tree/readme.txt", bytes_of("edited\n"));
