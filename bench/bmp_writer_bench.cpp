@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "image/bmp_writer.h"
 #include "support/host/host.h"
 #include "support/output_files.h"
@@ -111,10 +112,5 @@ void register_all() {
 }  // namespace quarvel
 
 int main(int argc, char** argv) {
-  quarvel::register_all();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quarvel::run_benchmarks(argc, argv, quarvel::register_all);
 }

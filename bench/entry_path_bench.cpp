@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "extract/directory_stack.h"
 #include "extract/output_policy.h"
 #include "support/limits.h"
@@ -114,10 +115,5 @@ void register_all() {
 }  // namespace quarvel
 
 int main(int argc, char** argv) {
-  quarvel::register_all();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quarvel::run_benchmarks(argc, argv, quarvel::register_all);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "engine_images/lz_plane_encoder.h"
 #include "engine_images/lz_planes.h"
 #include "engine_images/rle_plane_encoder.h"
@@ -88,10 +89,5 @@ void register_all() {
 }  // namespace quarvel
 
 int main(int argc, char** argv) {
-  quarvel::register_all();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quarvel::run_benchmarks(argc, argv, quarvel::register_all);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/run_benchmarks.h"
 #include "engine_images/lz_plane_encoder.h"
 #include "engine_images/rle_plane_encoder.h"
 #include "tools/testkit/pixel_patterns.h"
@@ -66,9 +67,5 @@ void register_all() {
 }  // namespace quarvel
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  quarvel::register_all();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return quarvel::run_benchmarks(argc, argv, quarvel::register_all);
 }
