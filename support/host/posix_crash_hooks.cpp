@@ -12,6 +12,7 @@
 
 #include "support/exception_codes.h"
 #include "support/host/host.h"
+#include "support/host/throw_site.h"
 
 namespace quarvel {
 namespace {
@@ -186,30 +187,6 @@ bool is_throw_function(std::uintptr_t address) {
          std::strcmp(symbol.dli_sname, "__cxa_rethrow") == 0;
 }
 
-struct ThrowSearch {
-  bool inside_throw = false;
-  std::uintptr_t address = 0;
-};
-
-// When nothing catches an exception, the run-time calls terminate from inside
-// the throw without unwinding anything, so the throwing frame is still there:
-// the first frame past the run-time's throw functions (a sanitizer may add
-// one of its own of the same name).
-_Unwind_Reason_Code visit_frame(_Unwind_Context* context, void* search_state) {
-  auto& search = *static_cast<ThrowSearch*>(search_state);
-  int before_instruction = 0;
-  std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
-  // A return address points past its call; one byte back lies within it.
-  if (before_instruction == 0 && address != 0) --address;
-  const bool in_throw = is_throw_function(address);
-  if (search.inside_throw && !in_throw) {
-    search.address = address;
-    return _URC_END_OF_STACK;
-  }
-  if (in_throw) search.inside_throw = true;
-  return _URC_NO_REASON;
-}
-
 }  // namespace
 
 namespace host {
@@ -236,9 +213,7 @@ void install_fault_handlers(FaultHandler on_fault) {
 std::uintptr_t uncaught_throw_address() {
   // A terminate that no throw led to (an exception leaving a noexcept
   // function, an explicit call) finds no throw frame and reports 0.
-  ThrowSearch search;
-  _Unwind_Backtrace(visit_frame, &search);
-  return search.address;
+  return host_detail::find_throw_site<is_throw_function>();
 }
 
 void write_error_stream(std::string_view text) {

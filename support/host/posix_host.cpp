@@ -102,14 +102,6 @@ FileSystem& file_system() {
   return instance;
 }
 
-std::string error_text(int error) {
-  return std::strerror(error);
-}
-
-int error_exists() {
-  return EEXIST;
-}
-
 unsigned available_cores() {
 #if defined(__linux__)
   cpu_set_t cores;

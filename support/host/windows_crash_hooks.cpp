@@ -11,6 +11,7 @@
 
 #include "support/exception_codes.h"
 #include "support/host/host.h"
+#include "support/host/throw_site.h"
 
 // The run-time's throw functions, for finding the frame that called them.
 extern "C" void __cxa_throw(void*, void*, void (*)(void*));
@@ -49,33 +50,10 @@ void on_abort(int signal_number) {
   fault_handler(static_cast<std::uint32_t>(signal_number), 0);
 }
 
-struct ThrowSearch {
-  bool inside_throw = false;
-  std::uintptr_t address = 0;
-};
-
 bool is_throw_function(std::uintptr_t address) {
   void* start = _Unwind_FindEnclosingFunction(reinterpret_cast<void*>(address));
   return start == reinterpret_cast<void*>(&__cxa_throw) ||
          start == reinterpret_cast<void*>(&__cxa_rethrow);
-}
-
-// When nothing catches an exception, terminate is called from inside the
-// throw without unwinding anything, so the throwing frame is still there: the
-// first frame past the run-time's throw functions.
-_Unwind_Reason_Code visit_frame(_Unwind_Context* context, void* search_state) {
-  auto& search = *static_cast<ThrowSearch*>(search_state);
-  int before_instruction = 0;
-  std::uintptr_t address = _Unwind_GetIPInfo(context, &before_instruction);
-  // A return address points past its call; one byte back lies within it.
-  if (before_instruction == 0 && address != 0) --address;
-  const bool in_throw = is_throw_function(address);
-  if (search.inside_throw && !in_throw) {
-    search.address = address;
-    return _URC_END_OF_STACK;
-  }
-  if (in_throw) search.inside_throw = true;
-  return _URC_NO_REASON;
 }
 
 // Room on the thread's own stack for the report after a stack overflow: the
@@ -120,9 +98,7 @@ void write_console(HANDLE console, std::string_view text) {
 }
 
 std::uintptr_t throw_site() {
-  ThrowSearch search;
-  _Unwind_Backtrace(visit_frame, &search);
-  return search.address;
+  return host_detail::find_throw_site<is_throw_function>();
 }
 
 }  // namespace

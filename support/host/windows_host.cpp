@@ -162,14 +162,6 @@ FileSystem& file_system() {
   return instance;
 }
 
-std::string error_text(int error) {
-  return std::strerror(error);
-}
-
-int error_exists() {
-  return EEXIST;
-}
-
 unsigned available_cores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
