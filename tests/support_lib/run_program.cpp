@@ -1,10 +1,18 @@
 #include "tests/support_lib/run_program.h"
 
+#include <fstream>
+#include <iterator>
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
 namespace quarvel::testing_support {
+
+std::string read_captured_stream(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 ProgramResult run_quarvel(const std::vector<std::string>& arguments,
                           const std::string& working_directory) {

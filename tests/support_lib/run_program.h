@@ -2,6 +2,7 @@
 // standard error captured.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,10 @@ struct ProgramResult {
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& working_directory);
+
+// For the platforms' runners: what a child wrote to a capture file (empty
+// when it wrote nothing).
+std::string read_captured_stream(const std::filesystem::path& path);
 
 // Whether the tests run under Wine rather than on Windows itself (never on a
 // POSIX host), for what Wine does not do as Windows does.

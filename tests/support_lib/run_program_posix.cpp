@@ -16,15 +16,6 @@
 #include "tests/support_lib/run_program.h"
 
 namespace quarvel::testing_support {
-namespace {
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& working_directory) {
   // Output goes to files rather than pipes: no deadlock however much is said.
@@ -64,8 +55,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   } else if (WIFSIGNALED(wait_status)) {
     result.status = 128 + WTERMSIG(wait_status);
   }
-  result.errors = slurp(errors_path);
-  result.output = slurp(output_path);
+  result.errors = read_captured_stream(errors_path);
+  result.output = read_captured_stream(output_path);
   std::error_code ignored;
   std::filesystem::remove_all(capture, ignored);
   return result;

@@ -67,11 +67,6 @@ HANDLE inheritable_file(const std::filesystem::path& path, DWORD access, DWORD d
   return file;
 }
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
@@ -112,8 +107,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       result.peak_resident_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
     }
   }
-  result.errors = slurp(capture.path() / "stderr");
-  result.output = slurp(capture.path() / "stdout");
+  result.errors = read_captured_stream(capture.path() / "stderr");
+  result.output = read_captured_stream(capture.path() / "stdout");
   return result;
 }
 
