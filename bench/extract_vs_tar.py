@@ -22,7 +22,7 @@ import sys
 import tempfile
 import time
 
-WORKLOADS = ("raw", "images", "long-paths", "huge")
+WORKLOADS = ("raw", "images", "long-paths", "deep", "huge")
 TIME = "/usr/bin/time"
 
 
@@ -41,20 +41,27 @@ def run_measured(command, cwd, env=None):
         return seconds, int(report.read().split()[-1])
 
 
+def remove_tree(path):
+    # The deep tree's paths pass the system's path limit and Python's
+    # recursion limit; rm walks it by open directories.
+    subprocess.run(["rm", "-rf", path], check=True)
+
+
 def fresh_directory(root, name):
     path = os.path.join(root, name)
-    shutil.rmtree(path, ignore_errors=True)
+    remove_tree(path)
     os.makedirs(path)
     return path
 
 
 def tree_summary(root):
     """Files and their sizes below `root`, to check that outputs agree."""
+    listing = subprocess.run(["find", ".", "-type", "f", "-printf", "%s %P\\0"], cwd=root,
+                             check=True, stdout=subprocess.PIPE).stdout
     files = {}
-    for directory, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(directory, name)
-            files[os.path.relpath(path, root)] = os.path.getsize(path)
+    for item in listing.split(b"\0")[:-1]:
+        size, path = item.split(b" ", 1)
+        files[path] = int(size)
     return files
 
 
@@ -74,7 +81,7 @@ def measure(workload, args, quarvel, generator, work):
     tarball = os.path.join(work, workload + ".tar")
     subprocess.run(["tar", "-cf", tarball, "-C", reference, "."], check=True)
     expected = tree_summary(reference)
-    shutil.rmtree(reference)
+    remove_tree(reference)
 
     contenders = [("quarvel/" + mode, [quarvel, archive], thread_env(mode))
                   for mode in args.modes]
@@ -92,7 +99,7 @@ def measure(workload, args, quarvel, generator, work):
             else:
                 times[name].append(seconds)
                 peaks[name] = max(peaks[name], peak)
-            shutil.rmtree(out)
+            remove_tree(out)
     os.remove(archive)
     os.remove(tarball)
 
@@ -146,7 +153,7 @@ def main():
             len(os.sched_getaffinity(0)), args.scale, args.runs))
     finally:
         if args.work_dir is None:
-            shutil.rmtree(work, ignore_errors=True)
+            remove_tree(work)
 
 
 if __name__ == "__main__":

@@ -16,12 +16,26 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
       host_path_(placement.host_path) {}
 
 void EntryOutput::make_directories() {
-  policy_.make_directories(host_path_, made_directories_);
+  directory_ = policy_.directories_.make(host_path_, made_directories_, policy_.directory_guard_);
+}
+
+DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string& name) const {
+  const std::size_t prefix = directory_.prefix_length;
+  // Converters name their outputs in the entry's directory; any other name
+  // is reached by its whole path.
+  if (!directory_.open || host_path.size() <= prefix ||
+      host_path.compare(0, prefix, host_path_, 0, prefix) != 0 ||
+      host_path.find('/', prefix) != std::string::npos) {
+    name = host_path;
+    return kNoDirectory;
+  }
+  name.assign(host_path, prefix);
+  return directory_.open->handle();
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
   written_files_.push_back(host_path_);
-  policy_.write_in_chunks(host_path_, made_directories_, first, next);
+  policy_.write_in_chunks(*this, made_directories_, first, next);
 }
 
 void EntryOutput::abandon() {
@@ -43,7 +57,7 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
   }
   const std::string& host_path = own_path ? host_path_ : placement.host_path;
   written_files_.push_back(host_path);
-  if (!policy_.write(host_path, pieces)) {
+  if (!policy_.write(*this, host_path, pieces)) {
     policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
   }
 }
@@ -73,7 +87,10 @@ std::string EntryOutput::subject(std::string_view name, const OutputPlacement& p
 }
 
 OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)
-    : files_(files), archive_name_(std::move(archive_name)), archive_(archive) {}
+    : files_(files),
+      archive_name_(std::move(archive_name)),
+      archive_(archive),
+      directories_(files, DirectoryWalk::open_limit_for(host::open_file_limit())) {}
 
 std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
@@ -113,46 +130,16 @@ std::string OutputPolicy::entry_subject(std::size_t index) const {
   return archive_name_ + ": entry " + std::to_string(index);
 }
 
-void OutputPolicy::make_directories(const std::string& host_path,
-                                    std::vector<std::string>& created) {
-  // In host form "/" is the only separator.
-  const std::size_t last_separator = host_path.rfind('/');
-  if (last_separator == std::string::npos) return;
-  // Walk down through the directories known to exist, then make the rest
-  // outermost first. Every step looks at its own component only, so an
-  // entry costs its path's length plus one request per new directory.
-  DirectoryCache::Node node = DirectoryCache::kRoot;
-  bool known = true;
-  bool made = true;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= last_separator; ++i) {
-    if (host_path[i] != '/') continue;
-    const std::string_view component(host_path.data() + start, i - start);
-    start = i + 1;
-    // An empty or "." component names the directory it stands in ("a//b" and
-    // "a/./b" are "a/b"): asking for it again could only answer "exists", and
-    // a path of many separators would cost a request per separator, each as
-    // long as the path.
-    if (component.empty() || component == ".") continue;
-    if (known && directories_.find(node, component, node)) continue;
-    known = false;
-    if (directory_guard_) directory_guard_(host_path.substr(0, i));
-    const int error = files_.make_directory(host_path.substr(0, i));
-    if (error == 0) created.push_back(host_path.substr(0, i));
-    // A file standing where a directory must go also answers "exists"; the
-    // open of the file below it then fails and says so, so remembering it
-    // changes nothing. Below a directory that could not be made nothing is
-    // remembered, but every level is still asked for.
-    if (made && (error == 0 || error == host::error_exists())) {
-      node = directories_.add(node, component);
-    } else {
-      made = false;
-    }
-  }
+std::optional<FileHandle> OutputPolicy::open_output(const EntryOutput& entry,
+                                                    const std::string& host_path) {
+  std::string name;
+  const DirectoryHandle base = entry.base_for(host_path, name);
+  return open_for_overwrite_unless(files_, host_path, archive_, base, name);
 }
 
-bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+bool OutputPolicy::write(const EntryOutput& entry, const std::string& host_path,
+                         std::initializer_list<Bytes> pieces) {
+  const std::optional<FileHandle> opened = open_output(entry, host_path);
   if (!opened) return false;
   ScopedFile file(files_, *opened);
   write_pieces_and_close(files_, file, host_path, pieces);
@@ -160,10 +147,10 @@ bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Byt
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const std::string& host_path,
-                                   const std::vector<std::string>& made, Bytes first,
-                                   const std::function<Bytes()>& next) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+void OutputPolicy::write_in_chunks(const EntryOutput& entry, const std::vector<std::string>& made,
+                                   Bytes first, const std::function<Bytes()>& next) {
+  const std::string& host_path = entry.host_path();
+  const std::optional<FileHandle> opened = open_output(entry, host_path);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
   ScopedFile file(files_, *opened);
   OutputWriter writer(files_, file, host_path);

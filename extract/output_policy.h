@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/directory_cache.h"
+#include "extract/directory_walk.h"
 #include "extract/output_placement.h"
 #include "support/host/host.h"
 #include "support/output_files.h"
@@ -57,6 +57,10 @@ class EntryOutput final : public OutputFiles {
   // after the one where the run stopped is left absent or complete.
   void abandon();
 
+  // The name by which `host_path`, one of this entry's outputs, is created:
+  // inside the entry's directory held open, or its whole path.
+  DirectoryHandle base_for(const std::string& host_path, std::string& name) const;
+
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
   std::string subject(std::string_view name, const OutputPlacement& placement) const;
@@ -69,6 +73,7 @@ class EntryOutput final : public OutputFiles {
   // the files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
+  EntryDirectory directory_;
 };
 
 class OutputPolicy {
@@ -108,19 +113,18 @@ class OutputPolicy {
   friend class EntryOutput;
 
   std::string entry_subject(std::size_t index) const;
-  // Makes the directories along `host_path`; those that did not exist are
-  // added to `created`, outermost first.
-  void make_directories(const std::string& host_path, std::vector<std::string>& created);
-  // Opens, checks and writes one file; false when it turned out to be the
-  // archive (after its skip line).
-  bool write(const std::string& host_path, std::initializer_list<Bytes> pieces);
-  void write_in_chunks(const std::string& host_path, const std::vector<std::string>& made,
-                       Bytes first, const std::function<Bytes()>& next);
+  // Opens, checks and writes one file of `entry`; false when it turned out
+  // to be the archive (after its skip line).
+  bool write(const EntryOutput& entry, const std::string& host_path,
+             std::initializer_list<Bytes> pieces);
+  void write_in_chunks(const EntryOutput& entry, const std::vector<std::string>& made, Bytes first,
+                       const std::function<Bytes()>& next);
+  std::optional<FileHandle> open_output(const EntryOutput& entry, const std::string& host_path);
 
   FileSystem& files_;
   std::string archive_name_;
   FileIdentity archive_;
-  DirectoryCache directories_;
+  DirectoryWalk directories_;
   // Written by whichever thread skips an output.
   std::atomic<int> status_{0};
   bool warned_absolute_ = false;

@@ -18,13 +18,14 @@ bool names_file(FileSystem& files, const std::string& host_path, const FileIdent
 // The file is opened without cutting it, so that what it is can be looked at
 // before anything is destroyed.
 std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::string& host_path,
-                                             const FileIdentity* keep) {
+                                             const FileIdentity* keep, DirectoryHandle base,
+                                             const std::string& name) {
   // Most outputs are new: a file created here is empty and is not the
-  // archive. Anything else takes the careful way below, which also says why
-  // an open fails.
-  if (HostResult<FileHandle> created = files.create_new(host_path); created.ok()) {
-    return created.value;
-  }
+  // archive. Anything else takes the careful way below, by the whole path,
+  // which also says why an open fails.
+  HostResult<FileHandle> created =
+      base == kNoDirectory ? files.create_new(host_path) : files.create_new_in(base, name);
+  if (created.ok()) return created.value;
   HostResult<FileHandle> opened = files.open_for_writing(host_path);
   if (!opened.ok()) {
     // A file that may only be read, the archive among them, refuses the open.
@@ -47,15 +48,17 @@ std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::strin
 }  // namespace
 
 FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode) {
-  if (mode == OpenMode::write) return *open_for_overwrite(files, host_path, nullptr);
+  if (mode == OpenMode::write)
+    return *open_for_overwrite(files, host_path, nullptr, kNoDirectory, {});
   HostResult<FileHandle> opened = files.open_for_reading(host_path);
   if (!opened.ok()) stop_on_host_error(FileAction::open, host_path, opened.error);
   return opened.value;
 }
 
 std::optional<FileHandle> open_for_overwrite_unless(FileSystem& files, const std::string& host_path,
-                                                    const FileIdentity& keep) {
-  return open_for_overwrite(files, host_path, &keep);
+                                                    const FileIdentity& keep, DirectoryHandle base,
+                                                    const std::string& name) {
+  return open_for_overwrite(files, host_path, &keep, base, name);
 }
 
 FileHandle open_or_exit(FileSystem& files, std::string_view path, OpenMode mode) {

@@ -18,8 +18,12 @@ FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_pat
 // Opens `host_path` for writing and cuts it to length zero, unless it turns
 // out to be the file `keep` (reached through any name or link): then nothing
 // is changed and the result is empty. Stops the run when the host refuses.
+// A new file is created as `name` below `base` when a directory on its path
+// is held open (`name` is then the rest of the path), by `host_path` else.
 std::optional<FileHandle> open_for_overwrite_unless(FileSystem& files, const std::string& host_path,
-                                                    const FileIdentity& keep);
+                                                    const FileIdentity& keep,
+                                                    DirectoryHandle base = kNoDirectory,
+                                                    const std::string& name = {});
 
 // Converts a user's path (Cygwin forms on hosts with drive letters) and opens it.
 FileHandle open_or_exit(FileSystem& files, std::string_view path, OpenMode mode);

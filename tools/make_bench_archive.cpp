@@ -5,9 +5,11 @@
 //               run-length and back-reference coded
 //   long-paths  65,535 entries: small files below 16 directory chains of
 //               15 levels of about 250 bytes (paths of about 3.8 KB)
+//   deep        63,535 small files at the bottom of one chain of 2,000
+//               directory levels (paths of about 4 KB)
 //   huge        one entry of 1.5 GiB of zeros, written as a sparse file
-// --scale S multiplies the counts (and the huge entry's size), so that a
-// smoke test can build each in moments.
+// --scale S multiplies the counts (levels included) and the huge entry's
+// size, so that a smoke test can build each in moments.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +143,21 @@ std::vector<ArchiveItem> long_paths(double scale) {
   return items;
 }
 
+// A tree as deep as the path limit allows: one-letter levels, the files
+// below the last one. A file's cost must not grow with its depth.
+std::vector<ArchiveItem> deep_tree(double scale) {
+  const std::size_t levels = scaled(2000, scale);
+  const std::size_t files = scaled(63535, scale);
+  std::vector<ArchiveItem> items;
+  for (std::size_t level = 0; level < levels; ++level) {
+    items.push_back(quarvel::testkit::push(std::string(1, static_cast<char>('a' + level % 26))));
+  }
+  for (std::size_t i = 0; i < files; ++i) {
+    items.push_back(quarvel::testkit::file(numbered("f", i, ".txt"), ByteVector(64, 'x')));
+  }
+  return items;
+}
+
 bool write_all(std::FILE* out, const void* data, std::size_t size) {
   return std::fwrite(data, 1, size, out) == size;
 }
@@ -184,7 +201,7 @@ int main(int argc, char** argv) {
   double scale = 1.0;
   if (argc == 5 && std::string(argv[3]) == "--scale") scale = std::atof(argv[4]);
   if ((argc != 3 && argc != 5) || scale <= 0 || scale > 1) {
-    std::fprintf(stderr, "usage: %s raw|images|long-paths|huge <output.qvx> [--scale S]\n",
+    std::fprintf(stderr, "usage: %s raw|images|long-paths|deep|huge <output.qvx> [--scale S]\n",
                  argv[0]);
     return 2;
   }
@@ -197,6 +214,8 @@ int main(int argc, char** argv) {
     ok = write_archive(path, image_heavy(scale));
   } else if (kind == "long-paths") {
     ok = write_archive(path, long_paths(scale));
+  } else if (kind == "deep") {
+    ok = write_archive(path, deep_tree(scale));
   } else if (kind == "huge") {
     ok = write_huge(path, scale);
   } else {

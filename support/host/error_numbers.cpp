@@ -15,4 +15,8 @@ int error_exists() {
   return EEXIST;
 }
 
+int error_bad_handle() {
+  return EBADF;
+}
+
 }  // namespace quarvel::host

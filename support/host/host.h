@@ -22,6 +22,19 @@ struct HostResult {
 
 using FileHandle = int;
 
+// A directory held open, so that what lies inside it is reached by a path
+// relative to it and the system does not walk the directory's own path again
+// (files deep in a tree then cost what their depth costs once). A file system
+// without such handles hands out none: its callers name everything by the
+// whole path, with kNoDirectory as the base.
+using DirectoryHandle = int;
+inline constexpr DirectoryHandle kNoDirectory = -1;
+
+namespace host {
+// The error of a directory handle the file system did not hand out.
+int error_bad_handle();
+}  // namespace host
+
 // What tells one file from another on its machine: the device (or volume) and
 // the file's number on it. Two names of one file, hard or symbolic links
 // included, have the same identity.
@@ -67,6 +80,24 @@ class FileSystem {
   virtual int make_directory(const std::string& path) = 0;
   // Removes a file, or a directory that is empty.
   virtual int remove(const std::string& path) = 0;
+
+  // Opens the directory at `path` below `base` (the working directory for
+  // kNoDirectory); kNoDirectory when it cannot, for any reason: the caller
+  // then goes on by whole paths, which report the reason.
+  virtual DirectoryHandle open_directory(DirectoryHandle base, const std::string& path) {
+    (void)base;
+    (void)path;
+    return kNoDirectory;
+  }
+  virtual void close_directory(DirectoryHandle directory) { (void)directory; }
+  // make_directory and create_new for `path` below `base`.
+  virtual int make_directory_in(DirectoryHandle base, const std::string& path) {
+    return base == kNoDirectory ? make_directory(path) : host::error_bad_handle();
+  }
+  virtual HostResult<FileHandle> create_new_in(DirectoryHandle base, const std::string& path) {
+    if (base != kNoDirectory) return {-1, host::error_bad_handle()};
+    return create_new(path);
+  }
 };
 
 namespace host {
@@ -79,6 +110,10 @@ std::string error_text(int error);
 
 // The error of a directory that exists already.
 int error_exists();
+
+// How many files the process may hold open at once (a large number where the
+// host sets no limit of its own).
+std::size_t open_file_limit();
 
 // The processor cores this process may run on (at least 1): those of its
 // affinity mask where the host has one, so a run pinned to two cores uses two.

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +17,18 @@
 
 namespace quarvel {
 namespace {
+
+int base_of(DirectoryHandle base) {
+  return base == kNoDirectory ? AT_FDCWD : base;
+}
+
+// A handle that only names the directory where the system has one (it needs
+// no right to read the directory's list); a plain read-only open elsewhere.
+#if defined(O_PATH)
+constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -32,7 +45,12 @@ class PosixFileSystem final : public FileSystem {
   }
 
   HostResult<FileHandle> create_new(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    return create_new_in(kNoDirectory, path);
+  }
+
+  HostResult<FileHandle> create_new_in(DirectoryHandle base, const std::string& path) override {
+    const int fd = ::openat(base_of(base), path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            S_IRUSR | S_IWUSR);
     if (fd < 0) return {-1, errno};
     return {fd, 0};
   }
@@ -85,8 +103,19 @@ class PosixFileSystem final : public FileSystem {
   int close(FileHandle file) override { return ::close(file) == 0 ? 0 : errno; }
 
   int make_directory(const std::string& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+    return make_directory_in(kNoDirectory, path);
   }
+
+  int make_directory_in(DirectoryHandle base, const std::string& path) override {
+    return ::mkdirat(base_of(base), path.c_str(), 0777) == 0 ? 0 : errno;
+  }
+
+  DirectoryHandle open_directory(DirectoryHandle base, const std::string& path) override {
+    const int fd = ::openat(base_of(base), path.c_str(), kDirectoryFlags);
+    return fd < 0 ? kNoDirectory : fd;
+  }
+
+  void close_directory(DirectoryHandle directory) override { ::close(directory); }
 
   int remove(const std::string& path) override {
     return std::remove(path.c_str()) == 0 ? 0 : errno;
@@ -100,6 +129,14 @@ namespace host {
 FileSystem& file_system() {
   static PosixFileSystem instance;
   return instance;
+}
+
+std::size_t open_file_limit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return std::size_t{1} << 20;
+  }
+  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 unsigned available_cores() {

@@ -162,6 +162,11 @@ FileSystem& file_system() {
   return instance;
 }
 
+std::size_t open_file_limit() {
+  // The run-time's own table of descriptors.
+  return static_cast<std::size_t>(_getmaxstdio());
+}
+
 unsigned available_cores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
