@@ -85,6 +85,9 @@ def measure(workload, args, quarvel, generator, work):
 
     contenders = [("quarvel/" + mode, [quarvel, archive], thread_env(mode))
                   for mode in args.modes]
+    if args.baseline:
+        contenders += [("baseline/" + mode, [args.baseline, archive], thread_env(mode))
+                       for mode in args.modes]
     contenders.append(("tar", ["tar", "-xf", tarball], None))
     times = {name: [] for name, _, _ in contenders}
     peaks = {name: 0 for name, _, _ in contenders}
@@ -117,6 +120,8 @@ def main():
                         help="where quarvel and tools/make_bench_archive are built")
     parser.add_argument("--quarvel", default=None,
                         help="the binary to time (default: the one in the build directory)")
+    parser.add_argument("--baseline", default=None,
+                        help="another build (an older commit, say) timed in the same rounds")
     parser.add_argument("--work-dir", default=None,
                         help="scratch directory (default: a new one in the temporary directory)")
     parser.add_argument("--scale", type=float, default=1.0,
@@ -131,8 +136,10 @@ def main():
 
     build = os.path.abspath(args.build_dir)
     quarvel = os.path.abspath(args.quarvel or os.path.join(build, "quarvel"))
+    if args.baseline:
+        args.baseline = os.path.abspath(args.baseline)
     generator = os.path.join(build, "tools", "make_bench_archive")
-    for program in (quarvel, generator, TIME):
+    for program in (quarvel, generator, TIME) + ((args.baseline,) if args.baseline else ()):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (build the project; Debian's `time` package gives %s)"
                      % (program, TIME))
@@ -142,11 +149,11 @@ def main():
     work = args.work_dir or tempfile.mkdtemp(prefix="quarvel_bench_")
     os.makedirs(work, exist_ok=True)
     try:
-        print("%-11s %-17s %10s %8s %12s" % ("workload", "program", "median s", "vs tar",
+        print("%-11s %-18s %10s %8s %12s" % ("workload", "program", "median s", "vs tar",
                                              "peak RSS MB"))
         for workload in args.workloads.split(","):
             for row in measure(workload, args, quarvel, generator, work):
-                print("%-11s %-17s %10.3f %7.2fx %12.1f" % (row[0], row[1], row[2], row[3],
+                print("%-11s %-18s %10.3f %7.2fx %12.1f" % (row[0], row[1], row[2], row[3],
                                                             row[4] / 1024.0))
                 sys.stdout.flush()
         print("cores available: %d, scale %g, %d timed runs each" % (

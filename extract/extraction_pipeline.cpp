@@ -108,12 +108,22 @@ void ExtractionPipeline::submit(EntryJob job) {
     const std::lock_guard lock(mutex_);
     mark_markers_before(job.index);
   }
+  add_directory_to_batch(DirectorySchedule::directory_of(job.target.host_path()));
   ++keys_filling_[key];
   filling_.keys.push_back(std::move(key));
   filling_.bytes += bytes;
   filling_.jobs.push_back(std::move(job));
   if (filling_.jobs.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) dispatch();
   write_ready_messages();
+}
+
+void ExtractionPipeline::add_directory_to_batch(std::string_view directory) {
+  if (DirectorySchedule::ends_batch(filling_.jobs.size(), filling_directory_, directory))
+    dispatch();
+  if (filling_.directories.empty() || directory != filling_directory_) {
+    filling_directory_.assign(directory);
+    filling_.directories.push_back(DirectorySchedule::identify(directory));
+  }
 }
 
 void ExtractionPipeline::before_making(const std::string& directory) {
@@ -156,8 +166,11 @@ void ExtractionPipeline::work(std::size_t) {
       std::unique_lock lock(mutex_);
       work_ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
       if (queue_.empty()) return;
-      batch = std::move(queue_.front());
-      queue_.pop_front();
+      const std::size_t chosen = schedule_.pick(
+          queue_, [](const Batch& waiting) -> const auto& { return waiting.directories; });
+      batch = std::move(queue_[chosen]);
+      queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(chosen));
+      schedule_.begin(batch.directories);
     }
     for (EntryJob& job : batch.jobs) {
       Slot& slot = slots_[job.index];
@@ -179,6 +192,7 @@ void ExtractionPipeline::work(std::size_t) {
     }
     {
       const std::lock_guard lock(mutex_);
+      schedule_.end(batch.directories);
       for (const EntryJob& job : batch.jobs) slots_[job.index].done = true;
       for (const std::string& key : batch.keys) {
         const auto found = keys_in_flight_.find(key);

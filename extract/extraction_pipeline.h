@@ -12,11 +12,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "extract/directory_schedule.h"
 #include "extract/entry_job.h"
 
 namespace quarvel {
@@ -81,11 +83,17 @@ class ExtractionPipeline {
   struct Batch {
     std::vector<EntryJob> jobs;
     std::vector<std::string> keys;
+    // The directories its files are created in, in order (for the workers'
+    // schedule).
+    std::vector<DirectorySchedule::Directory> directories;
     std::uint64_t bytes = 0;
   };
 
   void work(std::size_t worker);
   void dispatch();  // hands the batch being filled to the workers
+  // The next entry of the batch being filled is in `directory`: a batch
+  // keeps to one directory (DirectorySchedule).
+  void add_directory_to_batch(std::string_view directory);
   void wait_for_key(const std::string& key);
   void write_ready_messages();
   // Writes the messages of a done entry and tells `done_` of it.
@@ -104,6 +112,7 @@ class ExtractionPipeline {
   std::condition_variable work_ready_;
   std::condition_variable work_done_;
   std::deque<Batch> queue_;
+  DirectorySchedule schedule_;
   bool closing_ = false;
   // Keys of the outputs of entries handed over and not yet done.
   std::unordered_map<std::string, std::size_t> keys_in_flight_;
@@ -114,6 +123,7 @@ class ExtractionPipeline {
 
   // Only the deciding thread touches these.
   Batch filling_;
+  std::string filling_directory_;  // of its last entry
   std::unordered_map<std::string, std::size_t> keys_filling_;
   // Hashes of the keys of every entry handed over in this run (paths can be
   // kilobytes long; a hash that collides only makes an entry wait).
