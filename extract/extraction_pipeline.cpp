@@ -90,22 +90,24 @@ void ExtractionPipeline::submit(EntryJob job) {
       return;
     }
   }
-  // An entry handed over earlier that could write one of this entry's paths
-  // is done first; one in the batch being filled comes before it there.
-  wait_for_key(key);
-  for (;;) {
-    std::unique_lock lock(mutex_);
-    const bool idle = jobs_in_flight_ == 0 && filling_.jobs.empty();
-    if (idle || bytes_in_flight_ + filling_.bytes + bytes <= kBudgetBytes) break;
-    if (!filling_.jobs.empty()) {
-      lock.unlock();
-      dispatch();
-      continue;
-    }
-    work_done_.wait(lock);
-  }
   {
-    const std::lock_guard lock(mutex_);
+    // One hold of the lock for the common case: every worker takes it too.
+    std::unique_lock lock(mutex_);
+    // An entry handed over earlier that could write one of this entry's
+    // paths is done first; one in the batch being filled comes before it
+    // there.
+    work_done_.wait(lock, [&] { return keys_in_flight_.count(key) == 0; });
+    for (;;) {
+      const bool idle = jobs_in_flight_ == 0 && filling_.jobs.empty();
+      if (idle || bytes_in_flight_ + filling_.bytes + bytes <= kBudgetBytes) break;
+      if (!filling_.jobs.empty()) {
+        lock.unlock();
+        dispatch();
+        lock.lock();
+        continue;
+      }
+      work_done_.wait(lock);
+    }
     mark_markers_before(job.index);
   }
   add_directory_to_batch(DirectorySchedule::directory_of(job.target.host_path()));
@@ -174,11 +176,8 @@ void ExtractionPipeline::work(std::size_t) {
     }
     for (EntryJob& job : batch.jobs) {
       Slot& slot = slots_[job.index];
-      {
-        // An entry after the one that stopped the run is left absent.
-        const std::lock_guard lock(mutex_);
-        if (first_stop_ && *first_stop_ < job.index) continue;
-      }
+      // An entry after the one that stopped the run is left absent.
+      if (stopping_index_.load() < job.index) continue;
       try {
         const MessageCapture capture(slot.messages);
         perform_(job, buffers);
@@ -187,7 +186,10 @@ void ExtractionPipeline::work(std::size_t) {
         slot.status = stop.status;
         slot.failed.emplace(std::move(job.target));
         const std::lock_guard lock(mutex_);
-        if (!first_stop_ || job.index < *first_stop_) first_stop_ = job.index;
+        if (!first_stop_ || job.index < *first_stop_) {
+          first_stop_ = job.index;
+          stopping_index_ = job.index;
+        }
       }
     }
     {
@@ -206,16 +208,15 @@ void ExtractionPipeline::work(std::size_t) {
 }
 
 void ExtractionPipeline::write_ready_messages() {
-  for (;;) {
-    std::size_t index = 0;
-    {
-      const std::lock_guard lock(mutex_);
-      const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
-      if (next_message_ >= last || !slots_[next_message_].done) return;
-      index = next_message_++;
-    }
-    announce(index);
+  // The entries done in table order so far, found under one hold of the
+  // lock and written without it (no worker touches a slot that is done).
+  std::size_t ready = next_message_;
+  {
+    const std::lock_guard lock(mutex_);
+    const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
+    while (ready < last && slots_[ready].done) ++ready;
   }
+  for (; next_message_ < ready; ++next_message_) announce(next_message_);
 }
 
 void ExtractionPipeline::announce(std::size_t index) {

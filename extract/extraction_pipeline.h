@@ -4,6 +4,7 @@
 // and status. The design, and why it keeps those, is in extract/PIPELINE.md.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -119,6 +120,9 @@ class ExtractionPipeline {
   std::uint64_t bytes_in_flight_ = 0;
   std::size_t jobs_in_flight_ = 0;
   std::optional<std::size_t> first_stop_;
+  // The same, for workers to look at without the lock (none: the largest
+  // index).
+  std::atomic<std::size_t> stopping_index_{SIZE_MAX};
   std::size_t next_decided_ = 0;
 
   // Only the deciding thread touches these.
