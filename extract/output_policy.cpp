@@ -137,7 +137,7 @@ void OutputPolicy::make_directories(const std::string& host_path,
     if (known && directories_.find(node, component, node)) continue;
     known = false;
     if (directory_guard_) directory_guard_(host_path.substr(0, i));
-    const int error = files_.make_directory(host_path.substr(0, i));
+    const int error = files_.make_directory(host_path.substr(0, i), kNewDirectoryMode);
     if (error == 0) created.push_back(host_path.substr(0, i));
     // A file standing where a directory must go also answers "exists"; the
     // open of the file below it then fails and says so, so remembering it

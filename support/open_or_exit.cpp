@@ -2,6 +2,7 @@
 
 #include "support/host_errors.h"
 #include "support/native_path.h"
+#include "support/output_files.h"
 #include "support/scoped_file.h"
 
 namespace quarvel {
@@ -22,10 +23,10 @@ std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::strin
   // Most outputs are new: a file created here is empty and is not the
   // archive. Anything else takes the careful way below, which also says why
   // an open fails.
-  if (HostResult<FileHandle> created = files.create_new(host_path); created.ok()) {
+  if (HostResult<FileHandle> created = files.create_new(host_path, kNewFileMode); created.ok()) {
     return created.value;
   }
-  HostResult<FileHandle> opened = files.open_for_writing(host_path);
+  HostResult<FileHandle> opened = files.open_for_writing(host_path, kNewFileMode);
   if (!opened.ok()) {
     // A file that may only be read, the archive among them, refuses the open.
     if (keep != nullptr && names_file(files, host_path, *keep)) return std::nullopt;

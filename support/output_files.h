@@ -14,6 +14,11 @@
 
 namespace quarvel {
 
+// New outputs get what every archiver gives them: read and write permission
+// for everyone, and search permission for directories, less the user's umask.
+inline constexpr FileMode kNewFileMode = 0666;
+inline constexpr FileMode kNewDirectoryMode = 0777;
+
 class OutputFiles {
  public:
   virtual ~OutputFiles() = default;

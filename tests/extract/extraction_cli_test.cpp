@@ -577,6 +577,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
 #if !defined(_WIN32)
+// Modes as every archiver gives them: files 0666 and directories 0777, less
+// the umask, so that a tree extracted for others can be read by them.
+struct UmaskCase {
+  const char* umask;
+  mode_t file_mode;
+  mode_t directory_mode;
+};
+
+void PrintTo(const UmaskCase& c, std::ostream* out) {
+  *out << "umask " << c.umask;
+}
+
+class ExtractionCliModes : public testing::TestWithParam<UmaskCase> {};
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+TEST_P(ExtractionCliModes, FilesAndDirectoriesFollowTheUmask) {
+  const UmaskCase& c = GetParam();
+  TempDir output;
+  output.write("a.qvx", docs_archive());
+  const std::string run = std::string("umask ") + c.umask + " && exec \"$0\" \"$@\"";
+  EXPECT_EQ(run_wrapped(run, output).status, 0);
+  EXPECT_EQ(mode_of(output.path() / "docs"), c.directory_mode);
+  EXPECT_EQ(mode_of(output.path() / "docs/readme.txt"), c.file_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, ExtractionCliModes,
+                         testing::Values(UmaskCase{"022", 0644, 0755},
+                                         UmaskCase{"077", 0600, 0700}),
+                         [](const testing::TestParamInfo<UmaskCase>& row) {
+                           return std::string("Umask") + row.param.umask;
+                         });
+
 TEST(ExtractionCliFaults, FileSizeLimitLeavesWhatFitted) {
   TempDir output;
   output.write("a.qvx", build_archive({file("big", ByteVector(4096, 'b'))}));

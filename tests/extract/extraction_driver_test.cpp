@@ -247,11 +247,11 @@ class RootedFileSystem final : public FileSystem {
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     return host_.open_for_reading(rooted(path));
   }
-  HostResult<FileHandle> open_for_writing(const std::string& path) override {
-    return host_.open_for_writing(rooted(path));
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
+    return host_.open_for_writing(rooted(path), mode);
   }
-  HostResult<FileHandle> create_new(const std::string& path) override {
-    return host_.create_new(rooted(path));
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
+    return host_.create_new(rooted(path), mode);
   }
   HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
   int truncate(FileHandle file) override { return host_.truncate(file); }
@@ -264,8 +264,8 @@ class RootedFileSystem final : public FileSystem {
     return host_.write_all(file, data);
   }
   int close(FileHandle file) override { return host_.close(file); }
-  int make_directory(const std::string& path) override {
-    return host_.make_directory(rooted(path));
+  int make_directory(const std::string& path, FileMode mode) override {
+    return host_.make_directory(rooted(path), mode);
   }
   int remove(const std::string& path) override { return host_.remove(rooted(path)); }
 
