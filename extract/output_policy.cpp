@@ -20,8 +20,14 @@ void EntryOutput::make_directories() {
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
-  written_files_.push_back(host_path_);
-  policy_.write_in_chunks(host_path_, made_directories_, first, next);
+  try {
+    policy_.write_in_chunks(host_path_, first, next, written_files_);
+  } catch (const RunStopped&) {
+    // The archive failed under the copy, or the host refused the file: had
+    // the entry been read whole, nothing would be left of it either.
+    abandon();
+    throw;
+  }
 }
 
 void EntryOutput::abandon() {
@@ -30,6 +36,8 @@ void EntryOutput::abandon() {
        ++directory) {
     policy_.files_.remove(*directory);
   }
+  written_files_.clear();
+  made_directories_.clear();
 }
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
@@ -42,10 +50,16 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
     return;
   }
   const std::string& host_path = own_path ? host_path_ : placement.host_path;
-  written_files_.push_back(host_path);
-  if (!policy_.write(host_path, pieces)) {
-    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  bool written = false;
+  try {
+    written = policy_.write(host_path, pieces, written_files_);
+  } catch (const RunStopped&) {
+    // An entry that failed leaves no file behind, also none of the images
+    // it had made already.
+    abandon();
+    throw;
   }
+  if (!written) policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
 }
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
@@ -151,38 +165,36 @@ void OutputPolicy::make_directories(const std::string& host_path,
   }
 }
 
-bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+std::optional<OpenedOutput> OutputPolicy::open(const std::string& host_path,
+                                               std::vector<std::string>& written) {
+  std::optional<OpenedOutput> opened = open_for_overwrite_unless(files_, host_path, archive_);
+  // Only a plain file is ever removed again: never a device or a pipe that
+  // an output's name led to.
+  if (opened && opened->regular) written.push_back(host_path);
+  return opened;
+}
+
+bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces,
+                         std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return false;
-  ScopedFile file(files_, *opened);
-  write_pieces_and_close(files_, file, host_path, pieces);
+  ScopedFile file(files_, opened->handle);
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces);
   for (const Bytes& piece : pieces) bytes_written_ += piece.size();
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const std::string& host_path,
-                                   const std::vector<std::string>& made, Bytes first,
-                                   const std::function<Bytes()>& next) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+void OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
+                                   const std::function<Bytes()>& next,
+                                   std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
-  ScopedFile file(files_, *opened);
-  OutputWriter writer(files_, file, host_path);
+  ScopedFile file(files_, opened->handle);
+  OutputWriter writer(files_, file, host_path, opened->regular);
   writer.write(first);
   bytes_written_ += first.size();
   for (;;) {
-    Bytes chunk;
-    try {
-      chunk = next();
-    } catch (const RunStopped&) {
-      // The archive failed under the copy. Had the entry been read whole,
-      // the run would have stopped before making anything for it.
-      file.close();
-      files_.remove(host_path);
-      for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
-        files_.remove(*directory);
-      }
-      throw;
-    }
+    const Bytes chunk = next();
     if (chunk.empty()) break;
     writer.write(chunk);
     bytes_written_ += chunk.size();

@@ -25,6 +25,7 @@ ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
   }
   if (!created.ok()) stop_on_host_error(FileAction::open, destination_, created.error);
   handle_ = created.value;
+  guard_.emplace(temporary_, handle_);
   // The umask narrowed the mode at creation. Keeping it is a courtesy: a
   // file system that keeps no modes does not stop the run.
   if (kept.ok()) static_cast<void>(host::set_file_mode(handle_, kept.value));
@@ -35,6 +36,7 @@ ReplacingOutput::~ReplacingOutput() {
   if (committed_) return;
   if (handle_ >= 0) files_.close(handle_);
   host::remove_file(temporary_);
+  guard_.reset();
 }
 
 void ReplacingOutput::write(Bytes bytes) {
@@ -66,6 +68,7 @@ void ReplacingOutput::commit() {
     stop_on_host_error(FileAction::write, destination_, rename_error);
   }
   committed_ = true;
+  guard_.reset();
 }
 
 void ReplacingOutput::stop_writing(int error) {

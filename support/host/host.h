@@ -130,6 +130,30 @@ int error_stream_columns();
 // pacing what a person watches, never for the results.
 std::uint64_t steady_nanoseconds();
 
+// Requests from outside to stop: SIGINT, SIGTERM and SIGHUP on a POSIX host
+// (each left alone when the program was started with it ignored, as nohup
+// and background jobs do), a console's control events on Windows. The first
+// request calls `on_stop` with its name ("SIGINT", "Ctrl-C"), inside a
+// signal handler or the console's thread for it, so it may only make calls
+// that are safe there; the process then ends as the request would have ended
+// it (the signal's default action re-raised; on Windows the status of a
+// console program that Ctrl-C ended). Requests that come meanwhile wait for
+// it, and so does a run that ends on its own meanwhile.
+using StopHandler = void (*)(const char* request);
+void install_stop_handlers(StopHandler on_stop);
+
+// For a thread that found the process being stopped: waits for its end.
+[[noreturn]] void await_stop();
+
+// Removes a file being written, open as `file`, for `on_stop`: safe in a
+// signal handler. (Windows cannot remove a file that is open: the handle is
+// closed first.)
+void remove_for_stop(const char* path, FileHandle file);
+
+// A write past the process's file-size limit fails ("File too large")
+// instead of ending the process with a signal.
+void ignore_file_size_signal();
+
 // Ends the process with a status at once: no exit handlers, no static
 // destructors, no flushing of streams.
 [[noreturn]] void exit_now(int status);

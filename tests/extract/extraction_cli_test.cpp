@@ -209,8 +209,8 @@ std::vector<CliCase> cli_cases() {
              {file("first", bytes_of("1")), file("", bytes_of("x")), file("never", bytes_of("n"))}),
          "first\n", "Could not open  (No such file or directory)\n", kExitFailure},
         {"EmptyNameInDirectoryCannotBeOpened",
-         build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}),
-         "docs/\n", "Could not open docs/ (Is a directory)\n", kExitFailure},
+         build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}), "",
+         "Could not open docs/ (Is a directory)\n", kExitFailure},
         {"ShorterThanHeader", bytes_of("short"), "",
          "{archive}: not an archive: shorter than the 16-byte header\n", kExitFailure},
         {"TableRunsPastEnd", forge_archive(2, 16, {}, {{0, 0, 0}}, {}), "",
@@ -496,6 +496,10 @@ bool full_disk_at(const TempDir& output, const char* name, std::string& why) {
   return true;
 }
 
+// Files of at most 2048 bytes; the signal a write past it sends is left as
+// it was (its default ends the program).
+const std::string kFileSizeLimit = "ulimit -f 4 && exec \"$0\" \"$@\"";
+
 testing_support::ProgramResult run_wrapped(const std::string& wrapper, const TempDir& output) {
   if (wrapper.empty()) return run_quarvel({"a.qvx"}, output.str());
   return testing_support::run_program("/bin/sh", {"-c", wrapper, QUARVEL_BINARY, "a.qvx"},
@@ -566,11 +570,10 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               "Could not write logo.bmp (No space left on device)\n", ""},
                     // A file-size limit refuses the write part-way, as a disk that fills up
-                    // does (the signal it would send is ignored, as a shell's trap leaves it).
+                    // does, rather than ending the program with its signal.
                     FaultCase{"FileSizeLimit", file("big", ByteVector(4096, 'b')),
                               [](const TempDir&, std::string& why) { return posix_only(why); },
-                              "Could not write big (File too large)\n",
-                              "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\""},
+                              "Could not write big (File too large)\n", kFileSizeLimit},
                     FaultCase{"ReadOnlyDirectory", file("locked/x", bytes_of("x")),
                               read_only_directory, "Could not open locked/x (Permission denied)\n",
                               without_root_rights()}),
@@ -614,11 +617,24 @@ INSTANTIATE_TEST_SUITE_P(Umasks, ExtractionCliModes,
                            return std::string("Umask") + row.param.umask;
                          });
 
-TEST(ExtractionCliFaults, FileSizeLimitLeavesWhatFitted) {
-  TempDir output;
-  output.write("a.qvx", build_archive({file("big", ByteVector(4096, 'b'))}));
-  run_wrapped("ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", output);
-  EXPECT_EQ(output.read("big").size(), 2048u);
+// The entry that failed leaves nothing: not the part of a file that fitted,
+// not the images of a set made before it, not the directories made for it.
+// What earlier entries wrote stays whole.
+TEST(ExtractionCliFaults, EntryThatFailsPartWayLeavesNothingBehind) {
+  const ByteVector small_member = graphics_record(picture_image(24, 24, 0, 1, 1));
+  const ByteVector large_member = graphics_record(picture_image(48, 48, 0, 1, 1));
+  for (const ArchiveItem& failing :
+       {file("big", ByteVector(std::size_t{3} << 20, 'b')),
+        file("set.dat", composition_record({small_member, large_member}))}) {
+    TempDir output;
+    output.write("a.qvx", build_archive({file("first", ByteVector(1500, 'f')), push("new"),
+                                         push("deeper"), failing, pop(), pop()}));
+    const testing_support::ProgramResult result = run_wrapped(kFileSizeLimit, output);
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.errors.substr(0, 27), "Could not write new/deeper/") << result.errors;
+    EXPECT_EQ(output.listing(), "a.qvx\nfirst\n");
+    EXPECT_EQ(output.read("first"), ByteVector(1500, 'f'));
+  }
 }
 #endif
 
