@@ -1,5 +1,6 @@
 #include "extract/output_policy.h"
 
+#include "support/host_errors.h"
 #include "support/host_names.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
@@ -16,7 +17,12 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
       host_path_(placement.host_path) {}
 
 void EntryOutput::make_directories() {
-  policy_.make_directories(host_path_, made_directories_);
+  try {
+    policy_.make_directories(host_path_, made_directories_);
+  } catch (const RunStopped&) {
+    abandon();
+    throw;
+  }
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
@@ -137,7 +143,6 @@ void OutputPolicy::make_directories(const std::string& host_path,
   // entry costs its path's length plus one request per new directory.
   DirectoryCache::Node node = DirectoryCache::kRoot;
   bool known = true;
-  bool made = true;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= last_separator; ++i) {
     if (host_path[i] != '/') continue;
@@ -151,17 +156,17 @@ void OutputPolicy::make_directories(const std::string& host_path,
     if (known && directories_.find(node, component, node)) continue;
     known = false;
     if (directory_guard_) directory_guard_(host_path.substr(0, i));
-    const int error = files_.make_directory(host_path.substr(0, i), kNewDirectoryMode);
-    if (error == 0) created.push_back(host_path.substr(0, i));
+    const std::string directory = host_path.substr(0, i);
+    const int error = files_.make_directory(directory, kNewDirectoryMode);
+    if (error == 0) created.push_back(directory);
     // A file standing where a directory must go also answers "exists"; the
     // open of the file below it then fails and says so, so remembering it
-    // changes nothing. Below a directory that could not be made nothing is
-    // remembered, but every level is still asked for.
-    if (made && (error == 0 || error == host::error_exists())) {
-      node = directories_.add(node, component);
-    } else {
-      made = false;
+    // changes nothing. Any other refusal is the entry's end, and the run's:
+    // its cause is said here, where it is known.
+    if (error != 0 && error != host::error_exists()) {
+      stop_on_host_error(FileAction::create_directory, directory, error);
     }
+    node = directories_.add(node, component);
   }
 }
 

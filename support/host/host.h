@@ -40,6 +40,8 @@ struct FileStatus {
   std::uint64_t length = 0;
   FileIdentity identity;
   bool regular = false;  // a plain file, not a device, pipe or directory
+  // A disk or a partition, whose length is that of the device.
+  bool block_device = false;
 };
 
 class FileSystem {

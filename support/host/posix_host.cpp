@@ -46,6 +46,13 @@ class PosixFileSystem final : public FileSystem {
     result.identity = {static_cast<std::uint64_t>(status.st_dev),
                        static_cast<std::uint64_t>(status.st_ino)};
     result.regular = S_ISREG(status.st_mode);
+    result.block_device = S_ISBLK(status.st_mode);
+    if (result.block_device) {
+      // A device's status gives no size; its end does.
+      const off_t end = ::lseek(file, 0, SEEK_END);
+      if (end < 0) return {{}, errno};
+      result.length = static_cast<std::uint64_t>(end);
+    }
     return {result, 0};
   }
 

@@ -324,6 +324,29 @@ TEST(ExtractionCliArguments, MissingArchiveIsNamed) {
   EXPECT_EQ(output.listing(), "");
 }
 
+// An archive is read at positions: a directory or a pipe is refused as what
+// it is, not taken for a short or unreadable archive.
+TEST(ExtractionCliArguments, ArchiveThatIsNoFileIsRefused) {
+  TempDir output;
+  std::filesystem::create_directory(output.path() / "folder.qvx");
+  auto folder = run_quarvel({"folder.qvx"}, output.str());
+  EXPECT_EQ(folder.status, kExitFailure);
+  EXPECT_EQ(folder.errors, "Could not open folder.qvx (not a regular file)\n");
+#if !defined(_WIN32)
+  // The archive's bytes through a pipe.
+  output.write("docs.qvx", docs_archive());
+  auto piped = testing_support::run_program(
+      "/bin/sh", {"-c", "exec \"$0\" /dev/stdin < \"$1\"", QUARVEL_BINARY, "docs.qvx"},
+      output.str());
+  EXPECT_EQ(piped.status, 0) << "a file as standard input is a file";
+  auto from_pipe = testing_support::run_program(
+      "/bin/sh", {"-c", "cat \"$1\" | \"$0\" /dev/stdin", QUARVEL_BINARY, "docs.qvx"},
+      output.str());
+  EXPECT_EQ(from_pipe.status, kExitFailure);
+  EXPECT_EQ(from_pipe.errors, "Could not open /dev/stdin (not a regular file)\n");
+#endif
+}
+
 #if defined(_WIN32)
 TEST(ExtractionCliArguments, CygwinFormsReachTheOpenAsDrivePaths) {
   TempDir output;
@@ -576,6 +599,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "Could not write big (File too large)\n", kFileSizeLimit},
                     FaultCase{"ReadOnlyDirectory", file("locked/x", bytes_of("x")),
                               read_only_directory, "Could not open locked/x (Permission denied)\n",
+                              without_root_rights()},
+                    // The directory that cannot be made is named, with its cause.
+                    FaultCase{"DirectoryInAReadOnlyDirectory", file("locked/gfx/Upper.BMP", {}),
+                              read_only_directory,
+                              "Could not create directory locked/gfx (Permission denied)\n",
                               without_root_rights()}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
