@@ -15,7 +15,17 @@ bool starts_with_png_signature(Bytes head) {
   return true;
 }
 
+PngDecoder& png_decoder() {
+  static PngDecoder decoder = nullptr;
+  return decoder;
+}
+
 }  // namespace
+
+bool register_png_decoder(PngDecoder decoder) {
+  png_decoder() = decoder;
+  return true;
+}
 
 std::optional<PictureFormat> picture_format_of(Bytes head) {
   if (starts_with_text(head, "BM")) return PictureFormat::bmp;
@@ -46,7 +56,8 @@ std::optional<std::uint64_t> picture_file_size_bound(Bytes head, const PictureLi
 
 PictureRead decode_picture_file(Bytes file, const PictureLimits& limits) {
   if (picture_format_of(file) == PictureFormat::png) {
-    return {std::nullopt, "PNG files are not read yet"};
+    if (png_decoder() == nullptr) return {std::nullopt, "PNG files are not read by this program"};
+    return png_decoder()(file, limits.max_width, limits.max_height);
   }
   return decode_bmp_picture(file, limits);
 }

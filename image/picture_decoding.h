@@ -26,4 +26,9 @@ std::optional<std::uint64_t> picture_file_size_bound(Bytes head, const PictureLi
 
 PictureRead decode_picture_file(Bytes file, const PictureLimits& limits = {});
 
+// The PNG decoder lives with the PNG library, which only the programs that
+// read PNG files link; it files itself here at start-up.
+using PngDecoder = PictureRead (*)(Bytes file, std::uint32_t max_width, std::uint32_t max_height);
+bool register_png_decoder(PngDecoder decoder);
+
 }  // namespace quarvel
