@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "support/host_errors.h"
+#include "support/output_files.h"
+
 namespace quarvel {
 namespace {
 
@@ -46,7 +49,6 @@ EntryDirectory DirectoryWalk::make(const std::string& host_path, std::vector<std
   // outermost first. Every step looks at its own component only.
   DirectoryCache::Node node = levels_.empty() ? DirectoryCache::kRoot : levels_.back().node;
   bool known = true;
-  bool made = true;
   std::size_t start = levels_.empty() ? 0 : levels_.back().end + 1;
   for (std::size_t i = start; i < directory_length; ++i) {
     if (host_path[i] != '/') continue;
@@ -65,34 +67,35 @@ EntryDirectory DirectoryWalk::make(const std::string& host_path, std::vector<std
     const std::string directory = host_path.substr(0, i);
     if (guard) guard(directory);
     std::string relative;
-    const DirectoryHandle base = made ? base_for(host_path, i, relative) : kNoDirectory;
-    const int error = base == kNoDirectory ? files_.make_directory(directory)
-                                           : files_.make_directory_in(base, relative);
+    const DirectoryHandle base = base_for(host_path, i, relative);
+    const int error = base == kNoDirectory
+                          ? files_.make_directory(directory, kNewDirectoryMode)
+                          : files_.make_directory_in(base, relative, kNewDirectoryMode);
     if (error == 0) created.push_back(directory);
     // A file standing where a directory must go also answers "exists"; the
     // open of the file below it then fails and says so, so remembering it
-    // changes nothing. Below a directory that could not be made nothing is
-    // remembered, but every level is still asked for.
-    if (made && (error == 0 || error == host::error_exists())) {
-      node = cache_.add(node, component);
-      levels_.push_back({i, node});
-      const std::size_t held_depth = held_.empty() ? 0 : held_.back().depth;
-      if (levels_.size() - held_depth >= kLevelsPerHeldDirectory) {
-        if (std::shared_ptr<const OpenDirectory> open_level = open(host_path, levels_.size())) {
-          hold(levels_.size(), std::move(open_level));
-        }
+    // changes nothing. Any other refusal is the entry's end, and the run's:
+    // its cause is said here, where it is known.
+    if (error != 0 && error != host::error_exists()) {
+      forget();
+      stop_on_host_error(FileAction::create_directory, directory, error);
+    }
+    node = cache_.add(node, component);
+    levels_.push_back({i, node});
+    const std::size_t held_depth = held_.empty() ? 0 : held_.back().depth;
+    if (levels_.size() - held_depth >= kLevelsPerHeldDirectory) {
+      if (std::shared_ptr<const OpenDirectory> open_level = open(host_path, levels_.size())) {
+        hold(levels_.size(), std::move(open_level));
       }
-    } else {
-      made = false;
     }
   }
   const std::size_t known_length = levels_.empty() ? 0 : levels_.back().end + 1;
   if (shared < known_length || path_.size() != known_length)
     path_.assign(host_path, 0, known_length);
 
-  // The entry's own directory, held open; by whole paths when it could not
-  // be made (the open then says why) or cannot be held.
-  if (!made || levels_.empty()) return {};
+  // The entry's own directory, held open; by whole paths when it cannot be
+  // (a file standing in its place: the open then says so).
+  if (levels_.empty()) return {};
   const std::size_t depth = levels_.size();
   if (!held_.empty() && held_.back().depth == depth) return {held_.back().open, directory_length};
   std::shared_ptr<const OpenDirectory> own = open(host_path, depth);
@@ -121,6 +124,12 @@ DirectoryHandle DirectoryWalk::base_for(const std::string& path, std::size_t len
   const std::size_t from = levels_[nearest.depth - 1].end + 1;
   relative.assign(path, from, length - from);
   return nearest.open->handle();
+}
+
+void DirectoryWalk::forget() {
+  path_.clear();
+  levels_.clear();
+  held_.clear();
 }
 
 void DirectoryWalk::hold(std::size_t depth, std::shared_ptr<const OpenDirectory> open) {

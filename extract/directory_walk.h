@@ -61,7 +61,9 @@ class DirectoryWalk {
 
   // Makes the directories along `host_path` (in host form, "/" separated,
   // the file's name last); those that did not exist are added to `created`,
-  // outermost first. Returns where the file's outputs are created.
+  // outermost first. Returns where the file's outputs are created. A
+  // directory the host refuses to make (other than one that exists) stops
+  // the run with "Could not create directory".
   EntryDirectory make(const std::string& host_path, std::vector<std::string>& created,
                       const Guard& guard);
 
@@ -88,6 +90,8 @@ class DirectoryWalk {
   DirectoryHandle base_for(const std::string& path, std::size_t length,
                            std::string& relative) const;
   void hold(std::size_t depth, std::shared_ptr<const OpenDirectory> open);
+  // Where the walk resumes is unknown (it stopped part-way).
+  void forget();
 
   FileSystem& files_;
   std::size_t open_limit_;

@@ -1,5 +1,6 @@
 #include "extract/output_policy.h"
 
+#include "support/host_errors.h"
 #include "support/host_names.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
@@ -16,7 +17,12 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
       host_path_(placement.host_path) {}
 
 void EntryOutput::make_directories() {
-  directory_ = policy_.directories_.make(host_path_, made_directories_, policy_.directory_guard_);
+  try {
+    directory_ = policy_.directories_.make(host_path_, made_directories_, policy_.directory_guard_);
+  } catch (const RunStopped&) {
+    abandon();
+    throw;
+  }
 }
 
 DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string& name) const {
@@ -34,8 +40,14 @@ DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string&
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
-  written_files_.push_back(host_path_);
-  policy_.write_in_chunks(*this, made_directories_, first, next);
+  try {
+    policy_.write_in_chunks(*this, first, next, written_files_);
+  } catch (const RunStopped&) {
+    // The archive failed under the copy, or the host refused the file: had
+    // the entry been read whole, nothing would be left of it either.
+    abandon();
+    throw;
+  }
 }
 
 void EntryOutput::abandon() {
@@ -44,6 +56,8 @@ void EntryOutput::abandon() {
        ++directory) {
     policy_.files_.remove(*directory);
   }
+  written_files_.clear();
+  made_directories_.clear();
 }
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
@@ -56,10 +70,16 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
     return;
   }
   const std::string& host_path = own_path ? host_path_ : placement.host_path;
-  written_files_.push_back(host_path);
-  if (!policy_.write(*this, host_path, pieces)) {
-    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  bool written = false;
+  try {
+    written = policy_.write(*this, host_path, pieces, written_files_);
+  } catch (const RunStopped&) {
+    // An entry that failed leaves no file behind, also none of the images
+    // it had made already.
+    abandon();
+    throw;
   }
+  if (!written) policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
 }
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
@@ -130,46 +150,41 @@ std::string OutputPolicy::entry_subject(std::size_t index) const {
   return archive_name_ + ": entry " + std::to_string(index);
 }
 
-std::optional<FileHandle> OutputPolicy::open_output(const EntryOutput& entry,
-                                                    const std::string& host_path) {
+std::optional<OpenedOutput> OutputPolicy::open(const EntryOutput& entry,
+                                               const std::string& host_path,
+                                               std::vector<std::string>& written) {
   std::string name;
   const DirectoryHandle base = entry.base_for(host_path, name);
-  return open_for_overwrite_unless(files_, host_path, archive_, base, name);
+  std::optional<OpenedOutput> opened =
+      open_for_overwrite_unless(files_, host_path, archive_, base, name);
+  // Only a plain file is ever removed again: never a device or a pipe that
+  // an output's name led to.
+  if (opened && opened->regular) written.push_back(host_path);
+  return opened;
 }
 
 bool OutputPolicy::write(const EntryOutput& entry, const std::string& host_path,
-                         std::initializer_list<Bytes> pieces) {
-  const std::optional<FileHandle> opened = open_output(entry, host_path);
+                         std::initializer_list<Bytes> pieces, std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(entry, host_path, written);
   if (!opened) return false;
-  ScopedFile file(files_, *opened);
-  write_pieces_and_close(files_, file, host_path, pieces);
+  ScopedFile file(files_, opened->handle);
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces);
   for (const Bytes& piece : pieces) bytes_written_ += piece.size();
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const EntryOutput& entry, const std::vector<std::string>& made,
-                                   Bytes first, const std::function<Bytes()>& next) {
+void OutputPolicy::write_in_chunks(const EntryOutput& entry, Bytes first,
+                                   const std::function<Bytes()>& next,
+                                   std::vector<std::string>& written) {
   const std::string& host_path = entry.host_path();
-  const std::optional<FileHandle> opened = open_output(entry, host_path);
+  const std::optional<OpenedOutput> opened = open(entry, host_path, written);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
-  ScopedFile file(files_, *opened);
-  OutputWriter writer(files_, file, host_path);
+  ScopedFile file(files_, opened->handle);
+  OutputWriter writer(files_, file, host_path, opened->regular);
   writer.write(first);
   bytes_written_ += first.size();
   for (;;) {
-    Bytes chunk;
-    try {
-      chunk = next();
-    } catch (const RunStopped&) {
-      // The archive failed under the copy. Had the entry been read whole,
-      // the run would have stopped before making anything for it.
-      file.close();
-      files_.remove(host_path);
-      for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
-        files_.remove(*directory);
-      }
-      throw;
-    }
+    const Bytes chunk = next();
     if (chunk.empty()) break;
     writer.write(chunk);
     bytes_written_ += chunk.size();

@@ -21,6 +21,7 @@
 #include "extract/directory_walk.h"
 #include "extract/output_placement.h"
 #include "support/host/host.h"
+#include "support/open_or_exit.h"
 #include "support/output_files.h"
 #include "support/skip_reason.h"
 
@@ -54,7 +55,8 @@ class EntryOutput final : public OutputFiles {
   void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
 
   // Removes what this entry wrote and the directories made for it: an entry
-  // after the one where the run stopped is left absent or complete.
+  // that failed, or one after the entry where the run stopped, is left
+  // absent, never partial.
   void abandon();
 
   // The name by which `host_path`, one of this entry's outputs, is created:
@@ -70,7 +72,7 @@ class EntryOutput final : public OutputFiles {
   std::string archive_path_;
   std::string host_path_;
   // Directories that did not exist before this entry, outermost first, and
-  // the files it opened for writing.
+  // the plain files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
   EntryDirectory directory_;
@@ -113,13 +115,16 @@ class OutputPolicy {
   friend class EntryOutput;
 
   std::string entry_subject(std::size_t index) const;
-  // Opens, checks and writes one file of `entry`; false when it turned out
-  // to be the archive (after its skip line).
+  // Opens an output of `entry`, unless it is the archive; a plain file
+  // opened is added to `written`, the files its entry removes when it fails.
+  std::optional<OpenedOutput> open(const EntryOutput& entry, const std::string& host_path,
+                                   std::vector<std::string>& written);
+  // Opens, checks and writes one file; false when it turned out to be the
+  // archive (after its skip line).
   bool write(const EntryOutput& entry, const std::string& host_path,
-             std::initializer_list<Bytes> pieces);
-  void write_in_chunks(const EntryOutput& entry, const std::vector<std::string>& made, Bytes first,
-                       const std::function<Bytes()>& next);
-  std::optional<FileHandle> open_output(const EntryOutput& entry, const std::string& host_path);
+             std::initializer_list<Bytes> pieces, std::vector<std::string>& written);
+  void write_in_chunks(const EntryOutput& entry, Bytes first, const std::function<Bytes()>& next,
+                       std::vector<std::string>& written);
 
   FileSystem& files_;
   std::string archive_name_;

@@ -2,6 +2,7 @@
 
 #include "support/host_errors.h"
 #include "support/native_path.h"
+#include "support/output_files.h"
 #include "support/scoped_file.h"
 
 namespace quarvel {
@@ -17,16 +18,17 @@ bool names_file(FileSystem& files, const std::string& host_path, const FileIdent
 
 // The file is opened without cutting it, so that what it is can be looked at
 // before anything is destroyed.
-std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::string& host_path,
-                                             const FileIdentity* keep, DirectoryHandle base,
-                                             const std::string& name) {
+std::optional<OpenedOutput> open_for_overwrite(FileSystem& files, const std::string& host_path,
+                                               const FileIdentity* keep, DirectoryHandle base,
+                                               const std::string& name) {
   // Most outputs are new: a file created here is empty and is not the
   // archive. Anything else takes the careful way below, by the whole path,
   // which also says why an open fails.
-  HostResult<FileHandle> created =
-      base == kNoDirectory ? files.create_new(host_path) : files.create_new_in(base, name);
-  if (created.ok()) return created.value;
-  HostResult<FileHandle> opened = files.open_for_writing(host_path);
+  const HostResult<FileHandle> created = base == kNoDirectory
+                                             ? files.create_new(host_path, kNewFileMode)
+                                             : files.create_new_in(base, name, kNewFileMode);
+  if (created.ok()) return OpenedOutput{created.value, true};
+  HostResult<FileHandle> opened = files.open_for_writing(host_path, kNewFileMode);
   if (!opened.ok()) {
     // A file that may only be read, the archive among them, refuses the open.
     if (keep != nullptr && names_file(files, host_path, *keep)) return std::nullopt;
@@ -42,22 +44,27 @@ std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::strin
       stop_on_host_error(FileAction::open, host_path, error);
     }
   }
-  return file.release();
+  return OpenedOutput{file.release(), status.value.regular};
 }
 
 }  // namespace
 
 FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode) {
-  if (mode == OpenMode::write)
-    return *open_for_overwrite(files, host_path, nullptr, kNoDirectory, {});
+  if (mode == OpenMode::write) return open_output_or_stop(files, host_path).handle;
   HostResult<FileHandle> opened = files.open_for_reading(host_path);
   if (!opened.ok()) stop_on_host_error(FileAction::open, host_path, opened.error);
   return opened.value;
 }
 
-std::optional<FileHandle> open_for_overwrite_unless(FileSystem& files, const std::string& host_path,
-                                                    const FileIdentity& keep, DirectoryHandle base,
-                                                    const std::string& name) {
+OpenedOutput open_output_or_stop(FileSystem& files, const std::string& host_path) {
+  return *open_for_overwrite(files, host_path, nullptr, kNoDirectory, {});
+}
+
+std::optional<OpenedOutput> open_for_overwrite_unless(FileSystem& files,
+                                                      const std::string& host_path,
+                                                      const FileIdentity& keep,
+                                                      DirectoryHandle base,
+                                                      const std::string& name) {
   return open_for_overwrite(files, host_path, &keep, base, name);
 }
 

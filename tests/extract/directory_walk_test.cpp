@@ -22,11 +22,11 @@ class CountingFileSystem final : public FileSystem {
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     return host_.open_for_reading(rooted(path));
   }
-  HostResult<FileHandle> open_for_writing(const std::string& path) override {
-    return host_.open_for_writing(rooted(path));
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
+    return host_.open_for_writing(rooted(path), mode);
   }
-  HostResult<FileHandle> create_new(const std::string& path) override {
-    return create_new_in(kNoDirectory, path);
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
+    return create_new_in(kNoDirectory, path, mode);
   }
   HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
   int truncate(FileHandle file) override { return host_.truncate(file); }
@@ -38,8 +38,8 @@ class CountingFileSystem final : public FileSystem {
     return host_.write_all(file, data);
   }
   int close(FileHandle file) override { return host_.close(file); }
-  int make_directory(const std::string& path) override {
-    return make_directory_in(kNoDirectory, path);
+  int make_directory(const std::string& path, FileMode mode) override {
+    return make_directory_in(kNoDirectory, path, mode);
   }
   int remove(const std::string& path) override { return host_.remove(rooted(path)); }
 
@@ -53,13 +53,14 @@ class CountingFileSystem final : public FileSystem {
     --open_;
     host_.close_directory(directory);
   }
-  int make_directory_in(DirectoryHandle base, const std::string& path) override {
+  int make_directory_in(DirectoryHandle base, const std::string& path, FileMode mode) override {
     walked_ += path.size();
-    return host_.make_directory_in(base, in(base, path));
+    return host_.make_directory_in(base, in(base, path), mode);
   }
-  HostResult<FileHandle> create_new_in(DirectoryHandle base, const std::string& path) override {
+  HostResult<FileHandle> create_new_in(DirectoryHandle base, const std::string& path,
+                                       FileMode mode) override {
     walked_ += path.size();
-    return host_.create_new_in(base, in(base, path));
+    return host_.create_new_in(base, in(base, path), mode);
   }
 
   std::size_t walked() const { return walked_; }
@@ -83,9 +84,9 @@ std::vector<std::string> make_and_create(DirectoryWalk& walk, FileSystem& files,
   std::vector<std::string> created;
   const EntryDirectory directory = walk.make(path, created, nullptr);
   const HostResult<FileHandle> file =
-      directory.open
-          ? files.create_new_in(directory.open->handle(), path.substr(directory.prefix_length))
-          : files.create_new(path);
+      directory.open ? files.create_new_in(directory.open->handle(),
+                                           path.substr(directory.prefix_length), 0666)
+                     : files.create_new(path, 0666);
   EXPECT_TRUE(file.ok()) << path;
   if (file.ok()) files.close(file.value);
   return created;
@@ -126,7 +127,7 @@ TEST_P(DirectoryWalkTest, LeavesAFileStandingInPlaceOfADirectoryToTheOpen) {
   const EntryDirectory directory = walk.make("file/inside", created, nullptr);
   EXPECT_EQ(directory.open, nullptr);
   EXPECT_TRUE(created.empty());
-  EXPECT_FALSE(files.create_new("file/inside").ok());
+  EXPECT_FALSE(files.create_new("file/inside", 0666).ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldOpenOrByPath, DirectoryWalkTest, testing::Values(32, 0));
