@@ -195,7 +195,8 @@ class BandedDecode {
     for (std::size_t i = 0; i < Step; ++i) {
       PlaneCursor& plane = planes_[i];
       const std::size_t target = std::min(band + count, plane.capacity);
-      if (plane.written < target) {
+      // A plane with tokens left has reached the band's start.
+      if (plane.written < target && plane.pos < plane.limit) {
         const SampleWindow window{samples(i) + (plane.written - band), target,
                                   band + kBandSamples + kOverflow};
         const std::size_t flat_before = plane.flat;
