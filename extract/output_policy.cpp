@@ -1,5 +1,6 @@
 #include "extract/output_policy.h"
 
+#include "extract/skip_subject.h"
 #include "support/host_names.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
@@ -13,13 +14,15 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
     : policy_(policy),
       index_(index),
       archive_path_(placement.archive_path),
-      host_path_(placement.host_path) {}
+      host_path_(placement.host_path),
+      raw_skip_(placement.raw_skip) {}
 
 void EntryOutput::make_directories() {
   policy_.make_directories(host_path_, made_directories_);
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+  if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
   written_files_.push_back(host_path_);
   policy_.write_in_chunks(host_path_, made_directories_, first, next);
 }
@@ -34,17 +37,21 @@ void EntryOutput::abandon() {
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
   // The entry's own path was placed already; a converter's name is placed
-  // again, since what it adds can pass a limit.
+  // again, since what it adds can pass a limit or change what Windows makes
+  // of the name.
   const bool own_path = name == archive_path_;
-  const OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
-  if (placement.skip) {
-    policy_.skip(subject(name, placement), skip_phrase(*placement.skip));
+  OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
+  if (own_path) placement.host_path = host_path_;
+  const std::optional<SkipReason> skip = placement.skip ? placement.skip
+                                         : own_path     ? raw_skip_
+                                                        : placement.raw_skip;
+  if (skip) {
+    policy_.skip(subject(name, placement), skip_phrase(*skip));
     return;
   }
-  const std::string& host_path = own_path ? host_path_ : placement.host_path;
-  written_files_.push_back(host_path);
-  if (!policy_.write(host_path, pieces)) {
-    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  written_files_.push_back(placement.host_path);
+  if (!policy_.write(placement.host_path, pieces)) {
+    policy_.skip(placement.host_path, skip_phrase(SkipReason::is_the_archive));
   }
 }
 
@@ -57,19 +64,13 @@ std::string EntryOutput::display_name(std::string_view name) const {
 }
 
 std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
-  const bool nameable =
-      !placement.skip ||
-      (*placement.skip != SkipReason::leaves_working_directory && names_its_path(*placement.skip));
-  if (nameable) return placement.host_path;
-  std::string text = policy_.entry_subject(index_);
+  // Converters name their outputs after the entry's path less its extension.
+  std::string_view suffix;
   if (name != archive_path_) {
-    // Converters name their outputs after the entry's path less its extension.
     const std::string prefix = get_file_prefix(archive_path_);
-    const std::string_view suffix =
-        name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
-    text += " as " + archive_path_to_host(suffix);
+    suffix = name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
   }
-  return text;
+  return skip_subject(policy_.archive_name_, index_, placement.host_path, placement.skip, suffix);
 }
 
 OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)
@@ -79,11 +80,8 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
   OutputPlacement placement = place_output(joined_path);
   if (!placement.skip) return placement;
-  if (names_its_path(*placement.skip)) {
-    skip(placement.host_path, skip_phrase(*placement.skip));
-  } else {
-    skip_entry(index, *placement.skip);
-  }
+  skip(skip_subject(archive_name_, index, placement.host_path, placement.skip),
+       skip_phrase(*placement.skip));
   return std::nullopt;
 }
 
@@ -100,17 +98,13 @@ EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined
 }
 
 void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
-  skip(entry_subject(index), skip_phrase(reason));
+  skip(skip_subject(archive_name_, index, {}, reason), skip_phrase(reason));
 }
 
 void OutputPolicy::skip(const std::string& subject, std::string_view why) {
   const std::string reason(why);
   report("%s: %s, skipped\n", subject.c_str(), reason.c_str());
   status_ = kStatusFailure;
-}
-
-std::string OutputPolicy::entry_subject(std::size_t index) const {
-  return archive_name_ + ": entry " + std::to_string(index);
 }
 
 void OutputPolicy::make_directories(const std::string& host_path,

@@ -4,10 +4,8 @@
 // itself, and the open. The driver, the converters and the image writers ask
 // this module; none of them checks a name on its own.
 //
-// What a skip line names: the output's host path when that path may be
-// written, and otherwise (an unreadable name, a path beyond the limits) the
-// entry as "ARCHIVE: entry N", with " as SUFFIX" for a name that a converter
-// made from the entry's path.
+// What a skip line names is decided in one place for extraction and the
+// companions alike (extract/skip_subject.h).
 #pragma once
 
 #include <atomic>
@@ -65,6 +63,9 @@ class EntryOutput final : public OutputFiles {
   std::size_t index_;
   std::string archive_path_;
   std::string host_path_;
+  // Why the entry's own raw file may not be written, when a converter's name
+  // made from its path may.
+  std::optional<SkipReason> raw_skip_;
   // Directories that did not exist before this entry, outermost first, and
   // the files it opened for writing.
   std::vector<std::string> made_directories_;
@@ -87,7 +88,8 @@ class OutputPolicy {
   EntryOutput begin_entry(std::size_t index, std::string_view joined_path,
                           const OutputPlacement& placement);
 
-  // A skip line naming the entry itself ("ARCHIVE: entry N").
+  // A skip line naming the entry itself ("ARCHIVE: entry N"), whose name
+  // could not be read.
   void skip_entry(std::size_t index, SkipReason reason);
   // A skip line naming `subject`.
   void skip(const std::string& subject, std::string_view why);
@@ -107,7 +109,6 @@ class OutputPolicy {
  private:
   friend class EntryOutput;
 
-  std::string entry_subject(std::size_t index) const;
   // Makes the directories along `host_path`; those that did not exist are
   // added to `created`, outermost first.
   void make_directories(const std::string& host_path, std::vector<std::string>& created);
