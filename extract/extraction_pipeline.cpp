@@ -62,6 +62,19 @@ void ExtractionPipeline::decided_without_work(std::size_t index) {
   write_ready_messages();
 }
 
+void ExtractionPipeline::stopped_deciding(std::size_t index, int status) {
+  {
+    const std::lock_guard lock(mutex_);
+    mark_markers_before(index);
+    Slot& slot = slots_[index];
+    slot.done = true;
+    slot.stopped = true;
+    slot.status = status;
+    if (!first_stop_ || index < *first_stop_) first_stop_ = index;
+  }
+  write_ready_messages();
+}
+
 void ExtractionPipeline::mark_markers_before(std::size_t index) {
   // The walk hands out files only; the markers between them have no work
   // and nothing to say.

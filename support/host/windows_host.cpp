@@ -82,14 +82,15 @@ class WindowsFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
-  HostResult<FileHandle> open_for_writing(const std::string& path) override {
-    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags, _S_IREAD | _S_IWRITE);
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
+    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags, windows::permission_flags(mode));
     if (fd < 0) return {-1, refined_open_error(errno, path)};
     return {fd, 0};
   }
 
-  HostResult<FileHandle> create_new(const std::string& path) override {
-    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags | _O_EXCL, _S_IREAD | _S_IWRITE);
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
+    const int fd =
+        _wopen(windows_path(path).c_str(), kWriteFlags | _O_EXCL, windows::permission_flags(mode));
     if (fd < 0) return {-1, refined_open_error(errno, path)};
     return {fd, 0};
   }
@@ -156,7 +157,8 @@ class WindowsFileSystem final : public FileSystem {
 
   int close(FileHandle file) override { return _close(file) == 0 ? 0 : errno; }
 
-  int make_directory(const std::string& path) override {
+  // A Windows directory has no permission bits to give.
+  int make_directory(const std::string& path, FileMode) override {
     return _wmkdir(windows_path(path).c_str()) == 0 ? 0 : errno;
   }
 
