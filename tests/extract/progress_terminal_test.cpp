@@ -123,7 +123,9 @@ TEST(ProgressTerminal, LineAppearsMessagesStandAboveItAndItIsErased) {
   TempDir output;
   input.write("archive.qvx", archive_with_two_messages());
 
-  const auto [master, terminal] = open_held_terminal(kColumns);
+  const HeldTerminal held = open_held_terminal(kColumns);
+  const int master = held.master;
+  const int terminal = held.terminal;
 
   const HeldRun run =
       run_held((input.path() / "archive.qvx").string(), output.str(), terminal, master, [&] {
@@ -161,7 +163,9 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
                        {file("../a", bytes_of("a")), push("big"), file("large", {}), pop(),
                         file("last", bytes_of("l"))},
                        2, kLarge);
-  const auto [master, terminal] = open_held_terminal(kNarrow);
+  const HeldTerminal held = open_held_terminal(kNarrow);
+  const int master = held.master;
+  const int terminal = held.terminal;
 
   const HeldRun run =
       run_held((input.path() / "archive.qvx").string(), output.str(), terminal, master, [&] {
