@@ -179,8 +179,7 @@ bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Byt
   const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return false;
   ScopedFile file(files_, opened->handle);
-  write_pieces_and_close(files_, file, host_path, opened->regular, pieces);
-  for (const Bytes& piece : pieces) bytes_written_ += piece.size();
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, this);
   return true;
 }
 
@@ -190,16 +189,19 @@ void OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
   const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
   ScopedFile file(files_, opened->handle);
-  OutputWriter writer(files_, file, host_path, opened->regular);
+  OutputWriter writer(files_, file, host_path, opened->regular, this);
   writer.write(first);
-  bytes_written_ += first.size();
   for (;;) {
     const Bytes chunk = next();
     if (chunk.empty()) break;
     writer.write(chunk);
-    bytes_written_ += chunk.size();
   }
   writer.close();
+}
+
+void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {
+  const std::uint64_t total = bytes_written_ += bytes;
+  if (write_progress_) write_progress_(total, host_path);
 }
 
 }  // namespace quarvel

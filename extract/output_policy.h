@@ -74,7 +74,7 @@ class EntryOutput final : public OutputFiles {
   std::vector<std::string> written_files_;
 };
 
-class OutputPolicy {
+class OutputPolicy final : public WriteListener {
  public:
   // `archive_name` is the archive's host path for messages, `archive` the
   // file that no output may replace.
@@ -100,6 +100,12 @@ class OutputPolicy {
   int status() const { return status_.load(); }
   // Bytes written to output files so far, for the progress line.
   std::uint64_t bytes_written() const { return bytes_written_.load(); }
+  // Told, on the writing thread, of the bytes written so far and the file
+  // being written, after each piece.
+  void set_write_progress(std::function<void(std::uint64_t, const std::string&)> progress) {
+    write_progress_ = std::move(progress);
+  }
+  void written(std::size_t bytes, const std::string& host_path) override;
 
   // Called with each directory the policy is about to make (not one known to
   // exist): the pipeline waits there for entries in flight whose outputs
@@ -134,6 +140,7 @@ class OutputPolicy {
   std::function<void(const std::string&)> directory_guard_;
   // Added to by whichever thread writes.
   std::atomic<std::uint64_t> bytes_written_{0};
+  std::function<void(std::uint64_t, const std::string&)> write_progress_;
 };
 
 }  // namespace quarvel
