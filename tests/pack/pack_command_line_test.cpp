@@ -90,7 +90,7 @@ TEST_P(PackRefusal, StopsBeforeOutputIsTouched) {
 
 const std::string kUsage =
     "usage: {pack} [--images] <tree> <output.qvx>\n"
-    "       {pack} --like <original.qvx> [--add] <tree> <output.qvx>\n";
+    "       {pack} --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
 
 std::string usage() {
   std::string text = kUsage;
@@ -179,16 +179,22 @@ std::vector<RefusalCase> refusal_cases() {
        {"{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/link: not a regular file or directory, refused\n",
        testing_support::kExitFailure},
-      {"like_bmp_of_another_depth",
+      // Alpha 7 everywhere: transparency the 24-bit image cannot hold.
+      {"like_transparent_bmp_for_a_24bit_image",
        like_with("pic.bmp", bmp_file(4, 3, 32, ByteVector(48, 7))),
        {"--like", "{dir}/a.qvx", "{dir}/tree", "{dir}/out.qvx"},
-       "{dir}/tree/pic.bmp: a 32-bit BMP, and the image it replaces needs a 24-bit one, "
-       "refused\n",
+       "{dir}/tree/pic.bmp: has transparency, and the 24-bit image it replaces has none: make "
+       "every pixel opaque, or save it without an alpha channel, refused\n",
        testing_support::kExitFailure},
       {"like_bmp_that_is_no_bmp",
        like_with("pic.bmp", bytes_of("not a picture")),
        {"--like", "{dir}/a.qvx", "{dir}/tree", "{dir}/out.qvx"},
-       "{dir}/tree/pic.bmp: not a BMP file (it does not start with BM), refused\n",
+       "{dir}/tree/pic.bmp: neither a BMP nor a PNG file: save it as PNG or BMP, refused\n",
+       testing_support::kExitFailure},
+      {"like_images_without_add",
+       nothing,
+       {"--like", "{dir}/a.qvx", "--images", "{dir}/tree", "{dir}/out.qvx"},
+       usage(),
        testing_support::kExitFailure},
       {"output_directory_missing",
        tree_with("a.txt", bytes_of("x")),
