@@ -1,5 +1,6 @@
 #include "extract/output_policy.h"
 
+#include "support/host_errors.h"
 #include "support/host_names.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
@@ -19,9 +20,26 @@ void EntryOutput::make_directories() {
   policy_.make_directories(host_path_, made_directories_);
 }
 
-void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first,
+                                  const std::function<Bytes()>& next) {
   written_files_.push_back(host_path_);
-  policy_.write_in_chunks(host_path_, made_directories_, first, next);
+  policy_.write_in_chunks(host_path_, made_directories_, size, first, next);
+}
+
+void EntryOutput::empty_files() {
+  FileSystem& files = policy_.files_;
+  for (const std::string& file : written_files_) {
+    const HostResult<FileHandle> opened = files.open_for_writing(file);
+    if (!opened.ok()) continue;
+    const ScopedFile written(files, opened.value);
+    files.truncate(written.get());
+  }
+}
+
+std::size_t EntryOutput::held_bytes() const {
+  std::size_t bytes = sizeof(EntryOutput) + archive_path_.capacity() + host_path_.capacity();
+  for (const std::string& directory : made_directories_) bytes += directory.capacity();
+  return bytes;
 }
 
 void EntryOutput::abandon() {
@@ -50,6 +68,24 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
   policy_.skip(subject(name, place_output(name)), why);
+}
+
+void EntryOutput::skip_output_short_of_memory(std::string_view name) {
+  if (defer_shortages_) throw EntryShortage{host::Shortage::memory};
+  OutputFiles::skip_output_short_of_memory(name);
+}
+
+void EntryOutput::check_room_for(const std::vector<PlannedOutput>& outputs) {
+  std::vector<std::string> host_paths;
+  std::uint64_t bytes = 0;
+  for (const PlannedOutput& output : outputs) {
+    // A name that may not be written takes no room.
+    const OutputPlacement placement = place_output(output.name);
+    if (placement.skip) continue;
+    host_paths.push_back(placement.host_path);
+    bytes += output.bytes;
+  }
+  if (!host_paths.empty()) policy_.ensure_room(host_paths, bytes, nullptr);
 }
 
 std::string EntryOutput::display_name(std::string_view name) const {
@@ -151,21 +187,52 @@ void OutputPolicy::make_directories(const std::string& host_path,
   }
 }
 
+void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
+                               ScopedFile* opened) {
+  if (bytes < kRoomCheckBytes) return;
+  const std::string& first = host_paths.front();
+  const std::size_t separator = first.rfind('/');
+  const std::optional<std::uint64_t> free =
+      files_.free_space(separator == std::string::npos ? "." : first.substr(0, separator));
+  if (!free || bytes <= *free) return;
+  // Files that stand at the paths give their room back when replaced (one
+  // just opened was cut already).
+  std::uint64_t replaced = 0;
+  for (const std::string& path : host_paths) {
+    if (opened != nullptr && path == first) continue;
+    const HostResult<FileHandle> existing = files_.open_for_reading(path);
+    if (!existing.ok()) continue;
+    const ScopedFile file(files_, existing.value);
+    const HostResult<FileStatus> status = files_.status(file.get());
+    if (status.ok() && status.value.regular) replaced += status.value.length;
+  }
+  if (bytes - replaced <= *free) return;
+  if (opened != nullptr) {
+    opened->close();
+    files_.remove(first);
+  }
+  stop_on_host_error(FileAction::write, first, host::error_no_space());
+}
+
 bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces) {
   const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
   if (!opened) return false;
   ScopedFile file(files_, *opened);
+  std::uint64_t bytes = 0;
+  for (const Bytes& piece : pieces) bytes += piece.size();
+  if (bytes >= kRoomCheckBytes) ensure_room({host_path}, bytes, &file);
   write_pieces_and_close(files_, file, host_path, pieces);
   for (const Bytes& piece : pieces) bytes_written_ += piece.size();
   return true;
 }
 
 void OutputPolicy::write_in_chunks(const std::string& host_path,
-                                   const std::vector<std::string>& made, Bytes first,
-                                   const std::function<Bytes()>& next) {
+                                   const std::vector<std::string>& made, std::uint64_t size,
+                                   Bytes first, const std::function<Bytes()>& next) {
   const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
   ScopedFile file(files_, *opened);
+  if (size >= kRoomCheckBytes) ensure_room({host_path}, size, &file);
   OutputWriter writer(files_, file, host_path);
   writer.write(first);
   bytes_written_ += first.size();

@@ -22,11 +22,19 @@
 #include "extract/output_placement.h"
 #include "support/host/host.h"
 #include "support/output_files.h"
+#include "support/scoped_file.h"
 #include "support/skip_reason.h"
 
 namespace quarvel {
 
 class OutputPolicy;
+
+// Thrown by the work of an entry whose outputs defer shortages, when it ran
+// short of something that other work in flight may be holding (memory, open
+// files, disk space): the work is to be done again later, alone.
+struct EntryShortage {
+  host::Shortage kind;
+};
 
 // The outputs of one file entry: its raw file, or the images converters make
 // from it. Names handed to it are in the archive's bytes, below the working
@@ -44,18 +52,34 @@ class EntryOutput final : public OutputFiles {
 
   void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override;
   void skip_output(std::string_view name, std::string_view why) override;
+  void skip_output_short_of_memory(std::string_view name) override;
+  void check_room_for(const std::vector<PlannedOutput>& outputs) override;
   std::string display_name(std::string_view name) const override;
 
-  // Writes the entry's own raw file from bytes that arrive a chunk at a time:
-  // `first`, then whatever `next` hands out until it hands out nothing. When
-  // `next` stops the run (the archive could not deliver), nothing of the
-  // entry is left behind: the file and the directories made for it go, as
-  // if the entry had been read whole and failed before anything was made.
-  void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
+  // Writes the entry's own raw file of `size` bytes from bytes that arrive a
+  // chunk at a time: `first`, then whatever `next` hands out until it hands
+  // out nothing. When `next` stops the run (the archive could not deliver),
+  // nothing of the entry is left behind: the file and the directories made
+  // for it go, as if the entry had been read whole and failed before
+  // anything was made.
+  void write_in_chunks(std::uint64_t size, Bytes first, const std::function<Bytes()>& next);
 
+  // Whether a shortage of memory, open files or disk space while the entry
+  // is worked on throws EntryShortage (its work can be done again later)
+  // rather than skipping the output or stopping the run.
+  void defer_shortages(bool defer) { defer_shortages_ = defer; }
+  bool defers_shortages() const { return defer_shortages_; }
+
+  // Cuts the files this entry wrote to length zero, keeping them where they
+  // are (a link stays a link): its work is to be done again, and meanwhile
+  // the room they took is free.
+  void empty_files();
   // Removes what this entry wrote and the directories made for it: an entry
   // after the one where the run stopped is left absent or complete.
   void abandon();
+
+  // The memory its paths take while it waits to be done.
+  std::size_t held_bytes() const;
 
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
@@ -69,6 +93,7 @@ class EntryOutput final : public OutputFiles {
   // the files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
+  bool defer_shortages_ = false;
 };
 
 class OutputPolicy {
@@ -115,7 +140,14 @@ class OutputPolicy {
   // archive (after its skip line).
   bool write(const std::string& host_path, std::initializer_list<Bytes> pieces);
   void write_in_chunks(const std::string& host_path, const std::vector<std::string>& made,
-                       Bytes first, const std::function<Bytes()>& next);
+                       std::uint64_t size, Bytes first, const std::function<Bytes()>& next);
+  // Stops the run ("Could not write PATH (No space left on device)") when
+  // `bytes` more cannot fit on the file system of the first of `host_paths`,
+  // counting what the files already standing there give back when they are
+  // replaced. `opened`, the first path's file just opened for writing (and
+  // so already cut), is closed and removed first.
+  void ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
+                   ScopedFile* opened);
 
   FileSystem& files_;
   std::string archive_name_;
