@@ -292,7 +292,7 @@ std::optional<std::size_t> decode_planes(Bytes source, MutableBytes pixels) {
     }
     // The same starts as taken: the stream itself breaks a limit.
     if (stated && found == headers) return std::nullopt;
-    std::memset(pixels.data(), 0, touched);
+    if (touched > 0) std::memset(pixels.data(), 0, touched);  // an empty array has no data
     const BandedResult<Step> result = decode.run(found);
     if (!result.decoded) return std::nullopt;
     return result.ends[Step - 1];
