@@ -32,6 +32,15 @@ using testing_support::ProgramResult;
 using testing_support::TempDir;
 using namespace testkit;
 
+// A 32768 x 32767 image of empty planes: 116 bytes that become a 4 GiB BMP.
+ByteVector disk_filling_image() {
+  return graphics_record_raw(32768, 32767, 0, 1, ByteVector(16, 0));
+}
+
+#if !defined(_WIN32)
+// The limits are set with prlimit, and the small file system is a POSIX
+// mount.
+
 // A 32-bit run-length image whose planes code `samples` samples of each
 // plane in two-sample runs (the rest of its pixels stay zero): `samples / 2`
 // token pairs per plane, so that an entry can be made large enough to be
@@ -43,11 +52,6 @@ ByteVector run_length_image(std::uint16_t width, std::uint16_t height, std::uint
   for (int i = 0; i < 4; ++i)
     body.u32(static_cast<std::uint32_t>(plane.size())).bytes(plane.data());
   return graphics_record_raw(width, height, 0, 1, body.take());
-}
-
-// A 32768 x 32767 image of empty planes: 116 bytes that become a 4 GiB BMP.
-ByteVector disk_filling_image() {
-  return graphics_record_raw(32768, 32767, 0, 1, ByteVector(16, 0));
 }
 
 // Files of about 40 KB in twelve directories, with an image among them:
@@ -164,11 +168,7 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
 }
 
 bool is_posix_root() {
-#if defined(_WIN32)
-  return false;
-#else
   return geteuid() == 0;
-#endif
 }
 
 // Why this machine cannot run the row, or nothing.
@@ -343,7 +343,6 @@ std::vector<LimitCase> limit_cases() {
   };
 }
 
-#if !defined(_WIN32)
 INSTANTIATE_TEST_SUITE_P(Limits, ExtractionUnderLimits, testing::ValuesIn(limit_cases()),
                          [](const testing::TestParamInfo<LimitCase>& row) {
                            return std::string(row.param.name);
