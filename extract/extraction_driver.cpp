@@ -27,7 +27,15 @@ class ExtractionRun {
   ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress)
       : archive_(files, archive_path),
         output_(files, archive_.path(), archive_.identity()),
-        progress_(progress) {}
+        progress_(progress) {
+    if (progress_ == nullptr) return;
+    files_before_ = file_entries_before(archive_);
+    progress_->set_total(files_before_.back());
+    // A large entry shows on the line while it is written.
+    output_.set_write_progress([this](std::uint64_t bytes, const std::string& host_path) {
+      progress_->writing(bytes, host_path);
+    });
+  }
 
   // Every entry on this thread, each decided and done before the next.
   int run_sequentially() {
@@ -42,13 +50,19 @@ class ExtractionRun {
     return output_.status();
   }
 
-  // Entries decided here in table order, their work done by `workers`
-  // threads (extract/PIPELINE.md).
+  // Entries decided here in table order, their work done by up to `workers`
+  // threads (extract/PIPELINE.md): as many as the process may open outputs
+  // for, and as the host starts. With none, everything is done here.
   int run_in_pipeline(std::size_t workers) {
+    // Each worker holds one output open; one descriptor is left to spare.
+    const std::size_t spare = host::spare_descriptors(workers + 1);
+    if (spare <= 1) return run_sequentially();
     ExtractionPipeline pipeline(
-        workers, archive_.entry_count(),
+        std::min(workers, spare - 1), archive_.entry_count(),
         [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); },
         [this](std::size_t index, const std::string& name) { entry_done(index, name); });
+    if (pipeline.worker_count() == 0) return run_sequentially();
+    pipeline_ = &pipeline;
     output_.set_directory_guard(
         [&pipeline](const std::string& directory) { pipeline.before_making(directory); });
     ArchiveWalk walk(archive_);
@@ -77,6 +91,7 @@ class ExtractionRun {
     }
     const int status = pipeline.finish();
     output_.set_directory_guard(nullptr);
+    pipeline_ = nullptr;
     return status != kStatusSuccess ? status : output_.status();
   }
 
@@ -84,7 +99,8 @@ class ExtractionRun {
   // Tells the progress line, on the deciding thread and in table order.
   void entry_done(std::size_t index, const std::string& host_path) {
     if (progress_ != nullptr) {
-      progress_->entry_done(index, archive_.entry_count(), output_.bytes_written(), host_path);
+      progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
+                            host_path);
     }
   }
 
@@ -120,9 +136,12 @@ class ExtractionRun {
     }
     const std::optional<MutableBytes> data = reusable_or_nothing(buffers.entry, entry.data_size);
     if (!data) {
+      if (target.defers_shortages()) throw EntryShortage{host::Shortage::memory};
       return output_.skip(target.host_path(), skip_phrase(SkipReason::entry_too_large_for_memory));
     }
     archive_.read_exactly(entry.data_offset, *data);
+    // The images it becomes are memory of the pipeline's budget too.
+    if (pipeline_ != nullptr) pipeline_->reserve_memory(job.index, conversion_memory(*data));
     if (!job.directories_made) target.make_directories();
     if (!attempt_conversion(target, target.archive_path(), *data)) {
       target.write_file(target.archive_path(), {*data});
@@ -136,7 +155,7 @@ class ExtractionRun {
     const ArchiveEntry& entry = job.entry;
     if (!job.directories_made) target.make_directories();
     std::uint64_t copied = first.size();
-    target.write_in_chunks(first, [&]() -> Bytes {
+    target.write_in_chunks(entry.data_size, first, [&]() -> Bytes {
       if (copied == entry.data_size) return {};
       const auto count = static_cast<std::size_t>(
           std::min<std::uint64_t>(kCopyChunkBytes, entry.data_size - copied));
@@ -169,6 +188,10 @@ class ExtractionRun {
   ArchiveFile archive_;
   OutputPolicy output_;
   ProgressMeter* progress_;
+  // For the progress line: file entries before each record, and in all.
+  std::vector<std::uint32_t> files_before_;
+  // The pipeline while one runs the entries' work.
+  ExtractionPipeline* pipeline_ = nullptr;
 };
 
 }  // namespace
