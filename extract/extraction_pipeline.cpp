@@ -169,6 +169,7 @@ void ExtractionPipeline::work(std::size_t) {
       try {
         const MessageCapture capture(slot.messages);
         perform_(job, buffers);
+        slot.completed = job.target.completed();
       } catch (const RunStopped& stop) {
         slot.stopped = true;
         slot.status = stop.status;
@@ -208,8 +209,9 @@ void ExtractionPipeline::announce(std::size_t index) {
   Slot& slot = slots_[index];
   write_messages(slot.messages);
   slot.messages.clear();
-  if (slot.worked && !slot.stopped && done_) done_(index, slot.host_path);
+  if (slot.worked && !slot.stopped && done_) done_(index, slot.host_path, slot.completed);
   slot.host_path.clear();
+  std::vector<std::string>().swap(slot.completed);
 }
 
 int ExtractionPipeline::finish() {

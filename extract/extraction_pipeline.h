@@ -25,8 +25,10 @@ class ExtractionPipeline {
  public:
   using Perform = std::function<void(EntryJob&, EntryBuffers&)>;
   // Told on the deciding thread, in table order, of every entry whose work
-  // is done (with its host path), as its messages are written.
-  using Done = std::function<void(std::size_t index, const std::string& host_path)>;
+  // is done (with its host path and the files it wrote whole), as its
+  // messages are written.
+  using Done = std::function<void(std::size_t index, const std::string& host_path,
+                                  const std::vector<std::string>& completed)>;
 
   // Entries in flight hold at most this much archive data between them (or
   // one entry, whatever its size); work is handed over in batches of up to
@@ -70,6 +72,7 @@ class ExtractionPipeline {
     std::string messages;
     // Set for an entry with work, for `done_`.
     std::string host_path;
+    std::vector<std::string> completed;
     bool worked = false;
     bool done = false;
     bool stopped = false;

@@ -20,8 +20,11 @@ void EntryOutput::make_directories() {
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+  if (!policy_.selects(host_path_)) return;
   written_files_.push_back(host_path_);
-  policy_.write_in_chunks(host_path_, made_directories_, first, next);
+  if (policy_.write_in_chunks(host_path_, made_directories_, first, next)) {
+    completed_.push_back(host_path_);
+  }
 }
 
 void EntryOutput::abandon() {
@@ -38,18 +41,30 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
   const bool own_path = name == archive_path_;
   const OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
   if (placement.skip) {
-    policy_.skip(subject(name, placement), skip_phrase(*placement.skip));
+    skip_if_selected(name, placement, skip_phrase(*placement.skip));
     return;
   }
   const std::string& host_path = own_path ? host_path_ : placement.host_path;
+  if (!policy_.selects(host_path)) return;
   written_files_.push_back(host_path);
-  if (!policy_.write(host_path, pieces)) {
+  if (policy_.write(host_path, pieces)) {
+    completed_.push_back(host_path);
+  } else {
     policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
   }
 }
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
-  policy_.skip(subject(name, place_output(name)), why);
+  skip_if_selected(name, place_output(name), why);
+}
+
+void EntryOutput::skip_if_selected(std::string_view name, const OutputPlacement& placement,
+                                   std::string_view why) {
+  const std::string shown = subject(name, placement);
+  // A subject that is no path ("ARCHIVE: entry N as ...") matches nothing.
+  const bool named_by_path = shown == placement.host_path;
+  if (!policy_.selects_everything() && !(named_by_path && policy_.selects(shown))) return;
+  policy_.skip(shown, why);
 }
 
 std::string EntryOutput::display_name(std::string_view name) const {
@@ -80,11 +95,15 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
   OutputPlacement placement = place_output(joined_path);
   if (!placement.skip) return placement;
   if (names_its_path(*placement.skip)) {
-    skip(placement.host_path, skip_phrase(*placement.skip));
+    if (note_selected(placement.host_path)) skip(placement.host_path, skip_phrase(*placement.skip));
   } else {
     skip_entry(index, *placement.skip);
   }
   return std::nullopt;
+}
+
+bool OutputPolicy::note_selected(std::string_view host_path) {
+  return selection_ == nullptr || selection_->note(host_path);
 }
 
 EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined_path,
@@ -100,6 +119,8 @@ EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined
 }
 
 void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
+  // An entry named by its number has no path a pattern could select.
+  if (!selects_everything()) return;
   skip(entry_subject(index), skip_phrase(reason));
 }
 
@@ -160,11 +181,14 @@ bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Byt
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const std::string& host_path,
+bool OutputPolicy::write_in_chunks(const std::string& host_path,
                                    const std::vector<std::string>& made, Bytes first,
                                    const std::function<Bytes()>& next) {
   const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
-  if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  if (!opened) {
+    skip(host_path, skip_phrase(SkipReason::is_the_archive));
+    return false;
+  }
   ScopedFile file(files_, *opened);
   OutputWriter writer(files_, file, host_path);
   writer.write(first);
@@ -188,6 +212,7 @@ void OutputPolicy::write_in_chunks(const std::string& host_path,
     bytes_written_ += chunk.size();
   }
   writer.close();
+  return true;
 }
 
 }  // namespace quarvel

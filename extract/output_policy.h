@@ -20,6 +20,7 @@
 
 #include "extract/directory_cache.h"
 #include "extract/output_placement.h"
+#include "extract/output_selection.h"
 #include "support/host/host.h"
 #include "support/output_files.h"
 #include "support/skip_reason.h"
@@ -57,9 +58,15 @@ class EntryOutput final : public OutputFiles {
   // after the one where the run stopped is left absent or complete.
   void abandon();
 
+  // The host paths of the files written whole so far, in the order written.
+  const std::vector<std::string>& completed() const { return completed_; }
+
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
   std::string subject(std::string_view name, const OutputPlacement& placement) const;
+  // The skip line for `name`, unless the selection leaves the output out.
+  void skip_if_selected(std::string_view name, const OutputPlacement& placement,
+                        std::string_view why);
 
   OutputPolicy& policy_;
   std::size_t index_;
@@ -69,6 +76,7 @@ class EntryOutput final : public OutputFiles {
   // the files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
+  std::vector<std::string> completed_;
 };
 
 class OutputPolicy {
@@ -81,6 +89,10 @@ class OutputPolicy {
   // `joined_path`, goes; nothing (after its skip line) when it may not be
   // written there.
   std::optional<OutputPlacement> place_entry(std::size_t index, std::string_view joined_path);
+
+  // Whether the selection takes `host_path`, noting the patterns it matched
+  // (the deciding thread only).
+  bool note_selected(std::string_view host_path);
 
   // Starts the outputs of an entry placed by `place_entry`. The first path
   // made relative is reported, once per run.
@@ -96,6 +108,15 @@ class OutputPolicy {
   int status() const { return status_.load(); }
   // Bytes written to output files so far, for the progress line.
   std::uint64_t bytes_written() const { return bytes_written_.load(); }
+
+  // Outputs that `selection` (which outlives the policy) does not select
+  // are neither written nor named in a skip line; an entry without a path of
+  // its own is then never selected.
+  void set_selection(OutputSelection* selection) { selection_ = selection; }
+  bool selects(std::string_view host_path) const {
+    return selection_ == nullptr || selection_->selects(host_path);
+  }
+  bool selects_everything() const { return selection_ == nullptr || selection_->everything(); }
 
   // Called with each directory the policy is about to make (not one known to
   // exist): the pipeline waits there for entries in flight whose outputs
@@ -114,7 +135,8 @@ class OutputPolicy {
   // Opens, checks and writes one file; false when it turned out to be the
   // archive (after its skip line).
   bool write(const std::string& host_path, std::initializer_list<Bytes> pieces);
-  void write_in_chunks(const std::string& host_path, const std::vector<std::string>& made,
+  // False when it turned out to be the archive (after its skip line).
+  bool write_in_chunks(const std::string& host_path, const std::vector<std::string>& made,
                        Bytes first, const std::function<Bytes()>& next);
 
   FileSystem& files_;
@@ -125,6 +147,7 @@ class OutputPolicy {
   std::atomic<int> status_{0};
   bool warned_absolute_ = false;
   std::function<void(const std::string&)> directory_guard_;
+  OutputSelection* selection_ = nullptr;
   // Added to by whichever thread writes.
   std::atomic<std::uint64_t> bytes_written_{0};
 };

@@ -80,6 +80,9 @@ std::string error_text(int error);
 // The error of a directory that exists already.
 int error_exists();
 
+// Makes `path` the process's working directory: 0, or the error number.
+int change_directory(const std::string& path);
+
 // The processor cores this process may run on (at least 1): those of its
 // affinity mask where the host has one, so a run pinned to two cores uses two.
 unsigned available_cores();

@@ -162,6 +162,10 @@ FileSystem& file_system() {
   return instance;
 }
 
+int change_directory(const std::string& path) {
+  return _wchdir(windows_path(path).c_str()) == 0 ? 0 : errno;
+}
+
 unsigned available_cores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
