@@ -10,13 +10,22 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 // the same destination, or one that was killed, may hold the first ones.
 constexpr int kTemporaryNames = 100;
 
+constexpr const char* kTemporarySuffix = ".part";
+
 }  // namespace
+
+bool is_temporary_name(const std::string& destination_name, const std::string& name) {
+  const std::string stem = destination_name + kTemporarySuffix;
+  if (!name.starts_with(stem)) return false;
+  // ".part", or ".partN" for the later attempts.
+  return name.find_first_not_of("0123456789", stem.size()) == std::string::npos;
+}
 
 ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
     : files_(files), destination_(std::move(destination)) {
   int error = 0;
   for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
-    temporary_ = destination_ + ".part" + (attempt == 0 ? "" : std::to_string(attempt));
+    temporary_ = destination_ + kTemporarySuffix + (attempt == 0 ? "" : std::to_string(attempt));
     HostResult<FileHandle> created = host::create_new_file(temporary_);
     if (created.ok()) {
       handle_ = created.value;

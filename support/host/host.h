@@ -137,6 +137,8 @@ std::uint64_t steady_nanoseconds();
 // link is `other`, never what it points to.
 enum class FileKind { missing, regular, directory, other };
 FileKind file_kind(const std::string& path);
+// Which file or directory a path names (links followed).
+HostResult<FileIdentity> path_identity(const std::string& path);
 struct DirectoryItem {
   std::string name;
   FileKind kind = FileKind::other;
