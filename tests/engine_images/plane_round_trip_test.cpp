@@ -3,6 +3,8 @@
 // stream and nothing after it.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +24,11 @@ namespace {
 using namespace plane_tests;
 
 enum class Coding { run_length, back_reference };
+
+// Test names say which method a row uses, not the enum's bytes.
+void PrintTo(Coding coding, std::ostream* out) {
+  *out << (coding == Coding::run_length ? "run-length" : "back-reference");
+}
 
 struct Codec {
   const char* name;
