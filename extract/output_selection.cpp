@@ -11,7 +11,15 @@ OutputSelection::OutputSelection(const std::vector<std::string>& patterns)
   // Where "\" separates directories in the paths a user types, it does in
   // patterns too.
   const bool backslash_separates = host::converts_cygwin_paths();
-  for (const std::string& pattern : patterns) patterns_.emplace_back(pattern, backslash_separates);
+  for (const std::string& pattern : patterns) {
+    // Paths are relative already: "./gfx/*" means "gfx/*".
+    std::string_view relative = pattern;
+    while (relative.starts_with("./") || (backslash_separates && relative.starts_with(".\\"))) {
+      relative.remove_prefix(2);
+    }
+    patterns_.emplace_back(relative, backslash_separates);
+    texts_.push_back(pattern);
+  }
 }
 
 bool OutputSelection::selects(std::string_view host_path) const {
@@ -34,7 +42,7 @@ bool OutputSelection::note(std::string_view host_path) {
 std::vector<std::string> OutputSelection::unmatched() const {
   std::vector<std::string> out;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    if (!matched_[i]) out.push_back(patterns_[i].text());
+    if (!matched_[i]) out.push_back(texts_[i]);
   }
   return out;
 }

@@ -28,6 +28,7 @@ class OutputSelection {
 
  private:
   std::vector<PathPattern> patterns_;
+  std::vector<std::string> texts_;  // as the user gave them
   std::vector<char> matched_;
 };
 

@@ -230,7 +230,7 @@ std::vector<OptionCase> option_cases() {
                "", kExitFailure),
            build_archive({file("a.qvx", bytes_of("x")), file("other", bytes_of("o"))}),
            "out/a.qvx"),
-      row("PatternsSelectByListedPath", {"{archive}", "docs/*.txt", "t?p.bin"},
+      row("PatternsSelectByListedPath", {"{archive}", "./docs/*.txt", "t?p.bin"},
           "docs/\ndocs/notes.txt\ndocs/readme.txt\ntop.bin\n", "", "", 0),
       row("ImageSetsMatchByMemberNames", {"{archive}", "gfx/icons+00[1-9]*"},
           "gfx/\ngfx/icons+001+x3y0.bmp\n", "", "", 0),
