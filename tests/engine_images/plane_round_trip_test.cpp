@@ -3,10 +3,9 @@
 // stream and nothing after it.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <tuple>
 
