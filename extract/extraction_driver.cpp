@@ -20,6 +20,7 @@
 #include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/native_path.h"
+#include "support/output_files.h"
 #include "support/progress_meter.h"
 #include "support/run_status.h"
 
@@ -33,7 +34,7 @@ namespace {
 bool enter_extraction_directory(FileSystem& files, const std::optional<std::string>& directory) {
   if (!directory) return false;
   const std::string path = host_path_from_user(*directory);
-  const int made = files.make_directory(path);
+  const int made = files.make_directory(path, kNewDirectoryMode);
   if (made != 0 && made != host::error_exists()) {
     report("Could not create directory %s (%s)\n", path.c_str(), host::error_text(made).c_str());
     stop_run(kStatusFailure);
@@ -84,10 +85,20 @@ class ExtractionRun {
     while (!pipeline.stopped()) {
       std::optional<WalkedFile> file = walk.next();
       if (!file) break;
-      std::optional<EntryJob> job = [&] {
+      std::optional<int> stop_status;
+      std::optional<EntryJob> job = [&]() -> std::optional<EntryJob> {
         const MessageCapture capture(pipeline.messages_of(file->index));
-        return decide(*file, true);
+        try {
+          return decide(*file, true);
+        } catch (const RunStopped& stop) {
+          stop_status = stop.status;
+          return std::nullopt;
+        }
       }();
+      if (stop_status) {
+        pipeline.stopped_deciding(file->index, *stop_status);
+        break;
+      }
       if (job) {
         pipeline.submit(std::move(*job));
       } else {

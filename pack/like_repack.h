@@ -14,6 +14,7 @@ struct LikeRepackRequest {
   std::string tree;
   std::string output;
   bool add = false;      // append files TREE holds and ORIGINAL does not
+  bool images = false;   // ... files named like images as image records
   bool verbose = false;  // one line per entry replaced or added, on standard output
 };
 

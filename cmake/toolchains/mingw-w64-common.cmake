@@ -22,6 +22,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # GoogleTest for these builds is compiled from Debian's source package.
 set(QUARVEL_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources to build with")
+# So is libspng (`apt-get source libspng`, unpacked here by .ci/run), against
+# the MinGW-w64 zlib (libz-mingw-w64-dev).
+set(QUARVEL_SPNG_SOURCE_DIR /usr/src/libspng CACHE PATH "libspng sources to build with")
 
 # Test programs run under Wine. Its Z: drive is the Linux root, so a path the
 # build knows (/work/...) reaches a Windows program as Z:/work/...

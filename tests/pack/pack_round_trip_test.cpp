@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/bmp_picture_reader.h"
 #include "image/bmp_reader.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
@@ -471,23 +472,18 @@ TEST(TreePack, ExtractionRecreatesTheTree) {
   EXPECT_EQ(load_u32(work.dir.read("out.qvx"), 0).value(), 0u);
 }
 
-// What a viewer shows: sizes, depth and the colours of every pixel.
+// What a viewer shows: sizes and the colour and alpha of every pixel.
 struct Pixels {
-  std::uint32_t width = 0, height = 0, bytes_per_pixel = 0;
-  ByteVector rgb;
+  std::uint32_t width = 0, height = 0;
+  ByteVector rgba;
   bool operator==(const Pixels&) const = default;
 };
 
 Pixels pixels_of(const ByteVector& bmp) {
-  ImageRead image;
-  std::uint32_t palette[256] = {};
-  std::uint32_t count = 0;
-  EXPECT_TRUE(decode_bmp(bmp, READ_EXPAND_8BIT, image, &count, palette).ok());
-  Pixels p{image.width, image.height, image.bytes_per_pixel, {}};
-  p.rgb.assign(image.pixels.get(), image.pixels.get() + image.length);
-  // 32-bit files keep their fourth byte; 8-bit ones arrive expanded.
-  p.bytes_per_pixel = load_u16(bmp, 28).value();
-  return p;
+  const PictureRead read = decode_bmp_picture(bmp);
+  EXPECT_TRUE(read.picture) << read.problem;
+  if (!read.picture) return {};
+  return {read.picture->width, read.picture->height, read.picture->rgba};
 }
 
 TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
@@ -499,7 +495,7 @@ TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
       {"tree/ui/two.dots.bmp", bmp_of(24, 3, 3, 3)},  // would extract as two.bmp: kept raw
       {"tree/ui/top_down.bmp", bmp_of(24, 5, -4, 4)},
       {"tree/ui/origin+x0y0.bmp", bmp_of(24, 2, 2, 5)},  // not how offsets are written: a name
-      {"tree/ui/high.bmp", bmp_of(16, 4, 4, 6)},         // no record holds 16 bits: kept raw
+      {"tree/ui/high.bmp", bmp_of(16, 4, 4, 6)},         // 16 bits: a 24-bit record
       {"tree/notes.txt", bytes_of("text\n")},
   };
   Workspace work;
@@ -514,8 +510,7 @@ TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
     SCOPED_TRACE(path);
     const std::string relative = path.substr(5);
     ASSERT_TRUE(again.contains(relative));
-    const bool record =
-        relative.ends_with(".bmp") && relative != "ui/high.bmp" && relative != "ui/two.dots.bmp";
+    const bool record = relative.ends_with(".bmp") && relative != "ui/two.dots.bmp";
     if (record) {
       EXPECT_EQ(pixels_of(again.at(relative)), pixels_of(bytes));
     } else {
