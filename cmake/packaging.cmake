@@ -31,8 +31,14 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Debian's default hardening: a canary in every function with an array or
   # an address taken, in everything the installed programs are made of.
   if(NOT QUARVEL_FUZZ)
-    foreach(target IN LISTS quarvel_programs ITEMS quarvel_core quarvel_program_startup)
-      target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    foreach(target IN LISTS quarvel_programs ITEMS quarvel_core quarvel_png quarvel_spng
+                                                   quarvel_program_startup)
+      if(TARGET ${target})
+        get_target_property(imported ${target} IMPORTED)
+        if(NOT imported)
+          target_compile_options(${target} PRIVATE -fstack-protector-strong)
+        endif()
+      endif()
     endforeach()
   endif()
 endif()
