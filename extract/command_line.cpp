@@ -48,6 +48,8 @@ int finish_standard_output() {
 
 namespace {
 
+constexpr std::string_view kDirectoryEquals = "--directory=";
+
 bool names_existing_file(std::string_view argument) {
   return host::file_kind(host_path_from_user(argument)) != host::FileKind::missing;
 }
@@ -92,13 +94,11 @@ Command parse_command_line(int argc, const char* const* argv) {
     } else if (argument == "-C" || argument == "--directory") {
       if (i + 1 >= argc || command.choices.directory) return command;
       command.choices.directory = std::string(argv[++i]);
-    } else if (argument.starts_with("--directory=") ||
-               (argument.starts_with("-C") && !argument.starts_with("--"))) {
+    } else if (argument.starts_with(kDirectoryEquals) || argument.starts_with("-C")) {
+      // --directory=DIR, or -CDIR as tar takes it.
       if (command.choices.directory) return command;
       const std::size_t value =
-          argument.find('=') != std::string_view::npos && argument.starts_with("--")
-              ? argument.find('=') + 1
-              : 2;
+          argument.starts_with(kDirectoryEquals) ? kDirectoryEquals.size() : 2;
       command.choices.directory = std::string(argument.substr(value));
     } else if (names_existing_file(argument)) {
       operands.push_back(argument);
