@@ -22,6 +22,11 @@ inline constexpr std::size_t kCompositionMemberCountField = 17;
 // of them converted; each failed member prints one line.
 bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record);
 
+// The largest pixel array among the members the converter reaches (they
+// are converted one at a time, so this is the most it holds at once); 0 when
+// `record` is not an image set.
+std::uint64_t composition_largest_pixel_array(Bytes record);
+
 // The prefix member `index` is converted under: "+%03d" after the set's.
 std::string composition_member_prefix(std::string_view output_prefix, std::uint32_t index);
 

@@ -7,11 +7,11 @@
 #include "engine_images/graphics_format.h"
 #include "engine_images/lz_planes.h"
 #include "engine_images/rle_planes.h"
+#include "image/bmp_layout.h"
 #include "image/image_buffer.h"
 #include "image/image_format_registry.h"
 #include "support/checked_size.h"
 #include "support/format_string.h"
-#include "support/skip_reason.h"
 
 namespace quarvel {
 namespace {
@@ -72,6 +72,19 @@ bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t rec
   return ImageBuffer::sizes_fit(header.width, header.height, *bytes_per_pixel);
 }
 
+std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header) {
+  const std::uint32_t bytes_per_pixel = bytes_per_pixel_of(header.pixel_type).value_or(4);
+  return padded_stride(header.width, bytes_per_pixel).value() * header.height;
+}
+
+std::uint64_t graphics_output_bytes(const GraphicsHeader& header) {
+  const std::uint32_t bytes_per_pixel = bytes_per_pixel_of(header.pixel_type).value_or(4);
+  const std::uint64_t colour_table = bytes_per_pixel == 1 ? kBmpMaxColourTableSize : 0;
+  return bmp_file_size(header.width, header.height, bytes_per_pixel, colour_table,
+                       graphics_pixel_bytes(header))
+      .value_or(0);
+}
+
 std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,
                                  std::uint16_t offset_y) {
   std::string name(output_prefix);
@@ -93,7 +106,7 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
   if (out_of_memory) {
     // The record is this format's, so it is not written raw instead: the
     // image is given up with its own line.
-    output.skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
+    output.skip_output_short_of_memory(name);
     return true;
   }
   if (!image) return false;

@@ -23,6 +23,11 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
 // are only known to fit once decoded).
 bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size);
 
+// For a header the converter takes: the bytes of the image's pixel array,
+// and of the BMP file it becomes.
+std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header);
+std::uint64_t graphics_output_bytes(const GraphicsHeader& header);
+
 // The name the converter writes the image under: the prefix, "+x%dy%d" when
 // either offset is non-zero, and ".bmp".
 std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,

@@ -13,6 +13,13 @@ bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes
   return convert_composition(output, get_file_prefix(output_path), entry);
 }
 
+std::uint64_t conversion_memory(Bytes entry) {
+  if (const std::optional<GraphicsHeader> header = parse_graphics_header(entry)) {
+    return graphics_header_convertible(*header, entry.size()) ? graphics_pixel_bytes(*header) : 0;
+  }
+  return composition_largest_pixel_array(entry);
+}
+
 bool may_be_converted(Bytes first_bytes) {
   return starts_with_text(first_bytes, kGraphicsMagic) ||
          starts_with_text(first_bytes, kCompositionMagic);

@@ -3,6 +3,7 @@
 // output itself.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "support/bytes.h"
@@ -13,6 +14,10 @@ namespace quarvel {
 // True when a converter took the entry; false means the driver writes the
 // entry raw under `output_path`.
 bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry);
+
+// The most memory converting the entry allocates at once beyond its bytes:
+// the pixel array of its image, or of the largest member of its image set.
+std::uint64_t conversion_memory(Bytes entry);
 
 // Whether an entry that starts with `first_bytes` (at least its first 16, or
 // all of it) could be taken by a converter; one that could not is written

@@ -16,7 +16,7 @@
 #include "extract/extraction_pipeline.h"
 #include "extract/output_policy.h"
 #include "extract/output_selection.h"
-#include "extract/planned_outputs.h"
+#include "pack/entry_outputs.h"
 #include "support/host_errors.h"
 #include "support/messages.h"
 #include "support/native_path.h"
@@ -56,6 +56,13 @@ class ExtractionRun {
         verbose_(choices.verbose),
         progress_(progress) {
     if (!selection_.everything()) output_.set_selection(&selection_);
+    if (progress_ == nullptr) return;
+    files_before_ = file_entries_before(archive_);
+    progress_->set_total(files_before_.back());
+    // A large entry shows on the line while it is written.
+    output_.set_write_progress([this](std::uint64_t bytes, const std::string& host_path) {
+      progress_->writing(bytes, host_path);
+    });
   }
 
   // Every entry on this thread, each decided and done before the next.
@@ -66,19 +73,24 @@ class ExtractionRun {
       std::optional<EntryJob> job = decide(*file, false);
       if (!job) continue;
       perform(*job, buffers);
-      entry_done(job->index, job->target.host_path(), job->target.completed());
+      entry_done(job->index, job->target);
     }
     return after_the_last_entry(output_.status());
   }
 
-  // Entries decided here in table order, their work done by `workers`
-  // threads (extract/PIPELINE.md).
+  // Entries decided here in table order, their work done by up to `workers`
+  // threads (extract/PIPELINE.md): as many as the process may open outputs
+  // for, and as the host starts. With none, everything is done here.
   int run_in_pipeline(std::size_t workers) {
+    // Each worker holds one output open; one descriptor is left to spare.
+    const std::size_t spare = host::spare_descriptors(workers + 1);
+    if (spare <= 1) return run_sequentially();
     ExtractionPipeline pipeline(
-        workers, archive_.entry_count(),
+        std::min(workers, spare - 1), archive_.entry_count(),
         [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); },
-        [this](std::size_t index, const std::string& name,
-               const std::vector<std::string>& completed) { entry_done(index, name, completed); });
+        [this](std::size_t index, const EntryOutput& target) { entry_done(index, target); });
+    if (pipeline.worker_count() == 0) return run_sequentially();
+    pipeline_ = &pipeline;
     output_.set_directory_guard(
         [&pipeline](const std::string& directory) { pipeline.before_making(directory); });
     ArchiveWalk walk(archive_);
@@ -107,6 +119,7 @@ class ExtractionRun {
     }
     const int status = pipeline.finish();
     output_.set_directory_guard(nullptr);
+    pipeline_ = nullptr;
     return status != kStatusSuccess ? status : after_the_last_entry(output_.status());
   }
 
@@ -123,13 +136,13 @@ class ExtractionRun {
 
   // Tells the progress line, and with -v lists the files written, on the
   // deciding thread and in table order.
-  void entry_done(std::size_t index, const std::string& host_path,
-                  const std::vector<std::string>& completed) {
+  void entry_done(std::size_t index, const EntryOutput& target) {
     if (verbose_) {
-      for (const std::string& file : completed) write_output_line(file);
+      for (const std::string& file : target.completed()) write_output_line(file);
     }
     if (progress_ != nullptr) {
-      progress_->entry_done(index, archive_.entry_count(), output_.bytes_written(), host_path);
+      progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
+                            target.host_path());
     }
   }
 
@@ -144,9 +157,16 @@ class ExtractionRun {
       archive_.read_exactly(entry.data_offset + offset, bytes);
       return bytes;
     };
+    // The lister's own planning, so that patterns match what it prints.
+    PreviewedEntry previewed;
+    previewed.archive_name = archive_.path();
+    previewed.index = file.index;
+    previewed.record = entry;
+    previewed.raw_skip = placement.raw_skip;
+    previewed.archive_path = std::string(placement.archive_path);
+    previewed.host_path = placement.host_path;
     bool selected = false;
-    for (const PlannedOutput& output :
-         planned_outputs(placement.archive_path, placement.host_path, entry.data_size, read)) {
+    for (const PlannedOutput& output : outputs_by_headers(previewed, read)) {
       if (output.host_path && output_.note_selected(*output.host_path)) selected = true;
     }
     return selected;
@@ -187,9 +207,12 @@ class ExtractionRun {
     }
     const std::optional<MutableBytes> data = reusable_or_nothing(buffers.entry, entry.data_size);
     if (!data) {
+      if (target.defers_shortages()) throw EntryShortage{host::Shortage::memory};
       return output_.skip(target.host_path(), skip_phrase(SkipReason::entry_too_large_for_memory));
     }
     archive_.read_exactly(entry.data_offset, *data);
+    // The images it becomes are memory of the pipeline's budget too.
+    if (pipeline_ != nullptr) pipeline_->reserve_memory(job.index, conversion_memory(*data));
     if (!job.directories_made) target.make_directories();
     if (!attempt_conversion(target, target.archive_path(), *data)) {
       target.write_file(target.archive_path(), {*data});
@@ -203,7 +226,7 @@ class ExtractionRun {
     const ArchiveEntry& entry = job.entry;
     if (!job.directories_made) target.make_directories();
     std::uint64_t copied = first.size();
-    target.write_in_chunks(first, [&]() -> Bytes {
+    target.write_in_chunks(entry.data_size, first, [&]() -> Bytes {
       if (copied == entry.data_size) return {};
       const auto count = static_cast<std::size_t>(
           std::min<std::uint64_t>(kCopyChunkBytes, entry.data_size - copied));
@@ -239,6 +262,10 @@ class ExtractionRun {
   OutputSelection selection_;
   bool verbose_;
   ProgressMeter* progress_;
+  // For the progress line: file entries before each record, and in all.
+  std::vector<std::uint32_t> files_before_;
+  // The pipeline while one runs the entries' work.
+  ExtractionPipeline* pipeline_ = nullptr;
 };
 
 }  // namespace

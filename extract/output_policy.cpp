@@ -1,5 +1,6 @@
 #include "extract/output_policy.h"
 
+#include "extract/skip_subject.h"
 #include "support/host_errors.h"
 #include "support/host_names.h"
 #include "support/messages.h"
@@ -14,7 +15,8 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
     : policy_(policy),
       index_(index),
       archive_path_(placement.archive_path),
-      host_path_(placement.host_path) {}
+      host_path_(placement.host_path),
+      raw_skip_(placement.raw_skip) {}
 
 void EntryOutput::make_directories() {
   try {
@@ -25,18 +27,44 @@ void EntryOutput::make_directories() {
   }
 }
 
-void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first,
+                                  const std::function<Bytes()>& next) {
   if (!policy_.selects(host_path_)) return;
+  if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
   try {
-    if (policy_.write_in_chunks(host_path_, first, next, written_files_)) {
+    if (policy_.write_in_chunks(host_path_, size, first, next, written_files_)) {
       completed_.push_back(host_path_);
     }
-  } catch (const RunStopped&) {
+  } catch (const RunStopped& stop) {
     // The archive failed under the copy, or the host refused the file: had
     // the entry been read whole, nothing would be left of it either.
-    abandon();
-    throw;
+    fail(stop);
   }
+}
+
+void EntryOutput::fail(const RunStopped& stop) {
+  if (defer_shortages_) {
+    const host::Shortage kind = host::shortage_of(stop.error);
+    if (kind != host::Shortage::none) throw EntryShortage{kind};
+  }
+  abandon();
+  throw stop;
+}
+
+void EntryOutput::empty_files() {
+  FileSystem& files = policy_.files_;
+  for (const std::string& file : written_files_) {
+    const HostResult<FileHandle> opened = files.open_for_writing(file, kNewFileMode);
+    if (!opened.ok()) continue;
+    const ScopedFile written(files, opened.value);
+    files.truncate(written.get());
+  }
+}
+
+std::size_t EntryOutput::held_bytes() const {
+  std::size_t bytes = archive_path_.capacity() + host_path_.capacity();
+  for (const std::string& directory : made_directories_) bytes += directory.capacity();
+  return bytes;
 }
 
 void EntryOutput::abandon() {
@@ -51,23 +79,27 @@ void EntryOutput::abandon() {
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
   // The entry's own path was placed already; a converter's name is placed
-  // again, since what it adds can pass a limit.
+  // again, since what it adds can pass a limit or change what Windows makes
+  // of the name.
   const bool own_path = name == archive_path_;
-  const OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
-  if (placement.skip) {
-    skip_if_selected(name, placement, skip_phrase(*placement.skip));
+  OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
+  if (own_path) placement.host_path = host_path_;
+  const std::optional<SkipReason> skip = placement.skip ? placement.skip
+                                         : own_path     ? raw_skip_
+                                                        : placement.raw_skip;
+  if (skip) {
+    skip_if_selected(name, placement, skip_phrase(*skip));
     return;
   }
-  const std::string& host_path = own_path ? host_path_ : placement.host_path;
+  const std::string& host_path = placement.host_path;
   if (!policy_.selects(host_path)) return;
   bool written = false;
   try {
     written = policy_.write(host_path, pieces, written_files_);
-  } catch (const RunStopped&) {
+  } catch (const RunStopped& stop) {
     // An entry that failed leaves no file behind, also none of the images
     // it had made already.
-    abandon();
-    throw;
+    fail(stop);
   }
   if (written) {
     completed_.push_back(host_path);
@@ -89,24 +121,41 @@ void EntryOutput::skip_if_selected(std::string_view name, const OutputPlacement&
   policy_.skip(shown, why);
 }
 
+void EntryOutput::skip_output_short_of_memory(std::string_view name) {
+  if (defer_shortages_) throw EntryShortage{host::Shortage::memory};
+  OutputFiles::skip_output_short_of_memory(name);
+}
+
+void EntryOutput::check_room_for(const std::vector<PlannedOutput>& outputs) {
+  std::vector<std::string> host_paths;
+  std::uint64_t bytes = 0;
+  for (const PlannedOutput& output : outputs) {
+    // A name that may not be written takes no room.
+    const OutputPlacement placement = place_output(output.name);
+    if (placement.skip || placement.raw_skip) continue;
+    host_paths.push_back(placement.host_path);
+    bytes += output.bytes;
+  }
+  if (host_paths.empty()) return;
+  try {
+    policy_.ensure_room(host_paths, bytes, nullptr);
+  } catch (const RunStopped& stop) {
+    fail(stop);
+  }
+}
+
 std::string EntryOutput::display_name(std::string_view name) const {
   return archive_path_to_host(name);
 }
 
 std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
-  const bool nameable =
-      !placement.skip ||
-      (*placement.skip != SkipReason::leaves_working_directory && names_its_path(*placement.skip));
-  if (nameable) return placement.host_path;
-  std::string text = policy_.entry_subject(index_);
+  // Converters name their outputs after the entry's path less its extension.
+  std::string_view suffix;
   if (name != archive_path_) {
-    // Converters name their outputs after the entry's path less its extension.
     const std::string prefix = get_file_prefix(archive_path_);
-    const std::string_view suffix =
-        name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
-    text += " as " + archive_path_to_host(suffix);
+    suffix = name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
   }
-  return text;
+  return skip_subject(policy_.archive_name_, index_, placement.host_path, placement.skip, suffix);
 }
 
 OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)
@@ -116,10 +165,12 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
   OutputPlacement placement = place_output(joined_path);
   if (!placement.skip) return placement;
-  if (names_its_path(*placement.skip)) {
-    if (note_selected(placement.host_path)) skip(placement.host_path, skip_phrase(*placement.skip));
-  } else {
-    skip_entry(index, *placement.skip);
+  const std::string subject =
+      skip_subject(archive_name_, index, placement.host_path, placement.skip);
+  // With patterns, only a skip named by a path they select is reported.
+  const bool named_by_path = subject == placement.host_path;
+  if (selects_everything() || (named_by_path && note_selected(placement.host_path))) {
+    skip(subject, skip_phrase(*placement.skip));
   }
   return std::nullopt;
 }
@@ -143,17 +194,13 @@ EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined
 void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
   // An entry named by its number has no path a pattern could select.
   if (!selects_everything()) return;
-  skip(entry_subject(index), skip_phrase(reason));
+  skip(skip_subject(archive_name_, index, {}, reason), skip_phrase(reason));
 }
 
 void OutputPolicy::skip(const std::string& subject, std::string_view why) {
   const std::string reason(why);
   report("%s: %s, skipped\n", subject.c_str(), reason.c_str());
   status_ = kStatusFailure;
-}
-
-std::string OutputPolicy::entry_subject(std::size_t index) const {
-  return archive_name_ + ": entry " + std::to_string(index);
 }
 
 void OutputPolicy::make_directories(const std::string& host_path,
@@ -202,17 +249,46 @@ std::optional<OpenedOutput> OutputPolicy::open(const std::string& host_path,
   return opened;
 }
 
+void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
+                               ScopedFile* opened) {
+  if (bytes < kRoomCheckBytes) return;
+  const std::string& first = host_paths.front();
+  const std::size_t separator = first.rfind('/');
+  const std::optional<std::uint64_t> free =
+      files_.free_space(separator == std::string::npos ? "." : first.substr(0, separator));
+  if (!free || bytes <= *free) return;
+  // Files that stand at the paths give their room back when replaced (one
+  // just opened was cut already).
+  std::uint64_t replaced = 0;
+  for (const std::string& path : host_paths) {
+    if (opened != nullptr && path == first) continue;
+    const HostResult<FileHandle> existing = files_.open_for_reading(path);
+    if (!existing.ok()) continue;
+    const ScopedFile file(files_, existing.value);
+    const HostResult<FileStatus> status = files_.status(file.get());
+    if (status.ok() && status.value.regular) replaced += status.value.length;
+  }
+  if (bytes - replaced <= *free) return;
+  if (opened != nullptr) {
+    opened->close();
+    files_.remove(first);
+  }
+  stop_on_host_error(FileAction::write, first, host::error_no_space());
+}
+
 bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces,
                          std::vector<std::string>& written) {
   const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return false;
   ScopedFile file(files_, opened->handle);
-  write_pieces_and_close(files_, file, host_path, opened->regular, pieces);
-  for (const Bytes& piece : pieces) bytes_written_ += piece.size();
+  std::uint64_t bytes = 0;
+  for (const Bytes& piece : pieces) bytes += piece.size();
+  if (bytes >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, bytes, &file);
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, this);
   return true;
 }
 
-bool OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
+bool OutputPolicy::write_in_chunks(const std::string& host_path, std::uint64_t size, Bytes first,
                                    const std::function<Bytes()>& next,
                                    std::vector<std::string>& written) {
   const std::optional<OpenedOutput> opened = open(host_path, written);
@@ -221,17 +297,21 @@ bool OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
     return false;
   }
   ScopedFile file(files_, opened->handle);
-  OutputWriter writer(files_, file, host_path, opened->regular);
+  if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
+  OutputWriter writer(files_, file, host_path, opened->regular, this);
   writer.write(first);
-  bytes_written_ += first.size();
   for (;;) {
     const Bytes chunk = next();
     if (chunk.empty()) break;
     writer.write(chunk);
-    bytes_written_ += chunk.size();
   }
   writer.close();
   return true;
+}
+
+void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {
+  const std::uint64_t total = bytes_written_ += bytes;
+  if (write_progress_) write_progress_(total, host_path);
 }
 
 }  // namespace quarvel

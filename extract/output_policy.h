@@ -4,10 +4,8 @@
 // itself, and the open. The driver, the converters and the image writers ask
 // this module; none of them checks a name on its own.
 //
-// What a skip line names: the output's host path when that path may be
-// written, and otherwise (an unreadable name, a path beyond the limits) the
-// entry as "ARCHIVE: entry N", with " as SUFFIX" for a name that a converter
-// made from the entry's path.
+// What a skip line names is decided in one place for extraction and the
+// companions alike (extract/skip_subject.h).
 #pragma once
 
 #include <atomic>
@@ -24,11 +22,20 @@
 #include "support/host/host.h"
 #include "support/open_or_exit.h"
 #include "support/output_files.h"
+#include "support/run_status.h"
+#include "support/scoped_file.h"
 #include "support/skip_reason.h"
 
 namespace quarvel {
 
 class OutputPolicy;
+
+// Thrown by the work of an entry whose outputs defer shortages, when it ran
+// short of something that other work in flight may be holding (memory, open
+// files, disk space): the work is to be done again later, alone.
+struct EntryShortage {
+  host::Shortage kind;
+};
 
 // The outputs of one file entry: its raw file, or the images converters make
 // from it. Names handed to it are in the archive's bytes, below the working
@@ -46,15 +53,32 @@ class EntryOutput final : public OutputFiles {
 
   void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override;
   void skip_output(std::string_view name, std::string_view why) override;
+  void skip_output_short_of_memory(std::string_view name) override;
+  void check_room_for(const std::vector<PlannedOutput>& outputs) override;
   std::string display_name(std::string_view name) const override;
 
-  // Writes the entry's own raw file from bytes that arrive a chunk at a time:
-  // `first`, then whatever `next` hands out until it hands out nothing. When
-  // `next` stops the run (the archive could not deliver), nothing of the
-  // entry is left behind: the file and the directories made for it go, as
-  // if the entry had been read whole and failed before anything was made.
-  void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
+  // Writes the entry's own raw file of `size` bytes from bytes that arrive a
+  // chunk at a time: `first`, then whatever `next` hands out until it hands
+  // out nothing. When `next` stops the run (the archive could not deliver),
+  // nothing of the entry is left behind: the file and the directories made
+  // for it go, as if the entry had been read whole and failed before
+  // anything was made.
+  void write_in_chunks(std::uint64_t size, Bytes first, const std::function<Bytes()>& next);
 
+  // Whether a shortage of memory, open files or disk space while the entry
+  // is worked on throws EntryShortage (its work can be done again later)
+  // rather than skipping the output or stopping the run.
+  void defer_shortages(bool defer) { defer_shortages_ = defer; }
+  bool defers_shortages() const { return defer_shortages_; }
+
+  // Cuts the files this entry wrote to length zero, keeping them where they
+  // are (a link stays a link): its work is to be done again, and meanwhile
+  // the room they took is free.
+  void empty_files();
+  // The run stopped under this entry's work: a shortage that the entry
+  // defers becomes EntryShortage (what it made stays, to be done again);
+  // anything else leaves nothing of the entry.
+  [[noreturn]] void fail(const RunStopped& stop);
   // Removes what this entry wrote and the directories made for it: an entry
   // that failed, or one after the entry where the run stopped, is left
   // absent, never partial.
@@ -62,6 +86,9 @@ class EntryOutput final : public OutputFiles {
 
   // The host paths of the files written whole so far, in the order written.
   const std::vector<std::string>& completed() const { return completed_; }
+
+  // The memory its paths take while it waits to be done.
+  std::size_t held_bytes() const;
 
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
@@ -74,14 +101,18 @@ class EntryOutput final : public OutputFiles {
   std::size_t index_;
   std::string archive_path_;
   std::string host_path_;
+  // Why the entry's own raw file may not be written, when a converter's name
+  // made from its path may.
+  std::optional<SkipReason> raw_skip_;
   // Directories that did not exist before this entry, outermost first, and
   // the plain files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
   std::vector<std::string> completed_;
+  bool defer_shortages_ = false;
 };
 
-class OutputPolicy {
+class OutputPolicy final : public WriteListener {
  public:
   // `archive_name` is the archive's host path for messages, `archive` the
   // file that no output may replace.
@@ -101,7 +132,8 @@ class OutputPolicy {
   EntryOutput begin_entry(std::size_t index, std::string_view joined_path,
                           const OutputPlacement& placement);
 
-  // A skip line naming the entry itself ("ARCHIVE: entry N").
+  // A skip line naming the entry itself ("ARCHIVE: entry N"), whose name
+  // could not be read.
   void skip_entry(std::size_t index, SkipReason reason);
   // A skip line naming `subject`.
   void skip(const std::string& subject, std::string_view why);
@@ -110,6 +142,12 @@ class OutputPolicy {
   int status() const { return status_.load(); }
   // Bytes written to output files so far, for the progress line.
   std::uint64_t bytes_written() const { return bytes_written_.load(); }
+  // Told, on the writing thread, of the bytes written so far and the file
+  // being written, after each piece.
+  void set_write_progress(std::function<void(std::uint64_t, const std::string&)> progress) {
+    write_progress_ = std::move(progress);
+  }
+  void written(std::size_t bytes, const std::string& host_path) override;
 
   // Outputs that `selection` (which outlives the policy) does not select
   // are neither written nor named in a skip line; an entry without a path of
@@ -130,7 +168,6 @@ class OutputPolicy {
  private:
   friend class EntryOutput;
 
-  std::string entry_subject(std::size_t index) const;
   // Makes the directories along `host_path`; those that did not exist are
   // added to `created`, outermost first.
   void make_directories(const std::string& host_path, std::vector<std::string>& created);
@@ -142,8 +179,15 @@ class OutputPolicy {
   bool write(const std::string& host_path, std::initializer_list<Bytes> pieces,
              std::vector<std::string>& written);
   // False when it turned out to be the archive (after its skip line).
-  bool write_in_chunks(const std::string& host_path, Bytes first,
+  bool write_in_chunks(const std::string& host_path, std::uint64_t size, Bytes first,
                        const std::function<Bytes()>& next, std::vector<std::string>& written);
+  // Stops the run ("Could not write PATH (No space left on device)") when
+  // `bytes` more cannot fit on the file system of the first of `host_paths`,
+  // counting what the files already standing there give back when they are
+  // replaced. `opened`, the first path's file just opened for writing (and
+  // so already cut), is closed and removed first.
+  void ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
+                   ScopedFile* opened);
 
   FileSystem& files_;
   std::string archive_name_;
@@ -156,6 +200,7 @@ class OutputPolicy {
   OutputSelection* selection_ = nullptr;
   // Added to by whichever thread writes.
   std::atomic<std::uint64_t> bytes_written_{0};
+  std::function<void(std::uint64_t, const std::string&)> write_progress_;
 };
 
 }  // namespace quarvel

@@ -7,12 +7,47 @@
 #include "engine_images/graphics_format.h"
 #include "extract/conversion_attempt.h"
 #include "extract/output_placement.h"
+#include "extract/skip_subject.h"
 #include "support/output_files.h"
 #include "support/path_names.h"
 #include "support/skip_reason.h"
 
 namespace quarvel {
 namespace {
+
+std::optional<GraphicsHeader> convertible_header(const std::vector<std::uint8_t>& header_bytes,
+                                                 std::uint64_t record_size) {
+  std::optional<GraphicsHeader> header = parse_graphics_header(header_bytes);
+  if (!header || !graphics_header_convertible(*header, record_size)) return std::nullopt;
+  return header;
+}
+
+// A planned output at `placement`, or its skip line's subject and phrase.
+void place_planned(PlannedOutput& output, const PreviewedEntry& entry,
+                   const OutputPlacement& placement, std::optional<SkipReason> skip) {
+  if (!skip) {
+    output.host_path = placement.host_path;
+    return;
+  }
+  output.skip_reason = skip_phrase(*skip);
+  output.skip_subject = skip_subject(entry.archive_name, entry.index, placement.host_path,
+                                     placement.skip, output.suffix);
+}
+
+PlannedOutput image_output(OutputKind kind, const PreviewedEntry& entry,
+                           const std::string& entry_prefix, const std::string& archive_name,
+                           const GraphicsHeader& header, std::uint64_t offset, std::uint64_t size) {
+  PlannedOutput output;
+  output.kind = kind;
+  const std::string name = graphics_output_name(archive_name, header.offset_x, header.offset_y);
+  output.suffix = name.substr(entry_prefix.size());
+  const OutputPlacement placement = place_output(name);
+  place_planned(output, entry, placement, placement.skip ? placement.skip : placement.raw_skip);
+  output.shape = {header.width, header.height, header.pixel_type, header.compression};
+  output.record_offset = offset;
+  output.record_size = size;
+  return output;
+}
 
 // The outputs a conversion writes, kept in memory and placed as extraction
 // places them; those it skips are kept without a path, and print nothing.
@@ -36,6 +71,10 @@ class RecordedOutput final : public OutputFiles {
   void skip_output(std::string_view, std::string_view) override { outputs.emplace_back(); }
   // The raw write of the whole entry, after the converters declined it.
   void write_raw(Bytes bytes) {
+    if (entry_.raw_skip) {
+      outputs.emplace_back();
+      return;
+    }
     std::erase_if(outputs,
                   [&](const ConvertedOutput& o) { return o.host_path == entry_.host_path; });
     outputs.push_back({entry_.host_path, {}, bytes});
@@ -50,9 +89,66 @@ class RecordedOutput final : public OutputFiles {
 
 }  // namespace
 
+std::optional<std::string> place_converter_output(std::string_view name) {
+  const OutputPlacement placement = place_output(name);
+  if (placement.skip || placement.raw_skip) return std::nullopt;
+  return placement.host_path;
+}
+
+EntryReader reader_of(Bytes entry) {
+  return [entry](std::uint64_t offset, std::size_t count) {
+    if (offset >= entry.size()) return std::vector<std::uint8_t>();
+    const auto start = static_cast<std::size_t>(offset);
+    const std::size_t take = std::min(count, entry.size() - start);
+    return std::vector<std::uint8_t>(entry.begin() + static_cast<std::ptrdiff_t>(start),
+                                     entry.begin() + static_cast<std::ptrdiff_t>(start + take));
+  };
+}
+
 std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
                                               const EntryReader& read) {
-  return planned_outputs(entry.archive_path, entry.host_path, entry.record.data_size, read);
+  const std::uint64_t size = entry.record.data_size;
+  const std::string prefix = get_file_prefix(entry.archive_path);
+  PlannedOutput raw;
+  OutputPlacement own;
+  own.host_path = entry.host_path;
+  place_planned(raw, entry, own, entry.raw_skip);
+  raw.record_size = size;
+
+  const std::vector<std::uint8_t> head = read(0, kGraphicsHeaderSize);
+  if (std::optional<GraphicsHeader> header = convertible_header(head, size)) {
+    return {image_output(OutputKind::graphics, entry, prefix, prefix, *header, 0, size)};
+  }
+  if (head.size() < kCompositionHeaderSize || !starts_with_text(head, kCompositionMagic)) {
+    return {raw};
+  }
+
+  // An image set, member by member as the converter walks it; a member that
+  // would fail makes extraction write the entry raw as well.
+  std::vector<PlannedOutput> outputs;
+  const std::uint32_t member_count = load_u32(head, kCompositionMemberCountField).value();
+  std::uint64_t position = kCompositionHeaderSize;
+  bool all_convert = true;
+  for (std::uint32_t index = 0; index < member_count; ++index) {
+    const std::vector<std::uint8_t> member_head = read(position, kGraphicsHeaderSize);
+    const std::optional<std::uint64_t> member_size =
+        composition_member_size(size, position, load_u32(member_head, kGraphicsImageDataSizeField));
+    if (!member_size) {
+      all_convert = false;
+      break;
+    }
+    // The converter gives each member every byte to the end of the set.
+    if (std::optional<GraphicsHeader> header = convertible_header(member_head, size - position)) {
+      outputs.push_back(image_output(OutputKind::composition, entry, prefix,
+                                     composition_member_prefix(prefix, index), *header, position,
+                                     *member_size));
+    } else {
+      all_convert = false;
+    }
+    position += *member_size;
+  }
+  if (!all_convert) outputs.push_back(raw);
+  return outputs;
 }
 
 std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes) {

@@ -191,9 +191,9 @@ RecordConversion to_8bit(const PictureFile& picture, const RecordImage& original
   const std::size_t colours = colour_count(picture);
   if (colours > kPaletteEntries) {
     return refused(format_string(
-        "has %zu colours, and the 8-bit image it replaces holds at most 256: reduce it to 256 "
+        "has %llu colours, and the 8-bit image it replaces holds at most 256: reduce it to 256 "
         "colours or fewer (a palette image) and save it again",
-        colours));
+        static_cast<unsigned long long>(colours)));
   }
   std::optional<RecordImage> image = indexed_over(picture, original, true);
   if (!image) image = indexed_over(picture, original, false);

@@ -7,12 +7,13 @@
 #include "support/native_path.h"
 #include "support/open_or_exit.h"
 #include "support/run_status.h"
+#include "support/skip_reason.h"
 
 namespace quarvel {
 
 OutputWriter::OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                           bool removable)
-    : files_(files), file_(file), host_path_(host_path) {
+                           bool removable, WriteListener* listener)
+    : files_(files), file_(file), host_path_(host_path), listener_(listener) {
   if (removable) guard_.emplace(host_path, file.get());
 }
 
@@ -25,6 +26,7 @@ void OutputWriter::write(Bytes bytes) {
       fail(written.error);
     }
     done += piece.size();
+    if (listener_ != nullptr) listener_->written(piece.size(), host_path_);
   }
 }
 
@@ -42,13 +44,18 @@ void OutputWriter::fail(int error) {
   stop_on_host_error(FileAction::write, host_path_, error);
 }
 
+void OutputFiles::skip_output_short_of_memory(std::string_view name) {
+  skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
+}
+
 void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t index) {
   report("%s: failed to extract entry %d\n", display_name(prefix).c_str(), static_cast<int>(index));
 }
 
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                            bool removable, std::initializer_list<Bytes> pieces) {
-  OutputWriter writer(files, file, host_path, removable);
+                            bool removable, std::initializer_list<Bytes> pieces,
+                            WriteListener* listener) {
+  OutputWriter writer(files, file, host_path, removable, listener);
   for (Bytes piece : pieces) writer.write(piece);
   writer.close();
 }
