@@ -120,6 +120,10 @@ FileSystem& file_system() {
   return instance;
 }
 
+int change_directory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? 0 : errno;
+}
+
 unsigned available_cores() {
 #if defined(__linux__)
   cpu_set_t cores;
