@@ -28,6 +28,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_compile_options(quarvel_core PRIVATE
       $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
   endif()
+  # Debian's default hardening: a canary in every function with an array or
+  # an address taken, in everything the installed programs are made of.
+  if(NOT QUARVEL_FUZZ)
+    foreach(target IN LISTS quarvel_programs ITEMS quarvel_core quarvel_png quarvel_spng
+                                                   quarvel_program_startup)
+      if(TARGET ${target})
+        get_target_property(imported ${target} IMPORTED)
+        if(NOT imported)
+          target_compile_options(${target} PRIVATE -fstack-protector-strong)
+        endif()
+      endif()
+    endforeach()
+  endif()
 endif()
 
 # Manual pages carry the project's version and are compressed as Debian
@@ -104,13 +117,19 @@ set(CPACK_PACKAGE_VENDOR "halvorn")
 set(CPACK_PACKAGE_CONTACT ${QUARVEL_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "unpacker for a game engine's resource archives (.qvx)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "unpacker and repacker for a game engine's archives (.qvx)")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "quarvel walks a .qvx archive's entry table once and recreates the\n"
-    "archive's directory tree below the working directory. The engine's\n"
-    "single images and image sets become BMP files; every other entry is\n"
-    "written byte for byte. Shift-JIS names are written in UTF-8, and no\n"
-    "name can make it write outside the chosen directory.")
+    "quarvel extracts a .qvx resource archive: it recreates the archive's\n"
+    "directory tree below the working directory or a chosen one, all of it or\n"
+    "only the files matching shell patterns. The engine's single images and\n"
+    "image sets become BMP files; every other entry is written byte for byte.\n"
+    "Shift-JIS names are written in UTF-8, and no name can make it write\n"
+    "outside the chosen directory.\n"
+    "\n"
+    "quarvel-pack puts an extracted and edited tree back into an archive like\n"
+    "the original, re-encoding edited BMP files into the images they came\n"
+    "from, or packs any tree into a new archive. quarvel-list lists what\n"
+    "extraction would write, with each image's size and kind.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUARVEL_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

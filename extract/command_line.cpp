@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "support/host/host.h"
 #include "support/messages.h"
+#include "support/native_path.h"
 #include "support/run_status.h"
 #include "support/version.h"
 
@@ -12,7 +15,7 @@ namespace quarvel {
 namespace {
 
 constexpr const char* kBanner = "quarvel v" QUARVEL_VERSION " by halvorn\n\n";
-constexpr const char* kUsage = "usage: %s <input.qvx>\n";
+constexpr const char* kUsage = "usage: %s [-v] [-C <dir>] <input.qvx> [<pattern>...]\n";
 
 constexpr const char* kDescription =
     "\n"
@@ -20,8 +23,16 @@ constexpr const char* kDescription =
     "its directory tree. Engine images become BMP files; every other entry is\n"
     "written byte for byte. Shift-JIS names are written in UTF-8.\n"
     "\n"
-    "  -h, --help   show this text\n"
-    "  --version    show the version\n"
+    "With patterns, only the files whose paths (as quarvel-list prints them)\n"
+    "match one are extracted: * and ? within a name, [...] one of a set, ** across\n"
+    "directories; a pattern that names a directory takes what it holds. A pattern\n"
+    "that matches nothing is named after the run, which then fails.\n"
+    "\n"
+    "  -C, --directory=<dir>  extract below <dir> (made when missing)\n"
+    "  -v, --verbose          name each file written, on standard output\n"
+    "  --                     ends the options (an archive named -v)\n"
+    "  -h, --help             show this text\n"
+    "  --version              show the version\n"
     "\n"
     "Exit status: 0 when every entry was extracted, 255 when the arguments are\n"
     "wrong, a file cannot be opened, read or written, the archive is malformed\n"
@@ -35,19 +46,72 @@ int finish_standard_output() {
   return kStatusFailure;
 }
 
+namespace {
+
+constexpr std::string_view kDirectoryEquals = "--directory=";
+
+bool names_existing_file(std::string_view argument) {
+  return host::file_kind(host_path_from_user(argument)) != host::FileKind::missing;
+}
+
+}  // namespace
+
 Command parse_command_line(int argc, const char* const* argv) {
   Command command;
   if (argc > 0 && argv[0] != nullptr) command.program_name = argv[0];
-  if (argc != 2) return command;
-  const std::string_view argument = argv[1];
-  if (argument == "--help" || argument == "-h") {
-    command.kind = CommandKind::help;
-  } else if (argument == "--version") {
-    command.kind = CommandKind::version;
-  } else {
-    command.kind = CommandKind::extract;
-    command.archive_path = argument;
+  if (argc < 2) return command;
+  if (argc == 2) {
+    // The one-argument program: an archive, whatever it is called, unless it
+    // asks about the program or is an option that names no file.
+    const std::string_view argument = argv[1];
+    if (argument == "--help" || argument == "-h") {
+      command.kind = CommandKind::help;
+      return command;
+    }
+    if (argument == "--version") {
+      command.kind = CommandKind::version;
+      return command;
+    }
+    if (!argument.starts_with("-") || argument == "-" || names_existing_file(argument)) {
+      command.kind = CommandKind::extract;
+      command.archive_path = argument;
+      return command;
+    }
   }
+
+  std::vector<std::string_view> operands;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (options_ended || !argument.starts_with("-") || argument == "-") {
+      operands.push_back(argument);
+    } else if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "--help" || argument == "-h" || argument == "--version") {
+      return command;  // only as the whole command line
+    } else if (argument == "-v" || argument == "--verbose") {
+      command.choices.verbose = true;
+    } else if (argument == "-C" || argument == "--directory") {
+      if (i + 1 >= argc || command.choices.directory) return command;
+      command.choices.directory = std::string(argv[++i]);
+    } else if (argument.starts_with(kDirectoryEquals) || argument.starts_with("-C")) {
+      // --directory=DIR, or -CDIR as tar takes it.
+      if (command.choices.directory) return command;
+      const std::size_t value =
+          argument.starts_with(kDirectoryEquals) ? kDirectoryEquals.size() : 2;
+      command.choices.directory = std::string(argument.substr(value));
+    } else if (names_existing_file(argument)) {
+      operands.push_back(argument);
+    } else {
+      command.kind = CommandKind::unknown_option;
+      command.unknown_option = std::string(argument);
+      return command;
+    }
+  }
+  if (operands.empty()) return command;
+  command.kind = CommandKind::extract;
+  command.archive_path = operands.front();
+  command.choices.patterns.assign(operands.begin() + 1, operands.end());
   return command;
 }
 
@@ -61,6 +125,10 @@ int answer_without_extracting(const Command& command) {
     case CommandKind::version:
       std::fputs("quarvel " QUARVEL_VERSION "\n", stdout);
       return finish_standard_output();
+    case CommandKind::unknown_option:
+      report("%s: unknown option\n", command.unknown_option.c_str());
+      report(kUsage, command.program_name);
+      return kStatusFailure;
     case CommandKind::extract:
     case CommandKind::wrong_arguments:
       break;

@@ -1,26 +1,37 @@
-// What the program's arguments ask for. One argument is an archive to
-// extract, except the two a person types to learn about the program: --help
-// (or -h) and --version, each only as the whole command line, so "./--help"
-// still names a file.
+// What the program's arguments ask for:
+//
+//   quarvel [-v] [-C DIR] [--] ARCHIVE [PATTERN...]
+//
+// Options may stand anywhere before "--". A command line of one argument is
+// an archive to extract as it always was, except the two words a person
+// types to learn about the program, --help (or -h) and --version, which
+// count only as the whole command line: "./--help" still names a file. An
+// argument beginning with "-" that is no option is an unknown option,
+// unless it names an existing file.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "extract/extraction_driver.h"
 
 namespace quarvel {
 
-enum class CommandKind { extract, help, version, wrong_arguments };
+enum class CommandKind { extract, help, version, wrong_arguments, unknown_option };
 
 struct Command {
   CommandKind kind = CommandKind::wrong_arguments;
   std::string_view archive_path;         // for extract
+  ExtractionChoices choices;             // for extract
+  std::string unknown_option;            // for unknown_option
   const char* program_name = "quarvel";  // as invoked, for the usage line
 };
 
 Command parse_command_line(int argc, const char* const* argv);
 
 // Answers every command but extract: the help text or the version on
-// standard output with status 0, or the banner and usage line on standard
-// error with status -1.
+// standard output with status 0, or the banner and usage line (after the
+// unknown option) on standard error with status -1.
 int answer_without_extracting(const Command& command);
 
 // Flushes standard output, where the programs print help, versions and

@@ -15,19 +15,47 @@
 #include "extract/entry_job.h"
 #include "extract/extraction_pipeline.h"
 #include "extract/output_policy.h"
+#include "extract/output_selection.h"
+#include "pack/entry_outputs.h"
+#include "support/host_errors.h"
 #include "support/messages.h"
+#include "support/native_path.h"
+#include "support/output_files.h"
 #include "support/progress_meter.h"
 #include "support/run_status.h"
 
 namespace quarvel {
 namespace {
 
+// Makes the directory the user chose to extract below (its parent must
+// exist) and makes it the working directory, so that every output path, the
+// containment of names and every message are relative to it, as they are to
+// the working directory without it. The archive is open already.
+bool enter_extraction_directory(FileSystem& files, const std::optional<std::string>& directory) {
+  if (!directory) return false;
+  const std::string path = host_path_from_user(*directory);
+  const int made = files.make_directory(path, kNewDirectoryMode);
+  if (made != 0 && made != host::error_exists()) {
+    report("Could not create directory %s (%s)\n", path.c_str(), host::error_text(made).c_str());
+    stop_run(kStatusFailure);
+  }
+  if (const int entered = host::change_directory(path); entered != 0) {
+    stop_on_host_error(FileAction::open, path, entered);
+  }
+  return true;
+}
+
 class ExtractionRun {
  public:
-  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress)
+  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress,
+                const ExtractionChoices& choices)
       : archive_(files, archive_path),
+        entered_directory_(enter_extraction_directory(files, choices.directory)),
         output_(files, archive_.path(), archive_.identity()),
+        selection_(choices.patterns),
+        verbose_(choices.verbose),
         progress_(progress) {
+    if (!selection_.everything()) output_.set_selection(&selection_);
     if (progress_ == nullptr) return;
     files_before_ = file_entries_before(archive_);
     progress_->set_total(files_before_.back());
@@ -45,9 +73,9 @@ class ExtractionRun {
       std::optional<EntryJob> job = decide(*file, false);
       if (!job) continue;
       perform(*job, buffers);
-      entry_done(job->index, job->target.host_path());
+      entry_done(job->index, job->target);
     }
-    return output_.status();
+    return after_the_last_entry(output_.status());
   }
 
   // Entries decided here in table order, their work done by up to `workers`
@@ -60,7 +88,7 @@ class ExtractionRun {
     ExtractionPipeline pipeline(
         std::min(workers, spare - 1), archive_.entry_count(),
         [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); },
-        [this](std::size_t index, const std::string& name) { entry_done(index, name); });
+        [this](std::size_t index, const EntryOutput& target) { entry_done(index, target); });
     if (pipeline.worker_count() == 0) return run_sequentially();
     pipeline_ = &pipeline;
     output_.set_directory_guard(
@@ -92,16 +120,56 @@ class ExtractionRun {
     const int status = pipeline.finish();
     output_.set_directory_guard(nullptr);
     pipeline_ = nullptr;
-    return status != kStatusSuccess ? status : output_.status();
+    return status != kStatusSuccess ? status : after_the_last_entry(output_.status());
   }
 
  private:
-  // Tells the progress line, on the deciding thread and in table order.
-  void entry_done(std::size_t index, const std::string& host_path) {
+  // A pattern that selected nothing is named once the whole table was
+  // walked, and fails the run.
+  int after_the_last_entry(int status) {
+    for (const std::string& pattern : selection_.unmatched()) {
+      report("%s: not found in %s\n", pattern.c_str(), archive_.path().c_str());
+      status = kStatusFailure;
+    }
+    return status;
+  }
+
+  // Tells the progress line, and with -v lists the files written, on the
+  // deciding thread and in table order.
+  void entry_done(std::size_t index, const EntryOutput& target) {
+    if (verbose_) {
+      for (const std::string& file : target.completed()) write_output_line(file);
+    }
     if (progress_ != nullptr) {
       progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
-                            host_path);
+                            target.host_path());
     }
+  }
+
+  // With patterns, whether any output the entry's headers announce is
+  // selected (noting every pattern that matches one).
+  bool selected_by_headers(const WalkedFile& file, const OutputPlacement& placement) {
+    const ArchiveEntry& entry = file.entry;
+    const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
+      if (offset >= entry.data_size) return std::vector<std::uint8_t>();
+      std::vector<std::uint8_t> bytes(
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, entry.data_size - offset)));
+      archive_.read_exactly(entry.data_offset + offset, bytes);
+      return bytes;
+    };
+    // The lister's own planning, so that patterns match what it prints.
+    PreviewedEntry previewed;
+    previewed.archive_name = archive_.path();
+    previewed.index = file.index;
+    previewed.record = entry;
+    previewed.raw_skip = placement.raw_skip;
+    previewed.archive_path = std::string(placement.archive_path);
+    previewed.host_path = placement.host_path;
+    bool selected = false;
+    for (const PlannedOutput& output : outputs_by_headers(previewed, read)) {
+      if (output.host_path && output_.note_selected(*output.host_path)) selected = true;
+    }
+    return selected;
   }
 
   // The decision, in table order: the entry's placement and its skip lines,
@@ -114,9 +182,12 @@ class ExtractionRun {
     const std::optional<OutputPlacement> placement = output_.place_entry(file.index, file.path);
     if (!placement) return std::nullopt;
     if (!archive_.data_inside_file(file.entry)) {
-      output_.skip(placement->host_path, skip_phrase(SkipReason::data_past_end));
+      if (output_.note_selected(placement->host_path)) {
+        output_.skip(placement->host_path, skip_phrase(SkipReason::data_past_end));
+      }
       return std::nullopt;
     }
+    if (!selection_.everything() && !selected_by_headers(file, *placement)) return std::nullopt;
     EntryJob job{file.index, file.entry, output_.begin_entry(file.index, file.path, *placement),
                  make_directories};
     if (make_directories) job.target.make_directories();
@@ -186,7 +257,10 @@ class ExtractionRun {
   static constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
 
   ArchiveFile archive_;
+  [[maybe_unused]] bool entered_directory_;  // before the policy: outputs go below it
   OutputPolicy output_;
+  OutputSelection selection_;
+  bool verbose_;
   ProgressMeter* progress_;
   // For the progress line: file entries before each record, and in all.
   std::vector<std::uint32_t> files_before_;
@@ -197,9 +271,9 @@ class ExtractionRun {
 }  // namespace
 
 int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMeter* progress,
-                   std::size_t threads) {
+                   std::size_t threads, const ExtractionChoices& choices) {
   try {
-    ExtractionRun run(files, archive_path, progress);
+    ExtractionRun run(files, archive_path, progress, choices);
     return threads <= 1 ? run.run_sequentially() : run.run_in_pipeline(threads);
   } catch (const RunStopped& stopped) {
     return stopped.status;
@@ -219,9 +293,13 @@ int run_command_line(FileSystem& files, int argc, const char* const* argv) {
   const Command command = parse_command_line(argc, argv);
   if (command.kind != CommandKind::extract) return answer_without_extracting(command);
   const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
-  return run_extraction(
+  const int status = run_extraction(
       files, command.archive_path, progress.get(),
-      extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()));
+      extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()), command.choices);
+  // With -v the list went to standard output, which must have taken it.
+  if (!command.choices.verbose) return status;
+  const int listed = finish_standard_output();
+  return status != kStatusSuccess ? status : listed;
 }
 
 }  // namespace quarvel

@@ -4,13 +4,28 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/host/host.h"
 
 namespace quarvel {
 
 class ProgressMeter;
+
+// What the command line chooses beyond the archive.
+struct ExtractionChoices {
+  // Extract below this directory (as the user gave it; made when missing)
+  // instead of the working directory.
+  std::optional<std::string> directory;
+  // One line on standard output per file written.
+  bool verbose = false;
+  // Extract only the outputs whose paths match one of these; each that
+  // matches nothing is named after the run, which then fails.
+  std::vector<std::string> patterns;
+};
 
 // Extracts the archive at `archive_path` (as the user gave it) through
 // `files`, telling `progress` (when there is one) of every file entry done.
@@ -20,7 +35,8 @@ class ProgressMeter;
 // is spread over that many threads, with the same tree, messages and status
 // (extract/PIPELINE.md).
 int run_extraction(FileSystem& files, std::string_view archive_path,
-                   ProgressMeter* progress = nullptr, std::size_t threads = 1);
+                   ProgressMeter* progress = nullptr, std::size_t threads = 1,
+                   const ExtractionChoices& choices = {});
 
 // Threads for a run: QUARVEL_THREADS when it is set to a number (1 runs
 // everything on one thread), otherwise the number of cores, at most 8.
@@ -28,8 +44,7 @@ inline constexpr std::size_t kDefaultMaxExtractionThreads = 8;
 inline constexpr std::size_t kMaxExtractionThreads = 64;
 std::size_t extraction_threads(const char* setting, unsigned cores);
 
-// The program's command line: one argument, the archive (or --help, -h,
-// --version alone).
+// The program's command line (extract/command_line.h).
 int run_command_line(FileSystem& files, int argc, const char* const* argv);
 
 }  // namespace quarvel

@@ -436,7 +436,7 @@ void ExtractionPipeline::announce(std::size_t index) {
   write_messages(slot.messages);
   std::string().swap(slot.messages);
   if (!slot.job) return;
-  if (slot.performed && done_) done_(index, slot.job->target.host_path());
+  if (slot.performed && done_) done_(index, slot.job->target);
   slot.job.reset();
 }
 

@@ -30,7 +30,8 @@ class ExtractionPipeline {
   using Perform = std::function<void(EntryJob&, EntryBuffers&)>;
   // Told on the deciding thread, in table order, of every entry whose work
   // is done (with its host path), as its messages are written.
-  using Done = std::function<void(std::size_t index, const std::string& host_path)>;
+  // (with its outputs: its host path and the files it wrote whole).
+  using Done = std::function<void(std::size_t index, const EntryOutput& target)>;
 
   // Entries in flight hold at most this much memory between them: their
   // archive data, the pixel arrays of their images and their paths (or one

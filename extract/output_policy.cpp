@@ -29,9 +29,12 @@ void EntryOutput::make_directories() {
 
 void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first,
                                   const std::function<Bytes()>& next) {
+  if (!policy_.selects(host_path_)) return;
   if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
   try {
-    policy_.write_in_chunks(*this, size, first, next, written_files_);
+    if (policy_.write_in_chunks(*this, size, first, next, written_files_)) {
+      completed_.push_back(host_path_);
+    }
   } catch (const RunStopped& stop) {
     // The archive failed under the copy, or the host refused the file: had
     // the entry been read whole, nothing would be left of it either.
@@ -85,10 +88,11 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
                                          : own_path     ? raw_skip_
                                                         : placement.raw_skip;
   if (skip) {
-    policy_.skip(subject(name, placement), skip_phrase(*skip));
+    skip_if_selected(name, placement, skip_phrase(*skip));
     return;
   }
   const std::string& host_path = placement.host_path;
+  if (!policy_.selects(host_path)) return;
   bool written = false;
   try {
     written = policy_.write(*this, host_path, pieces, written_files_);
@@ -97,7 +101,11 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
     // it had made already.
     fail(stop);
   }
-  if (!written) policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  if (written) {
+    completed_.push_back(host_path);
+  } else {
+    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  }
 }
 
 DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string& name) const {
@@ -115,7 +123,16 @@ DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string&
 }
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
-  policy_.skip(subject(name, place_output(name)), why);
+  skip_if_selected(name, place_output(name), why);
+}
+
+void EntryOutput::skip_if_selected(std::string_view name, const OutputPlacement& placement,
+                                   std::string_view why) {
+  const std::string shown = subject(name, placement);
+  // A subject that is no path ("ARCHIVE: entry N as ...") matches nothing.
+  const bool named_by_path = shown == placement.host_path;
+  if (!policy_.selects_everything() && !(named_by_path && policy_.selects(shown))) return;
+  policy_.skip(shown, why);
 }
 
 void EntryOutput::skip_output_short_of_memory(std::string_view name) {
@@ -165,9 +182,18 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
   OutputPlacement placement = place_output(joined_path);
   if (!placement.skip) return placement;
-  skip(skip_subject(archive_name_, index, placement.host_path, placement.skip),
-       skip_phrase(*placement.skip));
+  const std::string subject =
+      skip_subject(archive_name_, index, placement.host_path, placement.skip);
+  // With patterns, only a skip named by a path they select is reported.
+  const bool named_by_path = subject == placement.host_path;
+  if (selects_everything() || (named_by_path && note_selected(placement.host_path))) {
+    skip(subject, skip_phrase(*placement.skip));
+  }
   return std::nullopt;
+}
+
+bool OutputPolicy::note_selected(std::string_view host_path) {
+  return selection_ == nullptr || selection_->note(host_path);
 }
 
 EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined_path,
@@ -183,6 +209,8 @@ EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined
 }
 
 void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
+  // An entry named by its number has no path a pattern could select.
+  if (!selects_everything()) return;
   skip(skip_subject(archive_name_, index, {}, reason), skip_phrase(reason));
 }
 
@@ -244,12 +272,15 @@ bool OutputPolicy::write(const EntryOutput& entry, const std::string& host_path,
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
+bool OutputPolicy::write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
                                    const std::function<Bytes()>& next,
                                    std::vector<std::string>& written) {
   const std::string& host_path = entry.host_path();
   const std::optional<OpenedOutput> opened = open(entry, host_path, written);
-  if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  if (!opened) {
+    skip(host_path, skip_phrase(SkipReason::is_the_archive));
+    return false;
+  }
   ScopedFile file(files_, opened->handle);
   if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
   OutputWriter writer(files_, file, host_path, opened->regular, this);
@@ -260,6 +291,7 @@ void OutputPolicy::write_in_chunks(const EntryOutput& entry, std::uint64_t size,
     writer.write(chunk);
   }
   writer.close();
+  return true;
 }
 
 void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {

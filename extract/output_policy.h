@@ -18,6 +18,7 @@
 
 #include "extract/directory_walk.h"
 #include "extract/output_placement.h"
+#include "extract/output_selection.h"
 #include "support/host/host.h"
 #include "support/open_or_exit.h"
 #include "support/output_files.h"
@@ -83,6 +84,9 @@ class EntryOutput final : public OutputFiles {
   // absent, never partial.
   void abandon();
 
+  // The host paths of the files written whole so far, in the order written.
+  const std::vector<std::string>& completed() const { return completed_; }
+
   // The memory its paths take while it waits to be done.
   std::size_t held_bytes() const;
 
@@ -93,6 +97,9 @@ class EntryOutput final : public OutputFiles {
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
   std::string subject(std::string_view name, const OutputPlacement& placement) const;
+  // The skip line for `name`, unless the selection leaves the output out.
+  void skip_if_selected(std::string_view name, const OutputPlacement& placement,
+                        std::string_view why);
 
   OutputPolicy& policy_;
   std::size_t index_;
@@ -105,6 +112,7 @@ class EntryOutput final : public OutputFiles {
   // the plain files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
+  std::vector<std::string> completed_;
   bool defer_shortages_ = false;
   EntryDirectory directory_;
 };
@@ -119,6 +127,10 @@ class OutputPolicy final : public WriteListener {
   // `joined_path`, goes; nothing (after its skip line) when it may not be
   // written there.
   std::optional<OutputPlacement> place_entry(std::size_t index, std::string_view joined_path);
+
+  // Whether the selection takes `host_path`, noting the patterns it matched
+  // (the deciding thread only).
+  bool note_selected(std::string_view host_path);
 
   // Starts the outputs of an entry placed by `place_entry`. The first path
   // made relative is reported, once per run.
@@ -142,6 +154,15 @@ class OutputPolicy final : public WriteListener {
   }
   void written(std::size_t bytes, const std::string& host_path) override;
 
+  // Outputs that `selection` (which outlives the policy) does not select
+  // are neither written nor named in a skip line; an entry without a path of
+  // its own is then never selected.
+  void set_selection(OutputSelection* selection) { selection_ = selection; }
+  bool selects(std::string_view host_path) const {
+    return selection_ == nullptr || selection_->selects(host_path);
+  }
+  bool selects_everything() const { return selection_ == nullptr || selection_->everything(); }
+
   // Called with each directory the policy is about to make (not one known to
   // exist): the pipeline waits there for entries in flight whose outputs
   // could take that name.
@@ -160,7 +181,8 @@ class OutputPolicy final : public WriteListener {
   // archive (after its skip line).
   bool write(const EntryOutput& entry, const std::string& host_path,
              std::initializer_list<Bytes> pieces, std::vector<std::string>& written);
-  void write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
+  // False when it turned out to be the archive (after its skip line).
+  bool write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
                        const std::function<Bytes()>& next, std::vector<std::string>& written);
   // Stops the run ("Could not write PATH (No space left on device)") when
   // `bytes` more cannot fit on the file system of the first of `host_paths`,
@@ -178,6 +200,7 @@ class OutputPolicy final : public WriteListener {
   std::atomic<int> status_{0};
   bool warned_absolute_ = false;
   std::function<void(const std::string&)> directory_guard_;
+  OutputSelection* selection_ = nullptr;
   // Added to by whichever thread writes.
   std::atomic<std::uint64_t> bytes_written_{0};
   std::function<void(std::uint64_t, const std::string&)> write_progress_;

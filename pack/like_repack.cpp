@@ -11,6 +11,7 @@
 #include "pack/archive_writer.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
+#include "pack/own_files.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_file_reading.h"
@@ -52,6 +53,13 @@ class LikeRepack {
     if (host::file_kind(request_.tree) != host::FileKind::directory) {
       stop_on_file_failure(FileAction::open, request_.tree, "not a directory");
     }
+    const std::string output_path = host_path_from_user(request_.output);
+    const TreeDirectory scanned = scan_tree(request_.tree);
+    own_ = own_archives_in_tree(request_.tree, scanned, {output_path, archive_.path()});
+    std::set<std::string> own_paths;
+    for (const auto& item : own_) own_paths.insert(item.first);
+    const TreeDirectory tree = without_files(scanned, own_paths);
+
     entries_.resize(archive_.entry_count());
     open_levels_ = preview_extraction(
         archive_, [&](const PreviewedEntry& entry) { entries_[entry.index] = entry; });
@@ -59,11 +67,22 @@ class LikeRepack {
       if (entry && !entry->skip_reason) compare_with_tree(*entry);
     }
 
-    const TreeDirectory tree = scan_tree(request_.tree);
     std::set<std::string> unheld;
     for (const std::string& file : files_below(tree)) {
       if (!claims_.contains(file)) unheld.insert(file);
     }
+    // Too many entries to append is refused before any line about the tree.
+    if (request_.add && !unheld.empty()) {
+      const std::size_t count =
+          entries_.size() + open_levels_ + entry_count_of(only_files(tree, unheld));
+      if (count > kMaxArchiveEntries) {
+        ArchiveLayout too_many;
+        too_many.entries.resize(count);
+        report("%s: %s\n", output_path.c_str(), archive_limit_problem(too_many)->c_str());
+        return kStatusFailure;
+      }
+    }
+    report_left_out(request_.tree, own_);
     for (const std::string& file : unheld) {
       report("%s: not in %s%s\n", tree_path(request_.tree, file).c_str(), archive_.path().c_str(),
              request_.add ? ", added" : ", left out (--add appends it)");
@@ -79,11 +98,10 @@ class LikeRepack {
       return kStatusFailure;
     }
     if (std::optional<std::string> problem = archive_limit_problem(layout)) {
-      const std::string output = host_path_from_user(request_.output);
-      report("%s: %s\n", output.c_str(), problem->c_str());
+      report("%s: %s\n", output_path.c_str(), problem->c_str());
       return kStatusFailure;
     }
-    ReplacingOutput output(files_, host_path_from_user(request_.output));
+    ReplacingOutput output(files_, output_path);
     if (!changed_ && (unheld.empty() || !request_.add)) {
       copy_original(output);
     } else {
@@ -96,10 +114,25 @@ class LikeRepack {
     // replace while it is open.
     archive_.close();
     output.commit();
+    if (request_.verbose) list_changes(unheld);
     return kStatusSuccess;
   }
 
  private:
+  // One line per entry replaced (naming the files that replace it) and per
+  // file added, in the new archive's order.
+  void list_changes(const std::set<std::string>& unheld) const {
+    for (const std::size_t index : replaced_) {
+      std::string line = "replaced ";
+      const std::vector<std::string>& paths = differing_.at(index);
+      for (std::size_t i = 0; i < paths.size(); ++i)
+        line += (i == 0 ? "" : ", ") + in_tree(paths[i]);
+      write_output_line(line);
+    }
+    if (!request_.add) return;
+    for (const std::string& file : unheld) write_output_line("added " + in_tree(file));
+  }
+
   std::string in_tree(const std::string& relative) const {
     return tree_path(request_.tree, relative);
   }
@@ -135,7 +168,7 @@ class LikeRepack {
         continue;
       }
       const std::string path = in_tree(*output.host_path);
-      if (host::file_kind(path) != host::FileKind::regular) {
+      if (own_.contains(*output.host_path) || host::file_kind(path) != host::FileKind::regular) {
         // Not in the tree: the entry keeps its bytes, and an earlier claim
         // on the path is overwritten by extraction all the same.
         claims_.erase(*output.host_path);
@@ -301,6 +334,7 @@ class LikeRepack {
       } else if (std::optional<PackedEntry> changed =
                      entry->skip_reason ? std::nullopt : changed_data(*entry)) {
         changed_ = true;
+        replaced_.push_back(index);
         changed->name_offset = packed.name_offset;
         packed = std::move(*changed);
       } else {
@@ -342,9 +376,11 @@ class LikeRepack {
   ArchiveFile archive_;
   std::vector<std::optional<PreviewedEntry>> entries_;  // by index; nothing for markers
   std::size_t open_levels_ = 0;
-  std::map<std::string, Claim> claims_;  // by host path relative to the tree
+  std::map<std::string, Claim> claims_;     // by host path relative to the tree
+  std::map<std::string, std::string> own_;  // the packer's own archives in the tree
   // The paths each entry owns whose tree file differs, by entry index.
   std::map<std::size_t, std::vector<std::string>> differing_;
+  std::vector<std::size_t> replaced_;  // entries given new bytes, in table order
   bool changed_ = false;
   // The images edited files make, by entry index and the path extraction
   // writes them at.

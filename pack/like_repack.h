@@ -13,8 +13,9 @@ struct LikeRepackRequest {
   std::string original;  // the archive as the user named it
   std::string tree;
   std::string output;
-  bool add = false;     // append files TREE holds and ORIGINAL does not
-  bool images = false;  // ... files named like images as image records
+  bool add = false;      // append files TREE holds and ORIGINAL does not
+  bool images = false;   // ... files named like images as image records
+  bool verbose = false;  // one line per entry replaced or added, on standard output
 };
 
 // Returns the process status; every refusal comes before OUTPUT is touched.

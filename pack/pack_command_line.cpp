@@ -16,28 +16,32 @@ namespace quarvel {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: %s [--images] <tree> <output.qvx>\n"
-    "       %s --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
+    "usage: %s [-v] [--images] <tree> <output.qvx>\n"
+    "       %s [-v] --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
 
 constexpr char kHelp[] =
     "Packs a tree of files into an archive that quarvel extracts back into it.\n"
     "\n"
-    "usage: %s [--images] <tree> <output.qvx>\n"
+    "usage: %s [-v] [--images] <tree> <output.qvx>\n"
     "    A new archive: directories become levels, files in byte order of their\n"
     "    names, names in CP932. With --images, NAME.bmp and NAME+xXyY.bmp become\n"
     "    image records named NAME, with the smallest of the three methods.\n"
     "\n"
-    "usage: %s --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n"
+    "usage: %s [-v] --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n"
     "    The original archive with the files of <tree> that differ from what quarvel\n"
     "    extracts from it put in their entries' places: raw files as they are, edited\n"
     "    images (NAME.bmp or NAME.png) re-encoded into the image they came from. Files\n"
     "    the original does not hold are listed; --add appends them, --images as\n"
     "    image records where they are named like images.\n"
     "\n"
-    "The output is written whole under a temporary name and then renamed.\n"
+    "The output is written whole under a temporary name and then renamed. The\n"
+    "output, its temporary files and the original found inside <tree> are left\n"
+    "out, each with one line.\n"
     "\n"
-    "  -h, --help   show this text\n"
-    "  --version    show the version\n"
+    "  -v, --verbose  name each entry replaced or added, on standard output\n"
+    "  --             ends the options\n"
+    "  -h, --help     show this text\n"
+    "  --version      show the version\n"
     "\n"
     "Exit status: 0 when the archive was written, 255 when the arguments are\n"
     "wrong, a file cannot be read or written, or a file or limit is refused\n"
@@ -47,8 +51,16 @@ struct PackOptions {
   std::optional<std::string> like;
   bool add = false;
   bool images = false;
+  bool verbose = false;
   std::vector<std::string> paths;
 };
+
+// With -v the list went to standard output, which must have taken it.
+int finished(int status, bool verbose) {
+  if (!verbose) return status;
+  const int listed = finish_standard_output();
+  return status != kStatusSuccess ? status : listed;
+}
 
 }  // namespace
 
@@ -82,6 +94,8 @@ int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) 
     } else if (argument == "--images") {
       if (options.images) return usage();
       options.images = true;
+    } else if (argument == "-v" || argument == "--verbose") {
+      options.verbose = true;
     } else if (argument == "--") {
       ++i;
       break;
@@ -99,10 +113,13 @@ int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) 
   if (options.images && options.like && !options.add) return usage();
 
   if (options.like) {
-    return run_like_repack(
-        files, {*options.like, options.paths[0], options.paths[1], options.add, options.images});
+    return finished(run_like_repack(files, {*options.like, options.paths[0], options.paths[1],
+                                            options.add, options.images, options.verbose}),
+                    options.verbose);
   }
-  return run_tree_pack(files, {options.paths[0], options.paths[1], options.images});
+  return finished(
+      run_tree_pack(files, {options.paths[0], options.paths[1], options.images, options.verbose}),
+      options.verbose);
 }
 
 }  // namespace quarvel

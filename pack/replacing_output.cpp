@@ -8,10 +8,21 @@ namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
+constexpr const char* kTemporarySuffix = ".part";
+
 }  // namespace
 
+bool is_temporary_name(const std::string& destination_name, const std::string& name) {
+  const std::string stem = destination_name + kTemporarySuffix;
+  if (!name.starts_with(stem)) return false;
+  // ".part", or ".partN" as earlier versions named further attempts.
+  return name.find_first_not_of("0123456789", stem.size()) == std::string::npos;
+}
+
 ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
-    : files_(files), destination_(std::move(destination)), temporary_(destination_ + ".part") {
+    : files_(files),
+      destination_(std::move(destination)),
+      temporary_(destination_ + kTemporarySuffix) {
   // A file that is replaced keeps its mode; a new one gets the usual.
   const HostResult<FileMode> kept = host::file_mode(destination_);
   const FileMode mode = kept.ok() ? kept.value : kNewFileMode;

@@ -15,6 +15,10 @@
 
 namespace quarvel {
 
+// Whether `name` is one of the names a ReplacingOutput for a destination
+// called `destination_name` (last components both) writes under.
+bool is_temporary_name(const std::string& destination_name, const std::string& name);
+
 // Messages name the destination, the file the user asked for.
 class ReplacingOutput {
  public:

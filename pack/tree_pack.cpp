@@ -1,6 +1,10 @@
 #include "pack/tree_pack.h"
 
+#include <map>
+#include <set>
+
 #include "pack/archive_writer.h"
+#include "pack/own_files.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_scan.h"
@@ -12,12 +16,10 @@
 namespace quarvel {
 namespace {
 
-// One entry per file, and a push and a pop marker per directory below the
-// root.
-std::size_t entry_count_of(const TreeDirectory& directory) {
-  std::size_t count = directory.files.size();
-  for (const TreeDirectory& child : directory.directories) count += 2 + entry_count_of(child);
-  return count;
+std::set<std::string> paths_of(const std::map<std::string, std::string>& own) {
+  std::set<std::string> paths;
+  for (const auto& item : own) paths.insert(item.first);
+  return paths;
 }
 
 }  // namespace
@@ -27,8 +29,11 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
     if (host::file_kind(request.tree) != host::FileKind::directory) {
       stop_on_file_failure(FileAction::open, request.tree, "not a directory");
     }
-    const TreeDirectory tree = scan_tree(request.tree);
     const std::string output_path = host_path_from_user(request.output);
+    const TreeDirectory scanned = scan_tree(request.tree);
+    const std::map<std::string, std::string> own =
+        own_archives_in_tree(request.tree, scanned, {output_path, std::nullopt});
+    const TreeDirectory tree = without_files(scanned, paths_of(own));
     // A tree with more entries than an archive may hold is refused before a
     // file of it is read.
     if (const std::size_t count = entry_count_of(tree); count > kMaxArchiveEntries) {
@@ -37,6 +42,7 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
       report("%s: %s\n", output_path.c_str(), archive_limit_problem(too_many)->c_str());
       return kStatusFailure;
     }
+    report_left_out(request.tree, own);
     std::vector<NewEntry> entries =
         entries_from_tree(files, request.tree, tree, {.images = request.images});
 
@@ -60,6 +66,11 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
         },
         output);
     output.commit();
+    if (request.verbose) {
+      for (const std::string& file : files_below(tree)) {
+        write_output_line("added " + tree_path(request.tree, file));
+      }
+    }
     return kStatusSuccess;
   } catch (const RunStopped& stopped) {
     return stopped.status;

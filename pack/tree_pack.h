@@ -11,7 +11,8 @@ namespace quarvel {
 struct TreePackRequest {
   std::string tree;
   std::string output;
-  bool images = false;  // BMP files become BSS-Graphics records
+  bool images = false;   // BMP files become BSS-Graphics records
+  bool verbose = false;  // one line per file packed, on standard output
 };
 
 // Returns the process status; every refusal comes before OUTPUT is touched.

@@ -65,6 +65,25 @@ std::vector<std::string> files_below(const TreeDirectory& directory) {
   return out;
 }
 
+TreeDirectory without_files(const TreeDirectory& directory, const std::set<std::string>& drop) {
+  TreeDirectory kept{directory.name, directory.path, {}, {}};
+  for (const std::string& file : directory.files) {
+    if (!drop.contains(join(directory.path, file))) kept.files.push_back(file);
+  }
+  for (const TreeDirectory& child : directory.directories) {
+    TreeDirectory pruned = without_files(child, drop);
+    const bool emptied = files_below(pruned).empty() && !files_below(child).empty();
+    if (!emptied) kept.directories.push_back(std::move(pruned));
+  }
+  return kept;
+}
+
+std::size_t entry_count_of(const TreeDirectory& directory) {
+  std::size_t count = directory.files.size();
+  for (const TreeDirectory& child : directory.directories) count += 2 + entry_count_of(child);
+  return count;
+}
+
 TreeDirectory only_files(const TreeDirectory& directory, const std::set<std::string>& keep) {
   TreeDirectory kept{directory.name, directory.path, {}, {}};
   for (const std::string& file : directory.files) {

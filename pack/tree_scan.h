@@ -34,4 +34,12 @@ std::vector<std::string> files_below(const TreeDirectory& directory);
 // root), and only the subdirectories that still hold one.
 TreeDirectory only_files(const TreeDirectory& directory, const std::set<std::string>& keep);
 
+// The directory without the files named in `drop` (paths relative to the
+// root), and without the subdirectories that held nothing else.
+TreeDirectory without_files(const TreeDirectory& directory, const std::set<std::string>& drop);
+
+// The entries that pack the directory: one per file, and a push and a pop
+// marker per directory below it.
+std::size_t entry_count_of(const TreeDirectory& directory);
+
 }  // namespace quarvel

@@ -59,6 +59,19 @@ MessageCapture::~MessageCapture() {
   capture = previous_;
 }
 
+void write_output_line(std::string_view line) {
+  MessageInterlude* interlude = current_interlude.load();
+  if (interlude != nullptr) interlude->before_message();
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  // The progress line shares the terminal: the line must be there before it
+  // comes back.
+  if (interlude != nullptr) {
+    std::fflush(stdout);
+    interlude->after_message();
+  }
+}
+
 void write_messages(const std::string& messages) {
   if (messages.empty()) return;
   if (capture != nullptr) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -23,6 +24,10 @@ class MessageCapture {
  private:
   std::string* previous_;
 };
+
+// Writes one line of the program's output (not a message) on the standard
+// output stream, with the progress line, if any, taken away around it.
+void write_output_line(std::string_view line);
 
 // Writes gathered messages as report would have (into the capture of this
 // thread, when there is one).

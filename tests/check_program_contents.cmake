@@ -1,4 +1,5 @@
-# Fails when the shipped program holds test code: the in-memory file system
+# Fails when the shipped program holds test code (or, with STACK_PROTECTOR,
+# lacks the stack protector): the in-memory file system
 # and the test builders live in test-support libraries that only tests,
 # tools and fuzzers link.
 execute_process(COMMAND ${NM} -C ${BINARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
@@ -13,4 +14,12 @@ endif()
 string(FIND "${symbols}" "run_extraction" driver)
 if(driver EQUAL -1)
   message(FATAL_ERROR "no symbols to judge in ${BINARY}")
+endif()
+# Built with the stack protector (Debian's default hardening) where it is
+# asked for: its failure handler is then among the symbols.
+if(STACK_PROTECTOR)
+  string(FIND "${symbols}" "__stack_chk_fail" protector)
+  if(protector EQUAL -1)
+    message(FATAL_ERROR "${BINARY} is not built with -fstack-protector-strong")
+  endif()
 endif()

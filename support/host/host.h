@@ -151,6 +151,9 @@ void economise_thread_reservations();
 // host sets no limit of its own).
 std::size_t open_file_limit();
 
+// Makes `path` the process's working directory: 0, or the error number.
+int change_directory(const std::string& path);
+
 // The processor cores this process may run on (at least 1): those of its
 // affinity mask where the host has one, so a run pinned to two cores uses two.
 unsigned available_cores();
@@ -229,6 +232,8 @@ void ignore_file_size_signal();
 // link is `other`, never what it points to.
 enum class FileKind { missing, regular, directory, other };
 FileKind file_kind(const std::string& path);
+// Which file or directory a path names (links followed).
+HostResult<FileIdentity> path_identity(const std::string& path);
 struct DirectoryItem {
   std::string name;
   FileKind kind = FileKind::other;

@@ -26,6 +26,13 @@ FileKind file_kind(const std::string& path) {
   return kind_of(status);
 }
 
+HostResult<FileIdentity> path_identity(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {{}, errno};
+  return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+          0};
+}
+
 HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
   DIR* directory = ::opendir(path.c_str());
   if (directory == nullptr) return {{}, errno};

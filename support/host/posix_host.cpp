@@ -157,6 +157,10 @@ std::size_t open_file_limit() {
   return static_cast<std::size_t>(limit.rlim_cur);
 }
 
+int change_directory(const std::string& path) {
+  return ::chdir(path.c_str()) == 0 ? 0 : errno;
+}
+
 unsigned available_cores() {
 #if defined(__linux__)
   cpu_set_t cores;

@@ -48,6 +48,23 @@ FileKind file_kind(const std::string& path) {
   return kind_of(attributes);
 }
 
+HostResult<FileIdentity> path_identity(const std::string& path) {
+  // Opening for no access at all, with backup semantics, opens directories
+  // too.
+  const HANDLE handle = CreateFileW(windows::windows_path(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {{}, error_number(GetLastError())};
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (!known) return {{}, error_number(error)};
+  return {{information.dwVolumeSerialNumber,
+           (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow},
+          0};
+}
+
 HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
   const std::wstring pattern = windows::windows_path(path + "/*");
   WIN32_FIND_DATAW found{};

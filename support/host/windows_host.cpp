@@ -203,6 +203,18 @@ std::size_t open_file_limit() {
   return static_cast<std::size_t>(_getmaxstdio());
 }
 
+int change_directory(const std::string& path) {
+  const std::wstring name = windows_path(path);
+  if (_wchdir(name.c_str()) == 0) return 0;
+  const int error = errno;
+  // The run-time says "Invalid argument" for a file; say what POSIX says.
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return ENOTDIR;
+  }
+  return error;
+}
+
 unsigned available_cores() {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -22,6 +23,11 @@ namespace {
 using namespace plane_tests;
 
 enum class Coding { run_length, back_reference };
+
+// Test names say which method a row uses, not the enum's bytes.
+void PrintTo(Coding coding, std::ostream* out) {
+  *out << (coding == Coding::run_length ? "run-length" : "back-reference");
+}
 
 struct Codec {
   const char* name;

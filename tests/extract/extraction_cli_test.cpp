@@ -304,16 +304,13 @@ INSTANTIATE_TEST_SUITE_P(Archives, ExtractionCli, testing::ValuesIn(cli_cases())
                            return std::string(row.param.name);
                          });
 
-TEST(ExtractionCliArguments, WrongCountPrintsBannerAndUsage) {
+TEST(ExtractionCliArguments, NoArgumentPrintsBannerAndUsage) {
   TempDir output;
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{"a.qvx", "b.qvx"}}) {
-    auto result = run_quarvel(arguments, output.str());
-    EXPECT_EQ(result.status, kExitFailure);
-    EXPECT_EQ(result.errors, "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
-                                 " <input.qvx>\n");
-    EXPECT_EQ(output.listing(), "");
-  }
+  auto result = run_quarvel({}, output.str());
+  EXPECT_EQ(result.status, kExitFailure);
+  EXPECT_EQ(result.errors, "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
+                               " [-v] [-C <dir>] <input.qvx> [<pattern>...]\n");
+  EXPECT_EQ(output.listing(), "");
 }
 
 TEST(ExtractionCliArguments, MissingArchiveIsNamed) {

@@ -89,8 +89,8 @@ TEST_P(PackRefusal, StopsBeforeOutputIsTouched) {
 }
 
 const std::string kUsage =
-    "usage: {pack} [--images] <tree> <output.qvx>\n"
-    "       {pack} --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
+    "usage: {pack} [-v] [--images] <tree> <output.qvx>\n"
+    "       {pack} [-v] --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
 
 std::string usage() {
   std::string text = kUsage;
@@ -209,6 +209,18 @@ std::vector<RefusalCase> refusal_cases() {
        {"{dir}/tree", "{dir}/taken"},
        "Could not write {dir}/taken (Is a directory)\n",
        testing_support::kExitFailure},
+      // Checked before any line about the tree's files.
+      {"like_add_past_the_entry_limit",
+       [](const TempDir& dir) {
+         std::vector<ArchiveItem> items;
+         for (int i = 0; i < 65535; ++i) items.push_back(file(std::to_string(i), {}));
+         put(dir, "a.qvx", build_archive(items));
+         put(dir, "tree/new.txt", bytes_of("n"));
+       },
+       {"--like", "{dir}/a.qvx", "--add", "{dir}/tree", "{dir}/out.qvx"},
+       "{dir}/out.qvx: too many entries for an archive (65536, at most 65535, markers "
+       "included)\n",
+       testing_support::kExitFailure},
       {"like_original_not_an_archive",
        [](const TempDir& dir) {
          put(dir, "a.qvx", bytes_of("short"));
@@ -222,6 +234,125 @@ std::vector<RefusalCase> refusal_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, PackRefusal, testing::ValuesIn(refusal_cases()),
                          [](const testing::TestParamInfo<RefusalCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// The packer's own archives inside the tree, and what -v lists: one row per
+// behaviour, with the files, the command line, the expected messages and
+// standard output, and the paths the new archive holds.
+struct OwnArchiveCase {
+  const char* name;
+  std::function<void(const TempDir&)> setup;
+  std::vector<std::string> arguments;  // {dir} stands for the test directory
+  std::string errors;
+  std::string output;
+  std::string written;  // the new archive, relative to the test directory
+  std::string packed;   // the paths quarvel-list shows in it, one per line
+};
+
+void PrintTo(const OwnArchiveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PackOwnArchives : public testing::TestWithParam<OwnArchiveCase> {};
+
+TEST_P(PackOwnArchives, AreLeftOutAndVerboseListsTheChanges) {
+  const OwnArchiveCase& c = GetParam();
+  TempDir dir;
+  c.setup(dir);
+  std::vector<std::string> arguments;
+  for (const std::string& argument : c.arguments) {
+    arguments.push_back(with_dir(argument, dir.str()));
+  }
+  const ProgramResult result = run_quarvel_pack(arguments, dir.str());
+  EXPECT_EQ(result.errors, with_dir(c.errors, dir.str()));
+  EXPECT_EQ(result.output, with_dir(c.output, dir.str()));
+  EXPECT_EQ(result.status, 0);
+  std::string packed;
+  const ProgramResult listed = run_quarvel_list({c.written}, dir.str());
+  for (std::size_t at = 0; at < listed.output.size();) {
+    const std::size_t end = listed.output.find('\n', at);
+    packed += listed.output.substr(at, listed.output.find('\t', at) - at) + "\n";
+    at = end + 1;
+  }
+  EXPECT_EQ(packed, c.packed);
+}
+
+std::vector<OwnArchiveCase> own_archive_cases() {
+  // A previous run's output and temporaries beside a file of the tree.
+  const auto previous_run = [](const TempDir& dir) {
+    put(dir, "tree/a.txt", bytes_of("a"));
+    put(dir, "tree/out.qvx", build_archive({file("a.txt", bytes_of("old"))}));
+    put(dir, "tree/out.qvx.part", bytes_of("stale"));
+    put(dir, "tree/out.qvx.part7", bytes_of("stale"));
+    put(dir, "tree/out.qvx.partial", bytes_of("mine"));
+  };
+  const auto original_inside = [](const TempDir& dir) {
+    put(dir, "tree/a.txt", bytes_of("edited"));
+    put(dir, "tree/new.txt", bytes_of("n"));
+    put(dir, "tree/game.qvx",
+        build_archive({file("a.txt", bytes_of("a")), file("b.txt", bytes_of("b"))}));
+  };
+  return {
+      {"OutputAndTemporariesOfAnEarlierRun",
+       previous_run,
+       {"{dir}/tree", "{dir}/tree/out.qvx"},
+       "{dir}/tree/out.qvx: is the archive being written, left out\n"
+       "{dir}/tree/out.qvx.part: is a temporary file of the archive being written, left out\n"
+       "{dir}/tree/out.qvx.part7: is a temporary file of the archive being written, left out\n",
+       "",
+       "tree/out.qvx",
+       "a.txt\nout.qvx.partial\n"},
+      {"OutputNamedAnotherWay",
+       [](const TempDir& dir) {
+         put(dir, "tree/sub/out.qvx", bytes_of("old"));
+         put(dir, "tree/z.txt", bytes_of("z"));
+       },
+       {"{dir}/tree", "{dir}/tree/sub/../sub/out.qvx"},
+       // The directory it leaves empty is not refused as an empty one.
+       "{dir}/tree/sub/out.qvx: is the archive being written, left out\n",
+       "",
+       "tree/sub/out.qvx",
+       "z.txt\n"},
+      {"VerboseNamesEveryFilePacked",
+       [](const TempDir& dir) {
+         put(dir, "tree/b.txt", bytes_of("b"));
+         put(dir, "tree/d/c.txt", bytes_of("c"));
+       },
+       {"-v", "{dir}/tree", "{dir}/out.qvx"},
+       "",
+       "added {dir}/tree/b.txt\nadded {dir}/tree/d/c.txt\n",
+       "out.qvx",
+       "b.txt\nd/c.txt\n"},
+      {"OriginalInsideTheTree",
+       original_inside,
+       {"--like", "{dir}/tree/game.qvx", "{dir}/tree", "{dir}/out.qvx"},
+       "{dir}/tree/game.qvx: is the original archive, left out\n"
+       "{dir}/tree/new.txt: not in {dir}/tree/game.qvx, left out (--add appends it)\n",
+       "",
+       "out.qvx",
+       "a.txt\nb.txt\n"},
+      {"VerboseNamesEntriesReplacedAndAdded",
+       original_inside,
+       {"--verbose", "--like", "{dir}/tree/game.qvx", "--add", "{dir}/tree", "{dir}/out.qvx"},
+       "{dir}/tree/game.qvx: is the original archive, left out\n"
+       "{dir}/tree/new.txt: not in {dir}/tree/game.qvx, added\n",
+       "replaced {dir}/tree/a.txt\nadded {dir}/tree/new.txt\n",
+       "out.qvx",
+       "a.txt\nb.txt\nnew.txt\n"},
+      {"OriginalReplacedInsideTheTree",
+       original_inside,
+       {"-v", "--like", "{dir}/tree/game.qvx", "{dir}/tree", "{dir}/tree/game.qvx"},
+       "{dir}/tree/game.qvx: is the archive being written, left out\n"
+       "{dir}/tree/new.txt: not in {dir}/tree/game.qvx, left out (--add appends it)\n",
+       "replaced {dir}/tree/a.txt\n",
+       "tree/game.qvx",
+       "a.txt\nb.txt\n"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PackOwnArchives, testing::ValuesIn(own_archive_cases()),
+                         [](const testing::TestParamInfo<OwnArchiveCase>& row) {
                            return std::string(row.param.name);
                          });
 

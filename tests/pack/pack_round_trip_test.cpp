@@ -178,6 +178,10 @@ struct ArchiveCase {
   ByteVector bytes;
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 std::vector<ArchiveCase> archive_cases() {
   return {{"sample", sample_archive().bytes},
           {"every_kind", every_kind_archive()},
@@ -315,6 +319,10 @@ struct EditCase {
   bool image;        // a BMP: flip a pixel; otherwise new contents
   bool sparse;       // the tree holds only the edited file
 };
+
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class OneEdit : public testing::TestWithParam<EditCase> {};
 

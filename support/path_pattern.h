@@ -1,0 +1,44 @@
+// Shell-style patterns over output paths ("/" between components): "*" is
+// any run of characters within one component, "?" one character, "[...]"
+// one of a set ("[!...]" or "[^...]" one not in it, "a-z" a range), "**" any
+// run of characters across components ("**/" also none at all), and "\"
+// takes the next character as it stands. Characters are UTF-8 code points; a
+// byte that is no UTF-8 stands for itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvel {
+
+class PathPattern {
+ public:
+  // `backslash_separates`: on hosts where "\" separates directories, it is
+  // taken as "/" and escapes nothing.
+  explicit PathPattern(std::string_view text, bool backslash_separates = false);
+
+  // Whether `path` matches the whole pattern, or lies below a directory
+  // that does (a pattern naming a directory selects what it holds).
+  bool matches(std::string_view path) const;
+
+  const std::string& text() const { return text_; }
+
+ private:
+  enum class Kind { literal, any_character, set, star, globstar };
+  struct Token {
+    Kind kind = Kind::literal;
+    char32_t character = 0;                             // literal
+    bool negated = false;                               // set
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // set
+    // globstar: tokens passed over when it matches nothing ("**/" passes its
+    // "/" too, so that "a/**/b" matches "a/b").
+    std::size_t skip = 1;
+  };
+
+  std::string text_;
+  std::vector<Token> tokens_;
+};
+
+}  // namespace quarvel
