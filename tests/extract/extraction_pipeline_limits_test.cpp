@@ -193,6 +193,21 @@ std::string unmet_need(Needs needs) {
   return "";
 }
 
+// Why the sanitizers cannot work under the row's limit, or nothing. Neither
+// says anything then about the program: in release builds the rows pass.
+std::string sanitizer_conflict(const LimitCase& c) {
+  if (testing_support::kLeakSanitizerBuild && c.limit == "--nproc=1") {
+    return "LeakSanitizer cannot start its thread at exit when no thread can start";
+  }
+  // The check of a virtual call tries whether the object's type can be read
+  // through a pipe; with no descriptor left for one it reports a valid object
+  // as having no type.
+  if (testing_support::kUndefinedBehaviorSanitizerBuild && c.limit == "--nofile=4") {
+    return "UndefinedBehaviorSanitizer's type check needs descriptors the limit leaves none of";
+  }
+  return "";
+}
+
 struct ModeResult {
   ProgramResult run;
   std::map<std::string, std::string> tree;
@@ -259,6 +274,7 @@ TEST_P(ExtractionUnderLimits, BothModesGiveTheExpectedResult) {
   }
   if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit to set limits";
   if (const std::string why = unmet_need(c.needs); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = sanitizer_conflict(c); !why.empty()) GTEST_SKIP() << why;
   TempDir input;
   input.write("archive.qvx", c.archive());
   const std::string archive = (input.path() / "archive.qvx").string();

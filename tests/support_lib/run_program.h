@@ -23,8 +23,8 @@ struct ProgramResult {
   int status = -1;
   std::string errors;  // everything written to standard error
   std::string output;  // everything written to standard output
-  // The child's peak resident memory (of the last program it ran; on Windows
-  // its peak working set).
+  // The program's own peak resident memory (of the last program it ran; on
+  // Windows its peak working set), without what the test process held.
   long peak_resident_kib = 0;
 };
 

@@ -24,6 +24,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   if (capture == nullptr) throw std::runtime_error("mkdtemp failed");
   const std::string errors_path = std::string(capture) + "/stderr";
   const std::string output_path = std::string(capture) + "/stdout";
+  const std::string report_path = std::string(capture) + "/usage";
 
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -40,12 +41,16 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (close_range(3, ~0U, 0) != 0) {
       for (int fd = 3; fd < 1024; ++fd) close(fd);
     }
+    // Through the runner, which reports the program's own peak memory: ours
+    // would include this copy of the test process.
     std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(QUARVEL_PEAK_MEMORY_RUNNER));
+    argv.push_back(const_cast<char*>(report_path.c_str()));
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   int wait_status = 0;
@@ -55,6 +60,12 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   }
   ProgramResult result;
   result.peak_resident_kib = usage.ru_maxrss;
+  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) {
+    std::ifstream report(report_path);
+    if (!(report >> wait_status >> result.peak_resident_kib)) {
+      throw std::runtime_error("the peak memory runner left no report");
+    }
+  }
   if (WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {

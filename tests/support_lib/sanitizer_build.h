@@ -23,12 +23,40 @@
 #define QUARVEL_THREAD_SANITIZER 1
 #endif
 
+// LeakSanitizer comes with AddressSanitizer (as on Linux) or alone; it checks
+// at exit from a thread of its own.
+#if defined(QUARVEL_ADDRESS_SANITIZER)
+#define QUARVEL_LEAK_SANITIZER 1
+#endif
+#if defined(__has_feature)
+#if __has_feature(leak_sanitizer)
+#define QUARVEL_LEAK_SANITIZER 1
+#endif
+#endif
+
+// UndefinedBehaviorSanitizer (clang says so; GCC does not).
+#if defined(__has_feature)
+#if __has_feature(undefined_behavior_sanitizer)
+#define QUARVEL_UNDEFINED_BEHAVIOR_SANITIZER 1
+#endif
+#endif
+
 namespace quarvel::testing_support {
 
 #if defined(QUARVEL_ADDRESS_SANITIZER)
 inline constexpr bool kAddressSanitizerBuild = true;
 #else
 inline constexpr bool kAddressSanitizerBuild = false;
+#endif
+#if defined(QUARVEL_LEAK_SANITIZER)
+inline constexpr bool kLeakSanitizerBuild = true;
+#else
+inline constexpr bool kLeakSanitizerBuild = false;
+#endif
+#if defined(QUARVEL_UNDEFINED_BEHAVIOR_SANITIZER)
+inline constexpr bool kUndefinedBehaviorSanitizerBuild = true;
+#else
+inline constexpr bool kUndefinedBehaviorSanitizerBuild = false;
 #endif
 #if defined(QUARVEL_THREAD_SANITIZER)
 inline constexpr bool kThreadSanitizerBuild = true;
