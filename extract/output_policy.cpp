@@ -1,5 +1,7 @@
 #include "extract/output_policy.h"
 
+#include "extract/skip_subject.h"
+#include "support/host_errors.h"
 #include "support/host_names.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
@@ -13,15 +15,28 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
     : policy_(policy),
       index_(index),
       archive_path_(placement.archive_path),
-      host_path_(placement.host_path) {}
+      host_path_(placement.host_path),
+      raw_skip_(placement.raw_skip) {}
 
 void EntryOutput::make_directories() {
-  policy_.make_directories(host_path_, made_directories_);
+  try {
+    policy_.make_directories(host_path_, made_directories_);
+  } catch (const RunStopped&) {
+    abandon();
+    throw;
+  }
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
-  written_files_.push_back(host_path_);
-  policy_.write_in_chunks(host_path_, made_directories_, first, next);
+  if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
+  try {
+    policy_.write_in_chunks(host_path_, first, next, written_files_);
+  } catch (const RunStopped&) {
+    // The archive failed under the copy, or the host refused the file: had
+    // the entry been read whole, nothing would be left of it either.
+    abandon();
+    throw;
+  }
 }
 
 void EntryOutput::abandon() {
@@ -30,22 +45,35 @@ void EntryOutput::abandon() {
        ++directory) {
     policy_.files_.remove(*directory);
   }
+  written_files_.clear();
+  made_directories_.clear();
 }
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
   // The entry's own path was placed already; a converter's name is placed
-  // again, since what it adds can pass a limit.
+  // again, since what it adds can pass a limit or change what Windows makes
+  // of the name.
   const bool own_path = name == archive_path_;
-  const OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
-  if (placement.skip) {
-    policy_.skip(subject(name, placement), skip_phrase(*placement.skip));
+  OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
+  if (own_path) placement.host_path = host_path_;
+  const std::optional<SkipReason> skip = placement.skip ? placement.skip
+                                         : own_path     ? raw_skip_
+                                                        : placement.raw_skip;
+  if (skip) {
+    policy_.skip(subject(name, placement), skip_phrase(*skip));
     return;
   }
-  const std::string& host_path = own_path ? host_path_ : placement.host_path;
-  written_files_.push_back(host_path);
-  if (!policy_.write(host_path, pieces)) {
-    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  const std::string& host_path = placement.host_path;
+  bool written = false;
+  try {
+    written = policy_.write(host_path, pieces, written_files_);
+  } catch (const RunStopped&) {
+    // An entry that failed leaves no file behind, also none of the images
+    // it had made already.
+    abandon();
+    throw;
   }
+  if (!written) policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
 }
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
@@ -57,19 +85,13 @@ std::string EntryOutput::display_name(std::string_view name) const {
 }
 
 std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
-  const bool nameable =
-      !placement.skip ||
-      (*placement.skip != SkipReason::leaves_working_directory && names_its_path(*placement.skip));
-  if (nameable) return placement.host_path;
-  std::string text = policy_.entry_subject(index_);
+  // Converters name their outputs after the entry's path less its extension.
+  std::string_view suffix;
   if (name != archive_path_) {
-    // Converters name their outputs after the entry's path less its extension.
     const std::string prefix = get_file_prefix(archive_path_);
-    const std::string_view suffix =
-        name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
-    text += " as " + archive_path_to_host(suffix);
+    suffix = name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
   }
-  return text;
+  return skip_subject(policy_.archive_name_, index_, placement.host_path, placement.skip, suffix);
 }
 
 OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)
@@ -79,11 +101,8 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
   OutputPlacement placement = place_output(joined_path);
   if (!placement.skip) return placement;
-  if (names_its_path(*placement.skip)) {
-    skip(placement.host_path, skip_phrase(*placement.skip));
-  } else {
-    skip_entry(index, *placement.skip);
-  }
+  skip(skip_subject(archive_name_, index, placement.host_path, placement.skip),
+       skip_phrase(*placement.skip));
   return std::nullopt;
 }
 
@@ -100,17 +119,13 @@ EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined
 }
 
 void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
-  skip(entry_subject(index), skip_phrase(reason));
+  skip(skip_subject(archive_name_, index, {}, reason), skip_phrase(reason));
 }
 
 void OutputPolicy::skip(const std::string& subject, std::string_view why) {
   const std::string reason(why);
   report("%s: %s, skipped\n", subject.c_str(), reason.c_str());
   status_ = kStatusFailure;
-}
-
-std::string OutputPolicy::entry_subject(std::size_t index) const {
-  return archive_name_ + ": entry " + std::to_string(index);
 }
 
 void OutputPolicy::make_directories(const std::string& host_path,
@@ -123,7 +138,6 @@ void OutputPolicy::make_directories(const std::string& host_path,
   // entry costs its path's length plus one request per new directory.
   DirectoryCache::Node node = DirectoryCache::kRoot;
   bool known = true;
-  bool made = true;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= last_separator; ++i) {
     if (host_path[i] != '/') continue;
@@ -137,57 +151,57 @@ void OutputPolicy::make_directories(const std::string& host_path,
     if (known && directories_.find(node, component, node)) continue;
     known = false;
     if (directory_guard_) directory_guard_(host_path.substr(0, i));
-    const int error = files_.make_directory(host_path.substr(0, i));
-    if (error == 0) created.push_back(host_path.substr(0, i));
+    const std::string directory = host_path.substr(0, i);
+    const int error = files_.make_directory(directory, kNewDirectoryMode);
+    if (error == 0) created.push_back(directory);
     // A file standing where a directory must go also answers "exists"; the
     // open of the file below it then fails and says so, so remembering it
-    // changes nothing. Below a directory that could not be made nothing is
-    // remembered, but every level is still asked for.
-    if (made && (error == 0 || error == host::error_exists())) {
-      node = directories_.add(node, component);
-    } else {
-      made = false;
+    // changes nothing. Any other refusal is the entry's end, and the run's:
+    // its cause is said here, where it is known.
+    if (error != 0 && error != host::error_exists()) {
+      stop_on_host_error(FileAction::create_directory, directory, error);
     }
+    node = directories_.add(node, component);
   }
 }
 
-bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+std::optional<OpenedOutput> OutputPolicy::open(const std::string& host_path,
+                                               std::vector<std::string>& written) {
+  std::optional<OpenedOutput> opened = open_for_overwrite_unless(files_, host_path, archive_);
+  // Only a plain file is ever removed again: never a device or a pipe that
+  // an output's name led to.
+  if (opened && opened->regular) written.push_back(host_path);
+  return opened;
+}
+
+bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces,
+                         std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return false;
-  ScopedFile file(files_, *opened);
-  write_pieces_and_close(files_, file, host_path, pieces);
-  for (const Bytes& piece : pieces) bytes_written_ += piece.size();
+  ScopedFile file(files_, opened->handle);
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, this);
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const std::string& host_path,
-                                   const std::vector<std::string>& made, Bytes first,
-                                   const std::function<Bytes()>& next) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+void OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
+                                   const std::function<Bytes()>& next,
+                                   std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
-  ScopedFile file(files_, *opened);
-  OutputWriter writer(files_, file, host_path);
+  ScopedFile file(files_, opened->handle);
+  OutputWriter writer(files_, file, host_path, opened->regular, this);
   writer.write(first);
-  bytes_written_ += first.size();
   for (;;) {
-    Bytes chunk;
-    try {
-      chunk = next();
-    } catch (const RunStopped&) {
-      // The archive failed under the copy. Had the entry been read whole,
-      // the run would have stopped before making anything for it.
-      file.close();
-      files_.remove(host_path);
-      for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
-        files_.remove(*directory);
-      }
-      throw;
-    }
+    const Bytes chunk = next();
     if (chunk.empty()) break;
     writer.write(chunk);
-    bytes_written_ += chunk.size();
   }
   writer.close();
+}
+
+void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {
+  const std::uint64_t total = bytes_written_ += bytes;
+  if (write_progress_) write_progress_(total, host_path);
 }
 
 }  // namespace quarvel

@@ -9,12 +9,12 @@
 #include "engine_images/graphics_format.h"
 #include "extract/archive_file.h"
 #include "pack/archive_writer.h"
-#include "pack/bmp_to_record.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_file_reading.h"
+#include "pack/tree_picture.h"
 #include "pack/tree_scan.h"
 #include "support/host_errors.h"
 #include "support/messages.h"
@@ -26,9 +26,14 @@ namespace {
 
 using ByteBuffer = std::vector<std::uint8_t>;
 
-[[noreturn]] void refuse(const std::string& shown, const std::string& why) {
-  report("%s: %s, refused\n", shown.c_str(), why.c_str());
-  stop_run(kStatusFailure);
+std::string refusal(const std::string& shown, const std::string& why) {
+  return shown + ": " + why + ", refused\n";
+}
+
+// Where an edit of the image extraction writes as NAME.bmp may also be:
+// NAME.png, as extraction with --png names it.
+std::string png_sibling(const std::string& bmp_path) {
+  return bmp_path.substr(0, bmp_path.size() - 4) + ".png";
 }
 
 // One output extraction writes from ORIGINAL, claimed by the last entry
@@ -68,6 +73,11 @@ class LikeRepack {
       if (claim.differs) differing_[claim.entry].push_back(path);
     }
     ArchiveLayout layout = plan(tree, unheld);
+    // Every unusable file gets its line, and then nothing is written.
+    if (!problems_.empty()) {
+      for (const std::string& line : problems_) report("%s", line.c_str());
+      return kStatusFailure;
+    }
     if (std::optional<std::string> problem = archive_limit_problem(layout)) {
       const std::string output = host_path_from_user(request_.output);
       report("%s: %s\n", output.c_str(), problem->c_str());
@@ -120,6 +130,10 @@ class LikeRepack {
     const ByteBuffer bytes = read_entry(entry);
     for (const ConvertedOutput& output : outputs_by_conversion(entry, bytes)) {
       if (!output.host_path) continue;
+      if (!output.image.empty()) {
+        compare_image(entry, *output.host_path, output.bytes);
+        continue;
+      }
       const std::string path = in_tree(*output.host_path);
       if (host::file_kind(path) != host::FileKind::regular) {
         // Not in the tree: the entry keeps its bytes, and an earlier claim
@@ -129,6 +143,68 @@ class LikeRepack {
       }
       claims_[*output.host_path] = Claim{entry.index, !tree_file_holds(files_, path, output.bytes)};
     }
+  }
+
+  // What an image file of the tree changes of the image `original`: nothing
+  // (the same pixels, whatever the file's own layout), the image it becomes,
+  // or a problem, which goes on the list.
+  struct ImageEdit {
+    bool changed = false;
+    std::optional<RecordImage> image;
+  };
+  ImageEdit judge_image_file(const std::string& relative, Bytes extracted_bmp,
+                             const RecordImage& original) {
+    const std::string path = in_tree(relative);
+    if (relative.ends_with(".bmp") && tree_file_holds(files_, path, extracted_bmp)) return {};
+    const PictureRead load = load_tree_picture(files_, path);
+    if (!load.picture) {
+      problems_.push_back(refusal(path, load.problem));
+      return {};
+    }
+    if (!fits_graphics_record(load.picture->width, load.picture->height)) {
+      problems_.push_back(refusal(path, std::to_string(load.picture->width) + " x " +
+                                            std::to_string(load.picture->height) +
+                                            " pixels, and an image record holds at most 65535 x "
+                                            "65535"));
+      return {};
+    }
+    RecordConversion converted = convert_for_record(*load.picture, original);
+    if (!converted.image) {
+      problems_.push_back(refusal(path, converted.problem));
+      return {};
+    }
+    if (same_record_image(*converted.image, original)) return {};
+    return {true, std::move(converted.image)};
+  }
+
+  // An image output extraction writes as `bmp` (relative to the tree), edited
+  // as NAME.bmp or NAME.png.
+  void compare_image(const PreviewedEntry& entry, const std::string& bmp, Bytes extracted_bmp) {
+    const std::string png = png_sibling(bmp);
+    const bool bmp_present = host::file_kind(in_tree(bmp)) == host::FileKind::regular;
+    const bool png_present = host::file_kind(in_tree(png)) == host::FileKind::regular;
+    if (!png_present) claims_.erase(png);
+    if (!bmp_present && !png_present) {
+      claims_.erase(bmp);
+      return;
+    }
+    const std::optional<RecordImage> original = record_image_of_bmp(extracted_bmp);
+    ImageEdit from_bmp;
+    ImageEdit from_png;
+    if (bmp_present) from_bmp = judge_image_file(bmp, extracted_bmp, *original);
+    if (png_present) from_png = judge_image_file(png, extracted_bmp, *original);
+    if (from_bmp.changed && from_png.changed) {
+      problems_.push_back(refusal(in_tree(bmp), "and " + in_tree(png) +
+                                                    " both differ from the image they came from: "
+                                                    "keep only the one you edited"));
+      from_bmp = {};
+      from_png = {};
+    }
+    // The claim on NAME.bmp stands for the image, whichever file holds it.
+    ImageEdit& edit = from_png.changed ? from_png : from_bmp;
+    claims_[bmp] = Claim{entry.index, edit.changed};
+    if (png_present) claims_[png] = Claim{entry.index, false};
+    if (edit.changed) edited_images_[{entry.index, bmp}] = std::move(*edit.image);
   }
 
   // The entry's new bytes when the tree changes it, else nothing.
@@ -145,7 +221,9 @@ class LikeRepack {
         data.host_file = in_tree(path);
         const std::uint64_t length = tree_file_length(files_, data.host_file);
         if (length > kMaxArchiveBytes) {
-          refuse(data.host_file, "larger than an archive may be (2147483647 bytes)");
+          problems_.push_back(
+              refusal(data.host_file, "larger than an archive may be (2147483647 bytes)"));
+          return std::nullopt;
         }
         data.data_size = static_cast<std::uint32_t>(length);
         return data;
@@ -157,17 +235,28 @@ class LikeRepack {
     std::uint64_t kept_from = 0;  // bytes of the original not yet carried over
     for (const PlannedOutput& output : planned) {
       if (output.kind == OutputKind::raw || !output.host_path) continue;
-      const bool edited =
-          std::find(differing.begin(), differing.end(), *output.host_path) != differing.end();
-      if (!edited) continue;
+      const auto edited = edited_images_.find({entry.index, *output.host_path});
+      if (edited == edited_images_.end() ||
+          std::find(differing.begin(), differing.end(), *output.host_path) == differing.end()) {
+        continue;
+      }
+      const Bytes original_header = Bytes(original).subspan(
+          static_cast<std::size_t>(output.record_offset), kGraphicsHeaderSize);
+      const GraphicsHeader header = parse_graphics_header(original_header).value();
+      GraphicsFields fields;
+      fields.offset_x = header.offset_x;
+      fields.offset_y = header.offset_y;
+      fields.compression = static_cast<PlaneCompression>(header.compression);
+      std::optional<ByteBuffer> record =
+          record_from_image(edited->second, original_header, fields, false);
+      if (!record) {
+        problems_.push_back(refusal(in_tree(*output.host_path), "image too large for an archive"));
+        continue;
+      }
       const auto record_start = static_cast<std::ptrdiff_t>(output.record_offset);
       rebuilt.insert(rebuilt.end(), original.begin() + static_cast<std::ptrdiff_t>(kept_from),
                      original.begin() + record_start);
-      const ByteBuffer record =
-          record_replacing(files_, in_tree(*output.host_path),
-                           Bytes(original).subspan(static_cast<std::size_t>(output.record_offset),
-                                                   kGraphicsHeaderSize));
-      rebuilt.insert(rebuilt.end(), record.begin(), record.end());
+      rebuilt.insert(rebuilt.end(), record->begin(), record->end());
       kept_from = output.record_offset + output.record_size;
     }
     rebuilt.insert(rebuilt.end(), original.begin() + static_cast<std::ptrdiff_t>(kept_from),
@@ -183,7 +272,7 @@ class LikeRepack {
     std::vector<NewEntry> added;
     if (request_.add && !unheld.empty()) {
       added = entries_from_tree(files_, request_.tree, only_files(tree, unheld),
-                                {.images = false, .refuse_empty_directories = false});
+                                {.images = request_.images, .refuse_empty_directories = false});
       // Levels the original leaves open would hold the added files.
       added.insert(added.begin(), open_levels_, NewEntry{"<", {}});
     }
@@ -257,6 +346,11 @@ class LikeRepack {
   // The paths each entry owns whose tree file differs, by entry index.
   std::map<std::size_t, std::vector<std::string>> differing_;
   bool changed_ = false;
+  // The images edited files make, by entry index and the path extraction
+  // writes them at.
+  std::map<std::pair<std::size_t, std::string>, RecordImage> edited_images_;
+  // Lines for every file that cannot be used, in table order.
+  std::vector<std::string> problems_;
 };
 
 }  // namespace

@@ -13,7 +13,8 @@ struct LikeRepackRequest {
   std::string original;  // the archive as the user named it
   std::string tree;
   std::string output;
-  bool add = false;  // append files TREE holds and ORIGINAL does not
+  bool add = false;     // append files TREE holds and ORIGINAL does not
+  bool images = false;  // ... files named like images as image records
 };
 
 // Returns the process status; every refusal comes before OUTPUT is touched.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: %s [--images] <tree> <output.qvx>\n"
-    "       %s --like <original.qvx> [--add] <tree> <output.qvx>\n";
+    "       %s --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
 
 constexpr char kHelp[] =
     "Packs a tree of files into an archive that quarvel extracts back into it.\n"
@@ -27,11 +27,12 @@ constexpr char kHelp[] =
     "    names, names in CP932. With --images, NAME.bmp and NAME+xXyY.bmp become\n"
     "    image records named NAME, with the smallest of the three methods.\n"
     "\n"
-    "usage: %s --like <original.qvx> [--add] <tree> <output.qvx>\n"
+    "usage: %s --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n"
     "    The original archive with the files of <tree> that differ from what quarvel\n"
     "    extracts from it put in their entries' places: raw files as they are, edited\n"
-    "    BMP files re-encoded into the image they came from. Files the original does\n"
-    "    not hold are listed; --add appends them.\n"
+    "    images (NAME.bmp or NAME.png) re-encoded into the image they came from. Files\n"
+    "    the original does not hold are listed; --add appends them, --images as\n"
+    "    image records where they are named like images.\n"
     "\n"
     "The output is written whole under a temporary name and then renamed.\n"
     "\n"
@@ -92,12 +93,14 @@ int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) 
   }
   for (; i < argc; ++i) options.paths.emplace_back(argv[i]);
   if (options.paths.size() != 2) return usage();
-  // --add appends to an original; --images makes a new archive's records.
+  // --add appends to an original; --images makes a new archive's records,
+  // or the appended ones.
   if (options.add && !options.like) return usage();
-  if (options.images && options.like) return usage();
+  if (options.images && options.like && !options.add) return usage();
 
   if (options.like) {
-    return run_like_repack(files, {*options.like, options.paths[0], options.paths[1], options.add});
+    return run_like_repack(
+        files, {*options.like, options.paths[0], options.paths[1], options.add, options.images});
   }
   return run_tree_pack(files, {options.paths[0], options.paths[1], options.images});
 }

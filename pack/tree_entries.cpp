@@ -5,11 +5,11 @@
 
 #include "engine_images/graphics_converter.h"
 #include "extract/output_placement.h"
-#include "pack/bmp_to_record.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_names.h"
+#include "pack/tree_picture.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
 #include "support/path_names.h"
@@ -56,9 +56,10 @@ struct ImageName {
   std::uint16_t offset_y = 0;
 };
 
-// NAME.bmp or NAME+xXyY.bmp, as the converter names its files.
+// NAME.bmp or NAME+xXyY.bmp, as the converter names its files, or the same
+// with .png.
 std::optional<ImageName> image_name_of(const std::string& file) {
-  if (file.size() <= 4 || !file.ends_with(".bmp")) return std::nullopt;
+  if (file.size() <= 4 || !(file.ends_with(".bmp") || file.ends_with(".png"))) return std::nullopt;
   const std::string stem = file.substr(0, file.size() - 4);
   const std::size_t plus = stem.rfind("+x");
   if (plus != std::string::npos && plus > 0) {
@@ -135,16 +136,14 @@ class TreeWalk {
     entries.push_back({name, std::move(data)});
   }
 
-  // False when the file is to be stored as it is: not a BMP of a depth a
-  // record stores.
+  // False when the file is to be stored as it is: not a picture this
+  // program reads.
   bool add_image(const std::string& relative, const std::string& shown, const ImageName& image,
                  const std::string& levels) {
-    BmpLoad load = load_bmp_picture(files_, shown);
-    if (!load.picture || !pixel_type_for_depth(load.picture->bits_per_pixel)) return false;
-    if (!fits_graphics_record(*load.picture)) {
-      refuse(shown, std::to_string(load.picture->width) + " x " +
-                        std::to_string(load.picture->height) +
-                        " pixels, and an image record holds at most 65535 x 65535");
+    const PictureRead load = load_tree_picture(files_, shown);
+    if (!load.picture) {
+      if (load.problem.starts_with("too large")) refuse(shown, load.problem);
+      return false;
     }
     const std::string name = archive_name(shown, image.record_name);
     const std::string joined = levels + name;
@@ -156,12 +155,15 @@ class TreeWalk {
                                                           image.offset_x, image.offset_y));
     // A record named NAME whose output would land elsewhere (NAME holds a
     // dot of its own, say) is no way to store this file: it is kept as it is.
-    if (!written || *written != relative) return false;
+    // Extraction names it .bmp, or .png with --png.
+    const std::string relative_as_bmp = relative.substr(0, relative.size() - 4) + ".bmp";
+    if (!written || *written != relative_as_bmp) return false;
+    const RecordConversion converted = convert_for_new_record(*load.picture);
     GraphicsFields fields;
     fields.offset_x = image.offset_x;
     fields.offset_y = image.offset_y;
     std::optional<std::vector<std::uint8_t>> record =
-        record_from_picture(*load.picture, {}, fields, true);
+        record_from_image(*converted.image, {}, fields, true);
     if (!record) refuse(shown, "image too large for an archive");
     PackedEntry data;
     data.data = EntryData::bytes;

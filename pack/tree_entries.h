@@ -20,9 +20,9 @@ struct NewEntry {
 };
 
 struct TreeEntryOptions {
-  // NAME.bmp and NAME+xXyY.bmp that are 8-, 24- or 32-bit BMP files become
-  // records named NAME, where extraction writes them back under the same
-  // name; other files are stored as they are.
+  // NAME.bmp and NAME+xXyY.bmp (or .png) that are BMP or PNG files this
+  // program reads become records named NAME, where extraction writes them
+  // back under the same name (as .bmp); other files are stored as they are.
   bool images = false;
   // An empty directory cannot be recreated by extraction, which makes
   // directories only for files.

@@ -39,15 +39,24 @@ ByteVector deflated(const ByteVector& raw) {
   return out;
 }
 
+// Defaults made by functions: GCC 12 takes initializer lists in default
+// member initializers for uninitialized memory (-Wmaybe-uninitialized).
+ByteVector default_palette() {
+  return {10, 20, 30, 40, 50, 60};
+}
+ByteVector default_rows() {
+  return {0, 0, 1, 1, 0, 0, 1, 0, 1, 0};
+}
+
 struct PngParts {
   std::uint32_t width = 4;
   std::uint32_t height = 2;
   std::uint8_t depth = 8;
   std::uint8_t colour_type = 3;
   // Bytes of the PLTE chunk (none when empty).
-  ByteVector palette = {10, 20, 30, 40, 50, 60};
+  ByteVector palette = default_palette();
   // Inflated image data: rows with their filter bytes.
-  ByteVector rows = {0, 0, 1, 1, 0, 0, 1, 0, 1, 0};
+  ByteVector rows = default_rows();
   std::vector<std::pair<const char*, ByteVector>> extra_chunks;
 };
 
@@ -142,7 +151,7 @@ TEST_P(PngRefusal, GivesAPhraseAndNoPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PngRefusal, testing::ValuesIn(refusals()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PngReader, RefusesAPictureLargerThanTheCallerAllowsBeforeAllocatingIt) {
   PngParts parts;
@@ -155,7 +164,9 @@ TEST(PngReader, RefusesAPictureLargerThanTheCallerAllowsBeforeAllocatingIt) {
   const PictureRead read = decode_png(file, 2999, 2);
   EXPECT_FALSE(read.picture);
   EXPECT_EQ(read.problem, "PNG picture of 3000 x 2 pixels, larger than 2999 x 2");
-  if (testing_support::AllocationTally::available()) EXPECT_LT(tally.largest(), 3000u * 2 * 4);
+  if (testing_support::AllocationTally::available()) {
+    EXPECT_LT(tally.largest(), 3000u * 2 * 4);
+  }
   EXPECT_FALSE(decode_png(file, 3000, 1).picture);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/bmp_picture_reader.h"
 #include "image/bmp_reader.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
@@ -153,6 +154,25 @@ ByteVector failing_set_archive() {
                                         }))});
 }
 
+// Names Windows would not store as named: devices, a backslash that a name
+// which is no CP932 hides, trailing dots and spaces, a stream. On Windows
+// extraction skips them, and the lister must say so in the same words; on
+// other hosts they are ordinary names.
+ByteVector windows_names_archive() {
+  return build_archive(
+      {file("CON.txt", bytes_of("device\n")), file("CONOUT$", bytes_of("console\n")), push("d"),
+       file("conin$.log", bytes_of("console\n")), pop(), file("COM0", bytes_of("port\n")),
+       file("LPT0.x", bytes_of("port\n")), file("\xeb/b.txt", bytes_of("b\n")),
+       file("\xeb\x5c"
+            "b.txt",
+            bytes_of("hidden separator\n")),
+       file("\xeb\x5c.txt", bytes_of("hidden separator\n")),
+       file("pic.", graphics_record(picture_image(3, 2, 1, 1, 4))),
+       file("raw.", bytes_of("trailing dot\n")), push("dir. "),
+       file("x", bytes_of("in a directory Windows renames\n")), pop(),
+       file("a:b", bytes_of("stream\n")), file("kept.txt", bytes_of("kept\n"))});
+}
+
 struct ArchiveCase {
   const char* name;
   ByteVector bytes;
@@ -164,6 +184,7 @@ std::vector<ArchiveCase> archive_cases() {
           {"skipped_and_shared", skipped_and_shared_archive()},
           {"long_image_name", long_image_name_archive()},
           {"failing_set_member", failing_set_archive()},
+          {"windows_names", windows_names_archive()},
           {"empty", build_archive({})}};
 }
 
@@ -463,23 +484,18 @@ TEST(TreePack, ExtractionRecreatesTheTree) {
   EXPECT_EQ(load_u32(work.dir.read("out.qvx"), 0).value(), 0u);
 }
 
-// What a viewer shows: sizes, depth and the colours of every pixel.
+// What a viewer shows: sizes and the colour and alpha of every pixel.
 struct Pixels {
-  std::uint32_t width = 0, height = 0, bytes_per_pixel = 0;
-  ByteVector rgb;
+  std::uint32_t width = 0, height = 0;
+  ByteVector rgba;
   bool operator==(const Pixels&) const = default;
 };
 
 Pixels pixels_of(const ByteVector& bmp) {
-  ImageRead image;
-  std::uint32_t palette[256] = {};
-  std::uint32_t count = 0;
-  EXPECT_TRUE(decode_bmp(bmp, READ_EXPAND_8BIT, image, &count, palette).ok());
-  Pixels p{image.width, image.height, image.bytes_per_pixel, {}};
-  p.rgb.assign(image.pixels.get(), image.pixels.get() + image.length);
-  // 32-bit files keep their fourth byte; 8-bit ones arrive expanded.
-  p.bytes_per_pixel = load_u16(bmp, 28).value();
-  return p;
+  const PictureRead read = decode_bmp_picture(bmp);
+  EXPECT_TRUE(read.picture) << read.problem;
+  if (!read.picture) return {};
+  return {read.picture->width, read.picture->height, read.picture->rgba};
 }
 
 TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
@@ -491,7 +507,7 @@ TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
       {"tree/ui/two.dots.bmp", bmp_of(24, 3, 3, 3)},  // would extract as two.bmp: kept raw
       {"tree/ui/top_down.bmp", bmp_of(24, 5, -4, 4)},
       {"tree/ui/origin+x0y0.bmp", bmp_of(24, 2, 2, 5)},  // not how offsets are written: a name
-      {"tree/ui/high.bmp", bmp_of(16, 4, 4, 6)},         // no record holds 16 bits: kept raw
+      {"tree/ui/high.bmp", bmp_of(16, 4, 4, 6)},         // 16 bits: a 24-bit record
       {"tree/notes.txt", bytes_of("text\n")},
   };
   Workspace work;
@@ -506,8 +522,7 @@ TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
     SCOPED_TRACE(path);
     const std::string relative = path.substr(5);
     ASSERT_TRUE(again.contains(relative));
-    const bool record =
-        relative.ends_with(".bmp") && relative != "ui/high.bmp" && relative != "ui/two.dots.bmp";
+    const bool record = relative.ends_with(".bmp") && relative != "ui/two.dots.bmp";
     if (record) {
       EXPECT_EQ(pixels_of(again.at(relative)), pixels_of(bytes));
     } else {

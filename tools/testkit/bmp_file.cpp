@@ -1,5 +1,7 @@
 #include "tools/testkit/bmp_file.h"
 
+#include <algorithm>
+
 namespace quarvel::testkit {
 
 ByteVector bmp_file(const BmpFile& file) {
@@ -36,6 +38,44 @@ ByteVector bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bit_c
   file.pixels = std::move(pixels);
   file.pixel_offset = pixel_offset;
   return bmp_file(file);
+}
+
+ByteVector bit_fields_bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bit_count,
+                               const BmpMasks& masks, ByteVector pixels, std::uint32_t info_size,
+                               bool alpha_bit_fields) {
+  ByteWriter info;
+  info.u32(info_size)
+      .u32(static_cast<std::uint32_t>(width))
+      .u32(static_cast<std::uint32_t>(height))
+      .u16(1)
+      .u16(bit_count)
+      .u32(alpha_bit_fields ? 6 : 3)
+      .u32(static_cast<std::uint32_t>(pixels.size()))
+      .u32(2835)
+      .u32(2835)
+      .u32(0)
+      .u32(0);
+  ByteWriter after;  // masks after a 40-byte header
+  ByteWriter& fields = info_size == 40 ? after : info;
+  fields.u32(masks.red).u32(masks.green).u32(masks.blue);
+  if (info_size >= 56 || alpha_bit_fields) fields.u32(masks.alpha);
+  ByteVector header = info.take();
+  // The rest of a longer header: colour space "sRGB", end points, gamma,
+  // rendering intent and profile fields, zero but for the space.
+  if (header.size() < info_size) {
+    const std::size_t at = header.size();
+    header.resize(info_size, 0);
+    if (info_size >= 108) {
+      const char space[] = {'B', 'G', 'R', 's'};
+      std::copy(space, space + 4, header.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  const ByteVector masks_after = after.take();
+  const auto pixel_offset = static_cast<std::uint32_t>(14 + header.size() + masks_after.size());
+  ByteWriter out;
+  out.text("BM").u32(static_cast<std::uint32_t>(pixel_offset + pixels.size())).u16(0).u16(0);
+  out.u32(pixel_offset).bytes(header).bytes(masks_after).bytes(pixels);
+  return out.take();
 }
 
 ByteVector bmp_colour(std::uint8_t blue, std::uint8_t green, std::uint8_t red,

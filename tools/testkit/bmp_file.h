@@ -31,6 +31,22 @@ ByteVector bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bit_c
                     ByteVector pixels, ByteVector colour_table = {}, std::uint32_t colours_used = 0,
                     std::optional<std::uint32_t> pixel_offset = std::nullopt);
 
+// Where a bit-field file keeps each channel of its pixels.
+struct BmpMasks {
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+  std::uint32_t alpha = 0;
+};
+
+// A 16- or 32-bit file with bit-field masks as editors write them: an
+// information header of `info_size` bytes (40: the masks follow it, three
+// with BI_BITFIELDS or four with BI_ALPHABITFIELDS when `alpha_bit_fields`;
+// 52 and more: the masks are header fields), pixels bottom row first.
+ByteVector bit_fields_bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bit_count,
+                               const BmpMasks& masks, ByteVector pixels,
+                               std::uint32_t info_size = 124, bool alpha_bit_fields = false);
+
 // A colour table entry as the file stores it.
 ByteVector bmp_colour(std::uint8_t blue, std::uint8_t green, std::uint8_t red,
                       std::uint8_t reserved = 0);

@@ -1,0 +1,64 @@
+#include "pack/tree_picture.h"
+
+#include "image/picture_decoding.h"
+#include "pack/tree_file_reading.h"
+#include "support/format_string.h"
+
+namespace quarvel {
+namespace {
+
+constexpr std::uint32_t kRecordMaxSide = 0xFFFF;
+
+constexpr char kSaveAgain[] = ": save it again as PNG or as an uncompressed BMP";
+
+PictureRead problem(std::string text) {
+  return {std::nullopt, std::move(text)};
+}
+
+}  // namespace
+
+PictureRead load_tree_picture(FileSystem& files, const std::string& path) {
+  const std::vector<std::uint8_t> head = read_tree_file_prefix(files, path, kPictureHeadBytes);
+  if (!picture_format_of(head)) {
+    return problem("neither a BMP nor a PNG file: save it as PNG or BMP");
+  }
+  const PictureLimits limits{kRecordMaxSide, kRecordMaxSide};
+  const std::optional<std::uint64_t> bound = picture_file_size_bound(head, limits);
+  if (!bound) {
+    // Headers this reader does not take, or a picture no record holds: the
+    // decoder names the reason from the first bytes alone.
+    const PictureRead read = decode_picture_file(head, limits);
+    if (read.problem.starts_with("too large")) {
+      return problem(read.problem + ": make it at most 65535 x 65535 pixels");
+    }
+    return problem((read.picture ? std::string("truncated image file") : read.problem) +
+                   kSaveAgain);
+  }
+  const std::uint64_t length = tree_file_length(files, path);
+  if (length > *bound) {
+    return problem(format_string("%llu bytes, more than its headers describe%s",
+                                 static_cast<unsigned long long>(length), kSaveAgain));
+  }
+  const std::vector<std::uint8_t> bytes =
+      read_tree_file(files, path, *bound, "its headers describe");
+  PictureRead read = decode_picture_file(bytes, limits);
+  if (!read.picture && !read.problem.starts_with("not enough memory")) read.problem += kSaveAgain;
+  return read;
+}
+
+bool fits_graphics_record(std::uint32_t width, std::uint32_t height) {
+  return width <= kRecordMaxSide && height <= kRecordMaxSide;
+}
+
+std::optional<std::vector<std::uint8_t>> record_from_image(const RecordImage& image,
+                                                           Bytes kept_header, GraphicsFields fields,
+                                                           bool smallest) {
+  fields.width = static_cast<std::uint16_t>(image.width);
+  fields.height = static_cast<std::uint16_t>(image.height);
+  fields.pixel_type = image.pixel_type;
+  return smallest
+             ? encode_smallest_graphics_record(kept_header, fields, image.pixels, image.palette)
+             : encode_graphics_record(kept_header, fields, image.pixels, image.palette);
+}
+
+}  // namespace quarvel
