@@ -25,6 +25,12 @@ inline constexpr std::size_t kCompositionMemberCountField = 17;
 bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record,
                          ImageFileType images = ImageFileType::bmp);
 
+// The largest pixel array among the members the converter reaches, writing
+// files of type `images` (they are converted one at a time, so this is the
+// most it holds at once); 0 when `record` is not an image set.
+std::uint64_t composition_largest_pixel_array(Bytes record,
+                                              ImageFileType images = ImageFileType::bmp);
+
 // The prefix member `index` is converted under: "+%03d" after the set's.
 std::string composition_member_prefix(std::string_view output_prefix, std::uint32_t index);
 

@@ -7,11 +7,11 @@
 #include "engine_images/graphics_format.h"
 #include "engine_images/lz_planes.h"
 #include "engine_images/rle_planes.h"
+#include "image/bmp_layout.h"
 #include "image/image_buffer.h"
 #include "image/image_format_registry.h"
 #include "support/checked_size.h"
 #include "support/format_string.h"
-#include "support/skip_reason.h"
 
 namespace quarvel {
 namespace {
@@ -76,6 +76,29 @@ bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t rec
   return ImageBuffer::sizes_fit(header.width, header.height, *bytes_per_pixel);
 }
 
+std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header) {
+  const std::uint32_t bytes_per_pixel = bytes_per_pixel_of(header.pixel_type).value_or(4);
+  return padded_stride(header.width, bytes_per_pixel).value() * header.height;
+}
+
+std::uint64_t graphics_output_bytes(const GraphicsHeader& header, ImageFileType images) {
+  const std::uint32_t bytes_per_pixel = bytes_per_pixel_of(header.pixel_type).value_or(4);
+  if (images == ImageFileType::png) {
+    // Rows with their filter bytes in stored deflate blocks (5 bytes for
+    // each, and the encoder hands zlib 8 KiB of room at a time, so a block
+    // holds less than that; 6 for the stream), in chunks of at most 8 KiB
+    // (12 bytes each), after the signature, the header and a full palette.
+    const std::uint64_t rows = (std::uint64_t{header.width} * bytes_per_pixel + 1) * header.height;
+    const std::uint64_t stream = rows + 5 * (rows / 8000 + 1) + 6;
+    const std::uint64_t palette = bytes_per_pixel == 1 ? 12 + 3 * 256 : 0;
+    return 8 + 25 + palette + stream + 12 * (stream / 8192 + 1) + 12;
+  }
+  const std::uint64_t colour_table = bytes_per_pixel == 1 ? kBmpMaxColourTableSize : 0;
+  return bmp_file_size(header.width, header.height, bytes_per_pixel, colour_table,
+                       graphics_pixel_bytes(header))
+      .value_or(0);
+}
+
 std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,
                                  std::uint16_t offset_y, ImageFileType images) {
   std::string name(output_prefix);
@@ -99,7 +122,7 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
   if (out_of_memory) {
     // The record is this format's, so it is not written raw instead: the
     // image is given up with its own line.
-    output.skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
+    output.skip_output_short_of_memory(name);
     return true;
   }
   if (!image) return false;

@@ -28,6 +28,13 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
 bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size,
                                  ImageFileType images = ImageFileType::bmp);
 
+// For a header the converter takes: the bytes of the image's pixel array,
+// and of the file of type `images` it becomes (for a PNG file, the most its
+// stored form can take).
+std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header);
+std::uint64_t graphics_output_bytes(const GraphicsHeader& header,
+                                    ImageFileType images = ImageFileType::bmp);
+
 // The name the converter writes the image under: the prefix, "+x%dy%d" when
 // either offset is non-zero, and the extension of `images`.
 std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,

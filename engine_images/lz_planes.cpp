@@ -91,6 +91,7 @@ struct BackReferenceCode {
     std::uint8_t* const out_first = window.out;
     std::size_t pos = plane.pos;
     std::size_t written = first;
+    std::size_t flat = plane.flat;
     bool fits = true;
     while (pos < limit && written < target) {
       std::uint8_t* const out = out_first + (written - first);
@@ -101,6 +102,13 @@ struct BackReferenceCode {
         if (written >= capacity) {
           fits = false;
           break;
+        }
+        // A lone literal, as the difference that starts every flat stretch.
+        if (size - pos > 1 && in[pos + 1] == escape) {
+          *out = in[pos];
+          written += 1;
+          pos += 1;
+          continue;
         }
         const std::size_t span = std::min(limit - pos, stretch_end - written);
         const bool blocks = written + span <= block_end && pos + span <= block_read_end;
@@ -136,12 +144,20 @@ struct BackReferenceCode {
         fits = false;
         break;
       }
-      sample_blocks::repeat(out, distance, count, written + count <= block_end);
+      const bool blocks = written + count <= block_end;
+      if (distance == 0) {
+        // Zero differences: a flat stretch once summed.
+        sample_blocks::fill(out, 0, count, blocks);
+        flat += count;
+      } else {
+        sample_blocks::repeat(out, distance, count, blocks);
+      }
       written += count;
       pos += 3;
     }
     plane.pos = pos;
     plane.written = written;
+    plane.flat = flat;
     return fits;
   }
 };

@@ -33,9 +33,10 @@ inline FourPlaneBlock interleave_four(__m128i a, __m128i b, __m128i c, __m128i d
 // (two three-byte pixels and two zeros each), for two 8-byte stores six
 // bytes apart: cheaper than moving the halves together first.
 inline __m128i pair_up_three(__m128i pixels) {
-  const __m128i first_pixel = _mm_set_epi32(0, -1, 0, -1);
-  return _mm_or_si128(_mm_and_si128(pixels, first_pixel),
-                      _mm_srli_epi64(_mm_andnot_si128(first_pixel, pixels), 8));
+  // Each half holds pixels p and q with zero fourth bytes, p + q * 2^32;
+  // less q * (2^32 - 2^24) that is p + q * 2^24, q moved down one byte.
+  const __m128i move_down = _mm_set1_epi64x(0xFF000000);
+  return _mm_sub_epi64(pixels, _mm_mul_epu32(_mm_srli_epi64(pixels, 32), move_down));
 }
 
 inline void store_three_pixel_pairs(std::uint8_t* out, __m128i pairs) {
@@ -71,13 +72,21 @@ void store_carries(__m128i carry, std::uint8_t* carries) {
 }  // namespace interleave_detail
 #endif
 
+// How a band's samples go out.
+enum class Samples {
+  as_they_stand,
+  summed,       // as the running sum of their plane
+  summed_flat,  // summed, from planes mostly of zero differences (flat stretches)
+};
+
 // Interleaves `groups` samples of each of the `Step` planes into `out`, which
-// has `room` writable bytes, at least groups * Step. With `Summed`, each
-// sample goes out as the running sum of its plane up to it, starting from
-// `carries[i]` for plane i, and `carries` ends as each plane's last sum.
-template <std::size_t Step, bool Summed>
+// has `room` writable bytes, at least groups * Step. Summed, each sample goes
+// out as the running sum of its plane up to it, starting from `carries[i]`
+// for plane i, and `carries` ends as each plane's last sum.
+template <std::size_t Step, Samples Kind>
 void interleave_planes(const std::uint8_t* const* planes, std::size_t groups, std::uint8_t* out,
                        std::size_t room, std::uint8_t* carries) {
+  constexpr bool Summed = Kind != Samples::as_they_stand;
   if constexpr (Step == 1) {
     if constexpr (Summed) {
       carries[0] = running_sum(planes[0], groups, carries[0], out);
@@ -104,10 +113,11 @@ void interleave_planes(const std::uint8_t* const* planes, std::size_t groups, st
       return pixels;
     }
   };
-  // With the running sum, sixteen groups in which no plane changes (the
-  // differences of a flat stretch are all zero) are the last pixel again.
+  // Sixteen groups in which no plane changes (the differences of a flat
+  // stretch are all zero) are the last pixel again; the test is worth its
+  // cost only where flat stretches are common.
   const auto unchanged = [](__m128i any_bits) {
-    if constexpr (Summed) {
+    if constexpr (Kind == Samples::summed_flat) {
       return _mm_movemask_epi8(_mm_cmpeq_epi8(any_bits, _mm_setzero_si128())) == 0xFFFF;
     } else {
       return false;

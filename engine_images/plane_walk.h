@@ -57,6 +57,7 @@ struct PlaneCursor {
   std::uint64_t end = 0;     // the stated end
   std::size_t capacity = 0;  // positions of this plane in the array
   std::size_t written = 0;   // samples decoded so far
+  std::size_t flat = 0;      // of those, samples of a zero difference
   std::uint8_t escape = 0;
 };
 
@@ -72,7 +73,7 @@ struct SampleWindow {
 
 // Samples per band and plane: small enough that a band of every plane and its
 // interleaved output stay in the first-level cache.
-inline constexpr std::size_t kBandSamples = 2048;
+inline constexpr std::size_t kBandSamples = 4096;
 // Back-references reach at most 254 samples back, so a band's buffer keeps
 // 256 samples of history before it; a token codes at most 255 samples, and
 // block writes need room past those.
@@ -190,13 +191,17 @@ class BandedDecode {
   bool decode_band(std::size_t band, std::size_t count, std::size_t& touched) {
     bool whole = true;
     std::array<std::size_t, Step> decoded;
+    std::size_t flat = 0;
     for (std::size_t i = 0; i < Step; ++i) {
       PlaneCursor& plane = planes_[i];
       const std::size_t target = std::min(band + count, plane.capacity);
-      if (plane.written < target) {
+      // A plane with tokens left has reached the band's start.
+      if (plane.written < target && plane.pos < plane.limit) {
         const SampleWindow window{samples(i) + (plane.written - band), target,
                                   band + kBandSamples + kOverflow};
+        const std::size_t flat_before = plane.flat;
         if (!Code::decode(source_, plane, window)) return false;
+        flat += plane.flat - flat_before;
       }
       decoded[i] = plane.written > band ? std::min(plane.written - band, count) : 0;
       whole = whole && decoded[i] == count;
@@ -206,7 +211,14 @@ class BandedDecode {
     std::array<const std::uint8_t*, Step> inputs;
     for (std::size_t i = 0; i < Step; ++i) inputs[i] = samples(i);
     if (whole && count * Step <= room) {
-      interleave_planes<Step, Code::kSummed>(inputs.data(), count, out, room, carries_.data());
+      if constexpr (!Code::kSummed) {
+        interleave_planes<Step, Samples::as_they_stand>(inputs.data(), count, out, room, nullptr);
+      } else if (4 * flat >= count * Step) {
+        interleave_planes<Step, Samples::summed_flat>(inputs.data(), count, out, room,
+                                                      carries_.data());
+      } else {
+        interleave_planes<Step, Samples::summed>(inputs.data(), count, out, room, carries_.data());
+      }
     } else {
       // A band where some plane ends: the positions past its last sample
       // stay zero (and out of its running sum), and the array may end inside
@@ -218,7 +230,8 @@ class BandedDecode {
         std::memset(samples(i) + decoded[i], 0, count - decoded[i]);
       }
       const std::size_t whole_groups = std::min(count, room / Step);
-      interleave_planes<Step, false>(inputs.data(), whole_groups, out, room, nullptr);
+      interleave_planes<Step, Samples::as_they_stand>(inputs.data(), whole_groups, out, room,
+                                                      nullptr);
       for (std::size_t i = 0; i < Step && whole_groups * Step + i < room; ++i) {
         if (whole_groups < count) out[whole_groups * Step + i] = samples(i)[whole_groups];
       }
@@ -279,7 +292,7 @@ std::optional<std::size_t> decode_planes(Bytes source, MutableBytes pixels) {
     }
     // The same starts as taken: the stream itself breaks a limit.
     if (stated && found == headers) return std::nullopt;
-    std::memset(pixels.data(), 0, touched);
+    if (touched > 0) std::memset(pixels.data(), 0, touched);  // an empty array has no data
     const BandedResult<Step> result = decode.run(found);
     if (!result.decoded) return std::nullopt;
     return result.ends[Step - 1];

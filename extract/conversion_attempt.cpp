@@ -14,6 +14,19 @@ bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes
   return convert_composition(output, get_file_prefix(output_path), entry, images);
 }
 
+std::uint64_t conversion_memory(Bytes entry, ImageFileType images) {
+  std::uint64_t pixels = 0;
+  if (const std::optional<GraphicsHeader> header = parse_graphics_header(entry)) {
+    pixels = graphics_header_convertible(*header, entry.size(), images)
+                 ? graphics_pixel_bytes(*header)
+                 : 0;
+  } else {
+    pixels = composition_largest_pixel_array(entry, images);
+  }
+  // A stored PNG file is about as large as the pixels it holds.
+  return images == ImageFileType::png ? pixels * 2 : pixels;
+}
+
 bool may_be_converted(Bytes first_bytes) {
   return starts_with_text(first_bytes, kGraphicsMagic) ||
          starts_with_text(first_bytes, kCompositionMagic);

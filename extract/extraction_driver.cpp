@@ -52,13 +52,19 @@ class ExtractionRun {
     return output_.status();
   }
 
-  // Entries decided here in table order, their work done by `workers`
-  // threads (extract/PIPELINE.md).
+  // Entries decided here in table order, their work done by up to `workers`
+  // threads (extract/PIPELINE.md): as many as the process may open outputs
+  // for, and as the host starts. With none, everything is done here.
   int run_in_pipeline(std::size_t workers) {
+    // Each worker holds one output open; one descriptor is left to spare.
+    const std::size_t spare = host::spare_descriptors(workers + 1);
+    if (spare <= 1) return run_sequentially();
     ExtractionPipeline pipeline(
-        workers, archive_.entry_count(),
+        std::min(workers, spare - 1), archive_.entry_count(),
         [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); },
         [this](std::size_t index, const std::string& name) { entry_done(index, name); });
+    if (pipeline.worker_count() == 0) return run_sequentially();
+    pipeline_ = &pipeline;
     output_.set_directory_guard(
         [&pipeline](const std::string& directory) { pipeline.before_making(directory); });
     ArchiveWalk walk(archive_);
@@ -87,6 +93,7 @@ class ExtractionRun {
     }
     const int status = pipeline.finish();
     output_.set_directory_guard(nullptr);
+    pipeline_ = nullptr;
     return status != kStatusSuccess ? status : output_.status();
   }
 
@@ -131,9 +138,13 @@ class ExtractionRun {
     }
     const std::optional<MutableBytes> data = reusable_or_nothing(buffers.entry, entry.data_size);
     if (!data) {
+      if (target.defers_shortages()) throw EntryShortage{host::Shortage::memory};
       return output_.skip(target.host_path(), skip_phrase(SkipReason::entry_too_large_for_memory));
     }
     archive_.read_exactly(entry.data_offset, *data);
+    // The images it becomes are memory of the pipeline's budget too.
+    if (pipeline_ != nullptr)
+      pipeline_->reserve_memory(job.index, conversion_memory(*data, images_));
     if (!job.directories_made) target.make_directories();
     if (!attempt_conversion(target, target.archive_path(), *data, images_)) {
       target.write_file(target.archive_path(), {*data});
@@ -147,7 +158,7 @@ class ExtractionRun {
     const ArchiveEntry& entry = job.entry;
     if (!job.directories_made) target.make_directories();
     std::uint64_t copied = first.size();
-    target.write_in_chunks(first, [&]() -> Bytes {
+    target.write_in_chunks(entry.data_size, first, [&]() -> Bytes {
       if (copied == entry.data_size) return {};
       const auto count = static_cast<std::size_t>(
           std::min<std::uint64_t>(kCopyChunkBytes, entry.data_size - copied));
@@ -183,6 +194,8 @@ class ExtractionRun {
   ImageFileType images_;
   // For the progress line: file entries before each record, and in all.
   std::vector<std::uint32_t> files_before_;
+  // The pipeline while one runs the entries' work.
+  ExtractionPipeline* pipeline_ = nullptr;
 };
 
 }  // namespace

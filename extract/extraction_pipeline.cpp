@@ -1,6 +1,8 @@
 #include "extract/extraction_pipeline.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "support/case_folding.h"
@@ -34,12 +36,34 @@ std::string output_key(const std::string& host_path) {
 
 ExtractionPipeline::ExtractionPipeline(std::size_t workers, std::size_t entry_count,
                                        Perform perform, Done done)
-    : perform_(std::move(perform)), done_(std::move(done)), slots_(entry_count) {
+    : perform_(std::move(perform)), done_(std::move(done)) {
+  host::economise_thread_reservations();
   threads_.reserve(workers);
-  for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this, i] { work(i); });
+  // A host that starts fewer threads than asked (a limit of processes or of
+  // memory) leaves the work to those it started.
+  for (std::size_t i = 0; i < workers; ++i) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  if (threads_.empty()) return;
+  try {
+    slots_.resize(entry_count);
+  } catch (const std::bad_alloc&) {
+    // No room to follow the entries: the run goes without the pipeline.
+    stop_workers();
+  }
 }
 
 ExtractionPipeline::~ExtractionPipeline() {
+  stop_workers();
+}
+
+void ExtractionPipeline::stop_workers() {
   {
     const std::lock_guard lock(mutex_);
     closing_ = true;
@@ -48,17 +72,14 @@ ExtractionPipeline::~ExtractionPipeline() {
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
-}
-
-std::uint64_t ExtractionPipeline::cost(const EntryJob& job) const {
-  return std::min<std::uint64_t>(job.entry.data_size, kBudgetBytes);
+  threads_.clear();
 }
 
 void ExtractionPipeline::decided_without_work(std::size_t index) {
   {
     const std::lock_guard lock(mutex_);
     mark_markers_before(index);
-    slots_[index].done = true;
+    slots_[index].stage = Stage::done;
   }
   write_ready_messages();
 }
@@ -68,7 +89,7 @@ void ExtractionPipeline::stopped_deciding(std::size_t index, int status) {
     const std::lock_guard lock(mutex_);
     mark_markers_before(index);
     Slot& slot = slots_[index];
-    slot.done = true;
+    slot.stage = Stage::done;
     slot.stopped = true;
     slot.status = status;
     if (!first_stop_ || index < *first_stop_) first_stop_ = index;
@@ -79,15 +100,25 @@ void ExtractionPipeline::stopped_deciding(std::size_t index, int status) {
 void ExtractionPipeline::mark_markers_before(std::size_t index) {
   // The walk hands out files only; the markers between them have no work
   // and nothing to say.
-  for (; next_decided_ < index; ++next_decided_) slots_[next_decided_].done = true;
-  next_decided_ = index + 1;
+  for (; next_decided_ < index; ++next_decided_) slots_[next_decided_].stage = Stage::done;
+  next_decided_ = std::max(next_decided_, index + 1);
 }
 
 void ExtractionPipeline::submit(EntryJob job) {
+  const std::size_t index = job.index;
+  Slot& slot = slots_[index];
+  {
+    const std::lock_guard lock(mutex_);
+    mark_markers_before(index);
+  }
+  slot.decided_length = slot.messages.size();
   std::string key = output_key(job.target.host_path());
-  slots_[job.index].host_path = job.target.host_path();
-  slots_[job.index].worked = true;
-  const std::uint64_t bytes = cost(job);
+  // Its data (and, once its work knows them, its images) while it is worked
+  // on; its paths until its messages are written.
+  const std::uint64_t work_bytes = std::min<std::uint64_t>(job.entry.data_size, kBudgetBytes);
+  const std::uint64_t path_bytes = sizeof(EntryJob) + job.target.held_bytes() + key.capacity();
+  slot.job = std::make_unique<EntryJob>(std::move(job));
+  slot.job->target.defer_shortages(true);
   if (!keys_seen_.insert(std::hash<std::string>{}(key)).second) {
     // An earlier entry of this run may have written one of this entry's
     // paths. Replacing that output is only right once every earlier entry is
@@ -95,11 +126,10 @@ void ExtractionPipeline::submit(EntryJob job) {
     // output must stay as it is, and a failure of this entry would otherwise
     // remove it.
     dispatch();
-    std::unique_lock lock(mutex_);
-    work_done_.wait(lock, [&] { return jobs_in_flight_ == 0; });
+    Lock lock(mutex_);
+    wait_deciding(lock, [&] { return jobs_in_flight_ == 0; });
     if (first_stop_) {
-      mark_markers_before(job.index);
-      slots_[job.index].done = true;
+      slot.stage = Stage::done;
       return;
     }
   }
@@ -107,25 +137,25 @@ void ExtractionPipeline::submit(EntryJob job) {
   // is done first; one in the batch being filled comes before it there.
   wait_for_key(key);
   for (;;) {
-    std::unique_lock lock(mutex_);
-    const bool idle = jobs_in_flight_ == 0 && filling_.jobs.empty();
-    if (idle || bytes_in_flight_ + filling_.bytes + bytes <= kBudgetBytes) break;
-    if (!filling_.jobs.empty()) {
+    write_ready_messages();
+    Lock lock(mutex_);
+    const bool idle = jobs_in_flight_ == 0 && filling_.entries.empty();
+    if (idle || bytes_in_flight_ + filling_.bytes + work_bytes + path_bytes <= kBudgetBytes) break;
+    if (!filling_.entries.empty()) {
       lock.unlock();
       dispatch();
       continue;
     }
-    work_done_.wait(lock);
+    const std::uint64_t held = bytes_in_flight_;
+    wait_deciding(lock, [&] { return bytes_in_flight_ != held || jobs_in_flight_ == 0; });
   }
-  {
-    const std::lock_guard lock(mutex_);
-    mark_markers_before(job.index);
-  }
+  slot.work_bytes = work_bytes;
+  slot.path_bytes = path_bytes;
   ++keys_filling_[key];
-  filling_.keys.push_back(std::move(key));
-  filling_.bytes += bytes;
-  filling_.jobs.push_back(std::move(job));
-  if (filling_.jobs.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) dispatch();
+  slot.key = std::move(key);
+  filling_.entries.push_back(index);
+  filling_.bytes += work_bytes + path_bytes;
+  if (filling_.entries.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) dispatch();
   write_ready_messages();
 }
 
@@ -136,8 +166,8 @@ void ExtractionPipeline::before_making(const std::string& directory) {
 }
 
 void ExtractionPipeline::wait_for_key(const std::string& key) {
-  std::unique_lock lock(mutex_);
-  work_done_.wait(lock, [&] { return keys_in_flight_.count(key) == 0; });
+  Lock lock(mutex_);
+  wait_deciding(lock, [&] { return keys_in_flight_.count(key) == 0; });
 }
 
 bool ExtractionPipeline::stopped() const {
@@ -146,14 +176,18 @@ bool ExtractionPipeline::stopped() const {
 }
 
 void ExtractionPipeline::dispatch() {
-  if (filling_.jobs.empty()) return;
+  if (filling_.entries.empty()) return;
   {
-    std::unique_lock lock(mutex_);
+    Lock lock(mutex_);
     const std::size_t waiting_limit = kWaitingBatchesPerWorker * threads_.size();
-    work_done_.wait(lock, [&] { return queue_.size() < waiting_limit; });
-    for (const std::string& key : filling_.keys) ++keys_in_flight_[key];
+    wait_deciding(lock, [&] { return queue_.size() < waiting_limit; });
+    for (const std::size_t index : filling_.entries) {
+      Slot& slot = slots_[index];
+      ++keys_in_flight_[slot.key];
+      slot.stage = Stage::waiting;
+    }
     bytes_in_flight_ += filling_.bytes;
-    jobs_in_flight_ += filling_.jobs.size();
+    jobs_in_flight_ += filling_.entries.size();
     queue_.push_back(std::move(filling_));
   }
   filling_ = Batch{};
@@ -161,47 +195,210 @@ void ExtractionPipeline::dispatch() {
   work_ready_.notify_one();
 }
 
-void ExtractionPipeline::work(std::size_t) {
-  EntryBuffers buffers;
+void ExtractionPipeline::work() {
+  Lock lock(mutex_);
   for (;;) {
-    Batch batch;
-    {
-      std::unique_lock lock(mutex_);
-      work_ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      batch = std::move(queue_.front());
-      queue_.pop_front();
+    // While entries wait to be done alone, nothing new is begun.
+    work_ready_.wait(
+        lock, [&] { return closing_ || (!queue_.empty() && deferred_.empty() && !redoing_); });
+    if (queue_.empty()) return;
+    const Batch batch = std::move(queue_.front());
+    queue_.pop_front();
+    ++running_;
+    EntryBuffers buffers;
+    if (!idle_buffers_.empty()) {
+      buffers = std::move(idle_buffers_.back());
+      idle_buffers_.pop_back();
     }
-    for (EntryJob& job : batch.jobs) {
-      Slot& slot = slots_[job.index];
-      {
-        // An entry after the one that stopped the run is left absent.
-        const std::lock_guard lock(mutex_);
-        if (first_stop_ && *first_stop_ < job.index) continue;
-      }
-      try {
-        const MessageCapture capture(slot.messages);
-        perform_(job, buffers);
-      } catch (const RunStopped& stop) {
-        slot.stopped = true;
-        slot.status = stop.status;
-        slot.failed.emplace(std::move(job.target));
-        const std::lock_guard lock(mutex_);
-        if (!first_stop_ || job.index < *first_stop_) first_stop_ = job.index;
-      }
-    }
-    {
-      const std::lock_guard lock(mutex_);
-      for (const EntryJob& job : batch.jobs) slots_[job.index].done = true;
-      for (const std::string& key : batch.keys) {
-        const auto found = keys_in_flight_.find(key);
-        if (--found->second == 0) keys_in_flight_.erase(found);
-      }
-      bytes_in_flight_ -= batch.bytes;
-      jobs_in_flight_ -= batch.jobs.size();
-    }
+    for (const std::size_t index : batch.entries) perform_on_worker(index, buffers, lock);
+    --running_;
+    idle_buffers_.push_back(std::move(buffers));
     work_done_.notify_all();
   }
+}
+
+void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buffers, Lock& lock) {
+  Slot& slot = slots_[index];
+  if (first_stop_ && *first_stop_ < index) {
+    // An entry after the one that stopped the run is left absent.
+    complete(index);
+    return;
+  }
+  if (!deferred_.empty() && index > *deferred_.begin()) {
+    // It comes after an entry that is to be done again alone.
+    defer(index, host::Shortage::none);
+    return;
+  }
+  slot.stage = Stage::running;
+  EntryJob& job = *slot.job;
+  lock.unlock();
+  std::optional<host::Shortage> shortage;
+  try {
+    const MessageCapture capture(slot.messages);
+    perform_(job, buffers);
+  } catch (const EntryShortage& short_of) {
+    shortage = short_of.kind;
+  } catch (const std::bad_alloc&) {
+    shortage = host::Shortage::memory;
+  } catch (const RunStopped& stop) {
+    if (const host::Shortage kind = host::shortage_of(stop.error); kind != host::Shortage::none) {
+      shortage = kind;
+    } else {
+      slot.stopped = true;
+      slot.status = stop.status;
+    }
+  }
+  // Done again later, it says everything afresh (and cuts what it wrote
+  // when it opens it again).
+  if (shortage) slot.messages.resize(slot.decided_length);
+  lock.lock();
+  if (shortage) {
+    defer(index, *shortage);
+    return;
+  }
+  if (slot.stopped && (!first_stop_ || index < *first_stop_)) first_stop_ = index;
+  slot.performed = !slot.stopped;
+  complete(index);
+  work_done_.notify_all();
+}
+
+void ExtractionPipeline::complete(std::size_t index) {
+  Slot& slot = slots_[index];
+  slot.stage = Stage::done;
+  --jobs_in_flight_;
+  const auto found = keys_in_flight_.find(slot.key);
+  if (--found->second == 0) keys_in_flight_.erase(found);
+  std::string().swap(slot.key);
+  end_work(index);
+}
+
+void ExtractionPipeline::end_work(std::size_t index) {
+  Slot& slot = slots_[index];
+  bytes_in_flight_ -= slot.work_bytes;
+  slot.work_bytes = 0;
+}
+
+void ExtractionPipeline::defer(std::size_t index, host::Shortage kind) {
+  slots_[index].stage = Stage::deferred;
+  deferred_.insert(index);
+  if (kind == host::Shortage::space && (!space_short_from_ || index < *space_short_from_)) {
+    space_short_from_ = index;
+  }
+  end_work(index);
+  work_done_.notify_all();
+}
+
+std::optional<std::size_t> ExtractionPipeline::earliest_running() {
+  while (first_not_done_ < slots_.size() && slots_[first_not_done_].stage == Stage::done) {
+    ++first_not_done_;
+  }
+  // Entries are handed over in table order, so every one in flight comes
+  // before the first not yet decided.
+  for (std::size_t index = first_not_done_; index < slots_.size(); ++index) {
+    if (slots_[index].stage == Stage::running) return index;
+    if (slots_[index].stage == Stage::undecided) break;
+  }
+  return std::nullopt;
+}
+
+void ExtractionPipeline::reserve_memory(std::size_t index, std::uint64_t bytes) {
+  if (bytes == 0) return;
+  Lock lock(mutex_);
+  // Done alone, it shares the memory with nobody.
+  if (redoing_) return;
+  const std::uint64_t counted = std::min(bytes, kBudgetBytes);
+  for (;;) {
+    if (!deferred_.empty() && index > *deferred_.begin()) {
+      throw EntryShortage{host::Shortage::none};
+    }
+    if (bytes_in_flight_ + counted <= kBudgetBytes || earliest_running() == index) break;
+    work_done_.wait(lock);
+  }
+  slots_[index].work_bytes += counted;
+  bytes_in_flight_ += counted;
+}
+
+template <typename Ready>
+void ExtractionPipeline::wait_deciding(Lock& lock, Ready ready) {
+  for (;;) {
+    if (ready()) return;
+    if (redo_due()) {
+      redo_deferred(lock);
+      continue;
+    }
+    work_done_.wait(lock);
+  }
+}
+
+void ExtractionPipeline::redo_deferred(Lock& lock) {
+  redoing_ = true;
+  // What idle workers keep would be memory the entries below lack.
+  idle_buffers_.clear();
+  struct Redo {
+    std::size_t index;
+    bool in_flight;
+  };
+  std::vector<Redo> redo;
+  for (const std::size_t index : deferred_) redo.push_back({index, true});
+  deferred_.clear();
+  // After a shortage of disk space, the entry that found no room and every
+  // later one that wrote in the meantime took room that a one-thread run
+  // would only fill after it: their files are cut, and those done are done
+  // again after it.
+  std::vector<std::size_t> emptied;
+  if (space_short_from_) {
+    const std::size_t end = first_stop_ ? *first_stop_ : slots_.size();
+    for (std::size_t index = *space_short_from_; index < end; ++index) {
+      Slot& slot = slots_[index];
+      if (!slot.job || (slot.stage != Stage::deferred && !slot.performed)) continue;
+      emptied.push_back(index);
+      if (slot.stage == Stage::done) {
+        slot.performed = false;
+        slot.stage = Stage::deferred;
+        slot.messages.resize(slot.decided_length);
+        redo.push_back({index, false});
+      }
+    }
+    space_short_from_.reset();
+  }
+  lock.unlock();
+  for (const std::size_t index : emptied) slots_[index].job->target.empty_files();
+  std::sort(redo.begin(), redo.end(),
+            [](const Redo& a, const Redo& b) { return a.index < b.index; });
+  EntryBuffers buffers;
+  for (const Redo& entry : redo) {
+    Slot& slot = slots_[entry.index];
+    lock.lock();
+    const bool after_stop = first_stop_ && *first_stop_ < entry.index;
+    lock.unlock();
+    std::optional<int> stop;
+    if (!after_stop) {
+      slot.job->target.defer_shortages(false);
+      try {
+        const MessageCapture capture(slot.messages);
+        perform_(*slot.job, buffers);
+      } catch (const RunStopped& stopped) {
+        stop = stopped.status;
+      }
+    }
+    lock.lock();
+    slot.performed = !after_stop && !stop;
+    if (stop) {
+      slot.stopped = true;
+      slot.status = *stop;
+      if (!first_stop_ || entry.index < *first_stop_) first_stop_ = entry.index;
+    }
+    if (entry.in_flight) {
+      complete(entry.index);
+    } else {
+      slot.stage = Stage::done;
+    }
+    lock.unlock();
+  }
+  lock.lock();
+  redoing_ = false;
+  work_ready_.notify_all();
+  work_done_.notify_all();
 }
 
 void ExtractionPipeline::write_ready_messages() {
@@ -210,8 +407,11 @@ void ExtractionPipeline::write_ready_messages() {
     {
       const std::lock_guard lock(mutex_);
       const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
-      if (next_message_ >= last || !slots_[next_message_].done) return;
+      if (next_message_ >= last || slots_[next_message_].stage != Stage::done) return;
       index = next_message_++;
+      // Its job goes with its messages.
+      bytes_in_flight_ -= slots_[index].path_bytes;
+      slots_[index].path_bytes = 0;
     }
     announce(index);
   }
@@ -220,29 +420,31 @@ void ExtractionPipeline::write_ready_messages() {
 void ExtractionPipeline::announce(std::size_t index) {
   Slot& slot = slots_[index];
   write_messages(slot.messages);
-  slot.messages.clear();
-  if (slot.worked && !slot.stopped && done_) done_(index, slot.host_path);
-  slot.host_path.clear();
+  std::string().swap(slot.messages);
+  if (!slot.job) return;
+  if (slot.performed && done_) done_(index, slot.job->target.host_path());
+  slot.job.reset();
 }
 
 int ExtractionPipeline::finish() {
   dispatch();
   {
-    std::unique_lock lock(mutex_);
-    work_done_.wait(lock, [&] { return jobs_in_flight_ == 0; });
-    closing_ = true;
+    Lock lock(mutex_);
+    wait_deciding(lock, [&] { return jobs_in_flight_ == 0; });
   }
-  work_ready_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
+  stop_workers();
 
   // Every entry is done or was never decided: write the messages up to the
   // entry that stopped the run, in table order.
   const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
   for (; next_message_ < last; ++next_message_) announce(next_message_);
   if (!first_stop_) return kStatusSuccess;
-  for (std::size_t index = *first_stop_ + 1; index < slots_.size(); ++index) {
-    if (slots_[index].failed) slots_[index].failed->abandon();
+  // After it, what is not complete is left absent, with the directories
+  // made for it: the last first, so that a directory goes after what later
+  // entries put in it.
+  for (std::size_t index = slots_.size() - 1; index > *first_stop_; --index) {
+    const Slot& slot = slots_[index];
+    if (slot.job && !slot.performed) slot.job->target.abandon();
   }
   return slots_[*first_stop_].status;
 }

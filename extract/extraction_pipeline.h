@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -28,10 +30,10 @@ class ExtractionPipeline {
   // is done (with its host path), as its messages are written.
   using Done = std::function<void(std::size_t index, const std::string& host_path)>;
 
-  // Entries in flight hold at most this much archive data between them (or
-  // one entry, whatever its size); work is handed over in batches of up to
-  // this many entries or bytes, so that small files do not each wake a
-  // thread.
+  // Entries in flight hold at most this much memory between them: their
+  // archive data, the pixel arrays of their images and their paths (or one
+  // entry, whatever its size); work is handed over in batches of up to this
+  // many entries or bytes, so that small files do not each wake a thread.
   static constexpr std::uint64_t kBudgetBytes = std::uint64_t{64} << 20;
   static constexpr std::size_t kBatchEntries = 32;
   static constexpr std::uint64_t kBatchBytes = std::uint64_t{1} << 20;
@@ -39,11 +41,15 @@ class ExtractionPipeline {
   // their paths (up to 8 KB each), so the number waiting is bounded too.
   static constexpr std::size_t kWaitingBatchesPerWorker = 4;
 
+  // Starts up to `workers` threads: as many as the host starts.
   ExtractionPipeline(std::size_t workers, std::size_t entry_count, Perform perform, Done done);
   // Waits for every worker: none is left writing.
   ~ExtractionPipeline();
   ExtractionPipeline(const ExtractionPipeline&) = delete;
   ExtractionPipeline& operator=(const ExtractionPipeline&) = delete;
+
+  // The threads that started; with none the pipeline takes no entries.
+  std::size_t worker_count() const { return threads_.size(); }
 
   // Where the messages of entry `index` gather while it is decided.
   std::string& messages_of(std::size_t index) { return slots_[index].messages; }
@@ -69,26 +75,46 @@ class ExtractionPipeline {
   // stopped).
   int finish();
 
+  // Called by the work of entry `index` before it allocates `bytes` more
+  // (the pixel arrays its images need at once): returns when the budget has
+  // room for them, or when no earlier entry is being worked on. On a worker,
+  // an entry that must give way to an earlier one done again alone throws
+  // EntryShortage.
+  void reserve_memory(std::size_t index, std::uint64_t bytes);
+
  private:
+  enum class Stage : std::uint8_t { undecided, waiting, running, deferred, done };
   struct Slot {
     std::string messages;
-    // Set for an entry with work, for `done_`.
-    std::string host_path;
-    bool worked = false;
-    bool done = false;
+    // How much of `messages` the decision wrote: what work adds is dropped
+    // when the work is done again.
+    std::size_t decided_length = 0;
+    // From hand-over until its messages are written (or the run ends).
+    std::unique_ptr<EntryJob> job;
+    // Its output key while it is in flight.
+    std::string key;
+    Stage stage = Stage::undecided;
+    // Its work ran to its end: the outputs it wrote stand.
+    bool performed = false;
+    // Its work stopped the run, with `status`.
     bool stopped = false;
     int status = 0;
-    // The outputs of an entry that stopped, for removal when an earlier
-    // entry stopped the run.
-    std::optional<EntryOutput> failed;
+    // What it counts against the budget: its data and images while it is
+    // worked on, its paths until its messages are written.
+    std::uint64_t work_bytes = 0;
+    std::uint64_t path_bytes = 0;
   };
   struct Batch {
-    std::vector<EntryJob> jobs;
-    std::vector<std::string> keys;
+    std::vector<std::size_t> entries;
     std::uint64_t bytes = 0;
   };
+  using Lock = std::unique_lock<std::mutex>;
 
-  void work(std::size_t worker);
+  void work();
+  // Tells the workers to end once the queue is empty and waits for them.
+  void stop_workers();
+  // Does entry `index` on a worker; with the lock held before and after.
+  void perform_on_worker(std::size_t index, EntryBuffers& buffers, Lock& lock);
   void dispatch();  // hands the batch being filled to the workers
   void wait_for_key(const std::string& key);
   void write_ready_messages();
@@ -97,7 +123,27 @@ class ExtractionPipeline {
   // With the lock held: every entry before `index` not yet decided is a
   // marker.
   void mark_markers_before(std::size_t index);
-  std::uint64_t cost(const EntryJob& job) const;
+
+  // Shortages. With the lock held: entry `index` (in flight, not begun or
+  // just failed) is to be done again once nothing else runs.
+  void defer(std::size_t index, host::Shortage kind);
+  // With the lock held: entry `index`, handed over, is done (its work ran,
+  // or it was left out after the stop).
+  void complete(std::size_t index);
+  // With the lock held: the work of entry `index` ended (done or deferred);
+  // what it held of the budget is given back.
+  void end_work(std::size_t index);
+  // The earliest entry a worker is doing now, if any.
+  std::optional<std::size_t> earliest_running();
+  // On the deciding thread: waits until `ready`, meanwhile doing the
+  // entries deferred by the workers as soon as no worker runs.
+  template <typename Ready>
+  void wait_deciding(Lock& lock, Ready ready);
+  bool redo_due() const { return !deferred_.empty() && running_ == 0 && !redoing_; }
+  // On the deciding thread, with no worker running: the deferred entries
+  // (and after a shortage of disk space every later entry already done,
+  // its files removed) are done again in table order, here, one at a time.
+  void redo_deferred(Lock& lock);
 
   Perform perform_;
   Done done_;
@@ -112,9 +158,22 @@ class ExtractionPipeline {
   // Keys of the outputs of entries handed over and not yet done.
   std::unordered_map<std::string, std::size_t> keys_in_flight_;
   std::uint64_t bytes_in_flight_ = 0;
+  // Entries handed over and not done (deferred ones among them).
   std::size_t jobs_in_flight_ = 0;
+  // Batches workers are doing.
+  std::size_t running_ = 0;
+  // Every entry before this one is done.
+  std::size_t first_not_done_ = 0;
   std::optional<std::size_t> first_stop_;
   std::size_t next_decided_ = 0;
+  // Entries that met a shortage on a worker, to be done again alone; after
+  // a shortage of disk space, the first entry that met it.
+  std::set<std::size_t> deferred_;
+  std::optional<std::size_t> space_short_from_;
+  bool redoing_ = false;
+  // Buffers of the workers between batches: given up before entries are
+  // done again alone, so that those have the memory a one-thread run has.
+  std::vector<EntryBuffers> idle_buffers_;
 
   // Only the deciding thread touches these.
   Batch filling_;

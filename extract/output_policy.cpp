@@ -27,16 +27,41 @@ void EntryOutput::make_directories() {
   }
 }
 
-void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first,
+                                  const std::function<Bytes()>& next) {
   if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
   try {
-    policy_.write_in_chunks(host_path_, first, next, written_files_);
-  } catch (const RunStopped&) {
+    policy_.write_in_chunks(host_path_, size, first, next, written_files_);
+  } catch (const RunStopped& stop) {
     // The archive failed under the copy, or the host refused the file: had
     // the entry been read whole, nothing would be left of it either.
-    abandon();
-    throw;
+    fail(stop);
   }
+}
+
+void EntryOutput::fail(const RunStopped& stop) {
+  if (defer_shortages_) {
+    const host::Shortage kind = host::shortage_of(stop.error);
+    if (kind != host::Shortage::none) throw EntryShortage{kind};
+  }
+  abandon();
+  throw stop;
+}
+
+void EntryOutput::empty_files() {
+  FileSystem& files = policy_.files_;
+  for (const std::string& file : written_files_) {
+    const HostResult<FileHandle> opened = files.open_for_writing(file, kNewFileMode);
+    if (!opened.ok()) continue;
+    const ScopedFile written(files, opened.value);
+    files.truncate(written.get());
+  }
+}
+
+std::size_t EntryOutput::held_bytes() const {
+  std::size_t bytes = archive_path_.capacity() + host_path_.capacity();
+  for (const std::string& directory : made_directories_) bytes += directory.capacity();
+  return bytes;
 }
 
 void EntryOutput::abandon() {
@@ -67,17 +92,39 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
   bool written = false;
   try {
     written = policy_.write(host_path, pieces, written_files_);
-  } catch (const RunStopped&) {
+  } catch (const RunStopped& stop) {
     // An entry that failed leaves no file behind, also none of the images
     // it had made already.
-    abandon();
-    throw;
+    fail(stop);
   }
   if (!written) policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
 }
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
   policy_.skip(subject(name, place_output(name)), why);
+}
+
+void EntryOutput::skip_output_short_of_memory(std::string_view name) {
+  if (defer_shortages_) throw EntryShortage{host::Shortage::memory};
+  OutputFiles::skip_output_short_of_memory(name);
+}
+
+void EntryOutput::check_room_for(const std::vector<PlannedOutput>& outputs) {
+  std::vector<std::string> host_paths;
+  std::uint64_t bytes = 0;
+  for (const PlannedOutput& output : outputs) {
+    // A name that may not be written takes no room.
+    const OutputPlacement placement = place_output(output.name);
+    if (placement.skip || placement.raw_skip) continue;
+    host_paths.push_back(placement.host_path);
+    bytes += output.bytes;
+  }
+  if (host_paths.empty()) return;
+  try {
+    policy_.ensure_room(host_paths, bytes, nullptr);
+  } catch (const RunStopped& stop) {
+    fail(stop);
+  }
 }
 
 std::string EntryOutput::display_name(std::string_view name) const {
@@ -174,21 +221,52 @@ std::optional<OpenedOutput> OutputPolicy::open(const std::string& host_path,
   return opened;
 }
 
+void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
+                               ScopedFile* opened) {
+  if (bytes < kRoomCheckBytes) return;
+  const std::string& first = host_paths.front();
+  const std::size_t separator = first.rfind('/');
+  const std::optional<std::uint64_t> free =
+      files_.free_space(separator == std::string::npos ? "." : first.substr(0, separator));
+  if (!free || bytes <= *free) return;
+  // Files that stand at the paths give their room back when replaced (one
+  // just opened was cut already).
+  std::uint64_t replaced = 0;
+  for (const std::string& path : host_paths) {
+    if (opened != nullptr && path == first) continue;
+    const HostResult<FileHandle> existing = files_.open_for_reading(path);
+    if (!existing.ok()) continue;
+    const ScopedFile file(files_, existing.value);
+    const HostResult<FileStatus> status = files_.status(file.get());
+    if (status.ok() && status.value.regular) replaced += status.value.length;
+  }
+  if (bytes - replaced <= *free) return;
+  if (opened != nullptr) {
+    opened->close();
+    files_.remove(first);
+  }
+  stop_on_host_error(FileAction::write, first, host::error_no_space());
+}
+
 bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces,
                          std::vector<std::string>& written) {
   const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return false;
   ScopedFile file(files_, opened->handle);
+  std::uint64_t bytes = 0;
+  for (const Bytes& piece : pieces) bytes += piece.size();
+  if (bytes >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, bytes, &file);
   write_pieces_and_close(files_, file, host_path, opened->regular, pieces, this);
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
+void OutputPolicy::write_in_chunks(const std::string& host_path, std::uint64_t size, Bytes first,
                                    const std::function<Bytes()>& next,
                                    std::vector<std::string>& written) {
   const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
   ScopedFile file(files_, opened->handle);
+  if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
   OutputWriter writer(files_, file, host_path, opened->regular, this);
   writer.write(first);
   for (;;) {

@@ -21,11 +21,20 @@
 #include "support/host/host.h"
 #include "support/open_or_exit.h"
 #include "support/output_files.h"
+#include "support/run_status.h"
+#include "support/scoped_file.h"
 #include "support/skip_reason.h"
 
 namespace quarvel {
 
 class OutputPolicy;
+
+// Thrown by the work of an entry whose outputs defer shortages, when it ran
+// short of something that other work in flight may be holding (memory, open
+// files, disk space): the work is to be done again later, alone.
+struct EntryShortage {
+  host::Shortage kind;
+};
 
 // The outputs of one file entry: its raw file, or the images converters make
 // from it. Names handed to it are in the archive's bytes, below the working
@@ -43,19 +52,39 @@ class EntryOutput final : public OutputFiles {
 
   void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override;
   void skip_output(std::string_view name, std::string_view why) override;
+  void skip_output_short_of_memory(std::string_view name) override;
+  void check_room_for(const std::vector<PlannedOutput>& outputs) override;
   std::string display_name(std::string_view name) const override;
 
-  // Writes the entry's own raw file from bytes that arrive a chunk at a time:
-  // `first`, then whatever `next` hands out until it hands out nothing. When
-  // `next` stops the run (the archive could not deliver), nothing of the
-  // entry is left behind: the file and the directories made for it go, as
-  // if the entry had been read whole and failed before anything was made.
-  void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
+  // Writes the entry's own raw file of `size` bytes from bytes that arrive a
+  // chunk at a time: `first`, then whatever `next` hands out until it hands
+  // out nothing. When `next` stops the run (the archive could not deliver),
+  // nothing of the entry is left behind: the file and the directories made
+  // for it go, as if the entry had been read whole and failed before
+  // anything was made.
+  void write_in_chunks(std::uint64_t size, Bytes first, const std::function<Bytes()>& next);
 
+  // Whether a shortage of memory, open files or disk space while the entry
+  // is worked on throws EntryShortage (its work can be done again later)
+  // rather than skipping the output or stopping the run.
+  void defer_shortages(bool defer) { defer_shortages_ = defer; }
+  bool defers_shortages() const { return defer_shortages_; }
+
+  // Cuts the files this entry wrote to length zero, keeping them where they
+  // are (a link stays a link): its work is to be done again, and meanwhile
+  // the room they took is free.
+  void empty_files();
+  // The run stopped under this entry's work: a shortage that the entry
+  // defers becomes EntryShortage (what it made stays, to be done again);
+  // anything else leaves nothing of the entry.
+  [[noreturn]] void fail(const RunStopped& stop);
   // Removes what this entry wrote and the directories made for it: an entry
   // that failed, or one after the entry where the run stopped, is left
   // absent, never partial.
   void abandon();
+
+  // The memory its paths take while it waits to be done.
+  std::size_t held_bytes() const;
 
  private:
   // What a skip line names for `name`, which `placement` may or may not allow.
@@ -72,6 +101,7 @@ class EntryOutput final : public OutputFiles {
   // the plain files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
+  bool defer_shortages_ = false;
 };
 
 class OutputPolicy final : public WriteListener {
@@ -127,8 +157,15 @@ class OutputPolicy final : public WriteListener {
   // archive (after its skip line).
   bool write(const std::string& host_path, std::initializer_list<Bytes> pieces,
              std::vector<std::string>& written);
-  void write_in_chunks(const std::string& host_path, Bytes first,
+  void write_in_chunks(const std::string& host_path, std::uint64_t size, Bytes first,
                        const std::function<Bytes()>& next, std::vector<std::string>& written);
+  // Stops the run ("Could not write PATH (No space left on device)") when
+  // `bytes` more cannot fit on the file system of the first of `host_paths`,
+  // counting what the files already standing there give back when they are
+  // replaced. `opened`, the first path's file just opened for writing (and
+  // so already cut), is closed and removed first.
+  void ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
+                   ScopedFile* opened);
 
   FileSystem& files_;
   std::string archive_name_;

@@ -21,16 +21,21 @@ const char* verb_of(FileAction action) {
   return "use";
 }
 
+[[noreturn]] void report_and_stop(FileAction action, const std::string& path, std::string_view why,
+                                  int error) {
+  const std::string reason(why);
+  report("Could not %s %s (%s)\n", verb_of(action), path.c_str(), reason.c_str());
+  stop_run(kStatusFailure, error);
+}
+
 }  // namespace
 
 void stop_on_host_error(FileAction action, const std::string& path, int error) {
-  stop_on_file_failure(action, path, host::error_text(error));
+  report_and_stop(action, path, host::error_text(error), error);
 }
 
 void stop_on_file_failure(FileAction action, const std::string& path, std::string_view why) {
-  const std::string reason(why);
-  report("Could not %s %s (%s)\n", verb_of(action), path.c_str(), reason.c_str());
-  stop_run(kStatusFailure);
+  report_and_stop(action, path, why, 0);
 }
 
 }  // namespace quarvel

@@ -7,6 +7,7 @@
 #include "support/native_path.h"
 #include "support/open_or_exit.h"
 #include "support/run_status.h"
+#include "support/skip_reason.h"
 
 namespace quarvel {
 
@@ -41,6 +42,10 @@ void OutputWriter::fail(int error) {
     guard_.reset();
   }
   stop_on_host_error(FileAction::write, host_path_, error);
+}
+
+void OutputFiles::skip_output_short_of_memory(std::string_view name) {
+  skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
 }
 
 void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t index) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/bytes.h"
 #include "support/host/host.h"
@@ -31,6 +32,21 @@ class OutputFiles {
   // Gives up on the output `name` for a reason of its own (`why`, a phrase):
   // one line, and the run ends with a failure status.
   virtual void skip_output(std::string_view name, std::string_view why) = 0;
+  // The memory to make the output `name` could not be had: skipped as "not
+  // enough memory to convert the image". Outputs whose work can be done again
+  // once other work has given its memory back may take the work back instead.
+  virtual void skip_output_short_of_memory(std::string_view name);
+  // The outputs about to be written one after another, with their sizes:
+  // outputs that can tell they will not fit on their file system stop the
+  // run before the first is written ("Could not write FIRST (No space left
+  // on device)"). Asked only when they come to kRoomCheckBytes or more.
+  struct PlannedOutput {
+    std::string name;
+    std::uint64_t bytes = 0;
+  };
+  virtual void check_room_for(const std::vector<PlannedOutput>& outputs) {
+    static_cast<void>(outputs);
+  }
   // The name as the host shows it, for messages.
   virtual std::string display_name(std::string_view name) const { return std::string(name); }
   // Member `index` of the image set named after `prefix` could not be
@@ -39,6 +55,13 @@ class OutputFiles {
   // keep quiet.
   virtual void report_failed_member(std::string_view prefix, std::uint32_t index);
 };
+
+// Outputs (or planned runs of outputs) of at least this size are measured
+// against the free space of their file system before they are written, so
+// that an archive of a few bytes cannot fill a disk before it stops. Smaller
+// ones meet a full disk as they write: asking the host about every small file
+// would cost a noticeable share of writing it.
+inline constexpr std::uint64_t kRoomCheckBytes = std::uint64_t{1} << 20;
 
 // The most bytes handed to the host in one write. A file written in one call
 // of many megabytes makes some kernels back it with very large page-cache

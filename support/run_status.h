@@ -12,10 +12,14 @@ inline constexpr int kStatusCrash = -2;
 
 struct RunStopped {
   int status;
+  // The host's error number when a file call failed (0 otherwise): the
+  // extraction pipeline does an entry again when it only ran short of
+  // something other entries held.
+  int error = 0;
 };
 
-[[noreturn]] inline void stop_run(int status = kStatusFailure) {
-  throw RunStopped{status};
+[[noreturn]] inline void stop_run(int status = kStatusFailure, int error = 0) {
+  throw RunStopped{status, error};
 }
 
 }  // namespace quarvel

@@ -15,4 +15,25 @@ int error_exists() {
   return EEXIST;
 }
 
+int error_no_space() {
+  return ENOSPC;
+}
+
+Shortage shortage_of(int error) {
+  switch (error) {
+    case ENOMEM:
+      return Shortage::memory;
+    case EMFILE:
+    case ENFILE:
+      return Shortage::descriptors;
+    case ENOSPC:
+#if defined(EDQUOT)
+    case EDQUOT:
+#endif
+      return Shortage::space;
+    default:
+      return Shortage::none;
+  }
+}
+
 }  // namespace quarvel::host

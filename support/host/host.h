@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +75,12 @@ class FileSystem {
   virtual int make_directory(const std::string& path, FileMode mode) = 0;
   // Removes a file, or a directory that is empty.
   virtual int remove(const std::string& path) = 0;
+  // The bytes that may still be written to the file system holding the
+  // directory `directory`, or nothing when it cannot be told.
+  virtual std::optional<std::uint64_t> free_space(const std::string& directory) {
+    static_cast<void>(directory);
+    return std::nullopt;
+  }
 };
 
 namespace host {
@@ -84,8 +91,29 @@ FileSystem& file_system();
 // The system's text for an error number.
 std::string error_text(int error);
 
-// The error of a directory that exists already.
+// The error of a directory that exists already, and of a file system that is
+// full.
 int error_exists();
+int error_no_space();
+
+// What an error says the process ran short of, when it is something other
+// work of the same process may be holding at that moment: memory, open files
+// (the process's or the system's limit), space on a file system (or a quota).
+enum class Shortage { none, memory, descriptors, space };
+Shortage shortage_of(int error);
+
+// How many more files the process could open now, counted up to `at_most`:
+// under a small limit of open files (ulimit -n) a run starts fewer workers.
+std::size_t spare_descriptors(std::size_t at_most);
+
+// Called before the extraction pipeline starts its threads. Under a limit of
+// the address space (ulimit -v) a thread costs what it reserves rather than
+// what it uses: glibc reserves 64 MiB for each thread's memory arena and a
+// stack as large as the stack limit (often 8 MiB). Under such a limit the
+// process keeps to one arena and gives its threads stacks of kThreadStackBytes,
+// so that the threads leave the memory to the work.
+inline constexpr std::size_t kThreadStackBytes = std::size_t{2} << 20;
+void economise_thread_reservations();
 
 // The processor cores this process may run on (at least 1): those of its
 // affinity mask where the host has one, so a run pinned to two cores uses two.

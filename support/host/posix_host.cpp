@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -98,6 +99,15 @@ class PosixFileSystem final : public FileSystem {
 
   int remove(const std::string& path) override {
     return std::remove(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  std::optional<std::uint64_t> free_space(const std::string& directory) override {
+    struct statvfs figures {};
+    // A file system that gives no size (some virtual ones) tells nothing.
+    if (::statvfs(directory.c_str(), &figures) != 0 || figures.f_blocks == 0) return std::nullopt;
+    // The blocks kept back for the superuser are the superuser's to use.
+    const std::uint64_t blocks = ::geteuid() == 0 ? figures.f_bfree : figures.f_bavail;
+    return blocks * figures.f_frsize;
   }
 };
 

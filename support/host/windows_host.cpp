@@ -169,6 +169,15 @@ class WindowsFileSystem final : public FileSystem {
     if (is_directory(attributes_of(name))) return _wrmdir(name.c_str()) == 0 ? 0 : errno;
     return _wunlink(name.c_str()) == 0 ? 0 : errno;
   }
+
+  std::optional<std::uint64_t> free_space(const std::string& directory) override {
+    // The call wants a directory named with its trailing separator.
+    std::wstring name = windows_path(directory);
+    if (!name.empty() && name.back() != L'\\') name += L'\\';
+    ULARGE_INTEGER available{};
+    if (GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
+    return available.QuadPart;
+  }
 };
 
 // The standard streams carry the program's bytes as they are, without the

@@ -3,8 +3,96 @@
 // stopped mid-file (SIGSTOP once its output is part-written), sent the
 // request, and let go: what it was writing must be gone, what it finished
 // must stay, one line must say so, and it must end by the signal, as a shell
-// expects (130, 143). Signals and pseudo-terminals are POSIX things.
-#if !defined(_WIN32)
+// expects (130, 143). On Windows the console's Ctrl-Break, as a console
+// program gets it.
+#if defined(_WIN32)
+#include <windows.h>
+//
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/temp_dir.h"
+#include "tools/testkit/archive_builder.h"
+
+namespace quarvel {
+namespace {
+
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+
+// Ctrl-Break rather than Ctrl-C: a program started in a process group of its
+// own, which the event is sent to, ignores Ctrl-C.
+TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
+  // The program and the test share one console, which the event goes through.
+  AllocConsole();
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    TempDir dir;
+    testkit::write_sparse_archive(
+        dir.path() / "a.qvx",
+        {testkit::file("first", testkit::bytes_of("1111")), testkit::file("large", {})}, 1, kLarge);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const fs::path errors_path = dir.path() / "errors.txt";
+    HANDLE errors = CreateFileW(errors_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(errors, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = errors;
+    startup.hStdError = errors;
+    std::wstring line = L"\"" + fs::path(QUARVEL_BINARY).wstring() + L"\" a.qvx";
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                       nullptr, dir.path().c_str(), &startup, &process);
+    CloseHandle(errors);
+    ASSERT_TRUE(started);
+    CloseHandle(process.hThread);
+
+    const fs::path large = dir.path() / "large";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      std::error_code ignored;
+      const std::uintmax_t size = fs::file_size(large, ignored);
+      if (!ignored && size > 0 && size < kLarge) break;
+      if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0 ||
+          std::chrono::steady_clock::now() > give_up) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
+    if (!sent) TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, 60'000);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    if (!sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
+    if (status == 0) continue;  // it finished first: again
+
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_FALSE(fs::exists(large));
+    EXPECT_EQ(dir.read("first"), testkit::bytes_of("1111"));
+    const std::string said = testing_support::read_captured_stream(errors_path);
+    EXPECT_NE(said.find("Interrupted (Ctrl-Break); the files being written were removed"),
+              std::string::npos)
+        << said;
+    return;
+  }
+  FAIL() << "the program was never caught part-way through its file";
+}
+
+}  // namespace
+}  // namespace quarvel
+#else
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

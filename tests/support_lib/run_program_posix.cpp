@@ -28,12 +28,17 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int in = open("/dev/null", O_RDONLY);
+    int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (err < 0 || out < 0 || in < 0 || dup2(err, 2) < 0 || dup2(out, 1) < 0 || dup2(in, 0) < 0 ||
         chdir(working_directory.c_str()) != 0) {
       _exit(127);
+    }
+    // The program starts with the three standard streams alone, as from a
+    // shell, so that a limit of open files leaves it a known number.
+    if (close_range(3, ~0U, 0) != 0) {
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
