@@ -115,8 +115,8 @@ RecordImage indexed_as_is(const PictureFile& picture, const std::vector<std::uin
 // A true-colour picture of at most 256 colours as indices into the
 // original's palette: a pixel keeps its original index where that entry
 // still has its colour, takes the first entry of its colour otherwise, and
-// colours no entry has go, in order of first appearance, into the entries no
-// pixel uses any more. Nothing when they do not fit (only when reusing every
+// colours no entry has go, in order of first appearance, into entries no
+// pixel uses. Nothing when they do not fit (only when reusing every
 // original index spends entries on repeated colours).
 std::optional<RecordImage> indexed_over(const PictureFile& picture, const RecordImage& original,
                                         bool keep_original_indices) {
@@ -150,10 +150,32 @@ std::optional<RecordImage> indexed_over(const PictureFile& picture, const Record
       chosen[std::size_t{y} * picture.width + x] = entry;
     }
   }
-  std::vector<std::uint8_t> slot_of_new;
-  for (std::size_t e = 0; e < kPaletteEntries && slot_of_new.size() < new_colours.size(); ++e) {
-    if (!used[e]) slot_of_new.push_back(static_cast<std::uint8_t>(e));
+  // New colours are appended after the last entry the original shows, then
+  // take other entries it never shows, and only then those of colours the
+  // edit dropped.
+  std::array<bool, kPaletteEntries> shown{};
+  for (std::uint32_t y = 0; y < original.height; ++y) {
+    for (std::uint32_t x = 0; x < original.width; ++x) {
+      shown[original.pixels[record_offset(original, x, y)]] = true;
+    }
   }
+  std::size_t last_shown = 0;
+  for (std::size_t e = 0; e < kPaletteEntries; ++e) {
+    if (shown[e]) last_shown = e;
+  }
+  std::vector<std::uint8_t> slot_of_new;
+  auto take_free = [&](std::size_t from, bool shown_before) {
+    for (std::size_t e = from; e < kPaletteEntries && slot_of_new.size() < new_colours.size();
+         ++e) {
+      if (!used[e] && shown[e] == shown_before &&
+          std::find(slot_of_new.begin(), slot_of_new.end(), e) == slot_of_new.end()) {
+        slot_of_new.push_back(static_cast<std::uint8_t>(e));
+      }
+    }
+  };
+  take_free(last_shown + 1, false);
+  take_free(0, false);
+  take_free(0, true);
   if (slot_of_new.size() < new_colours.size()) return std::nullopt;
   for (std::size_t i = 0; i < new_colours.size(); ++i) {
     std::uint8_t* e = image.palette.data() + std::size_t{slot_of_new[i]} * 4;
