@@ -122,9 +122,13 @@ class LikeRepack {
       return bytes;
     };
     bool present = host::file_kind(in_tree(entry.host_path)) == host::FileKind::regular;
+    auto in_tree_regular = [&](const std::string& relative) {
+      return host::file_kind(in_tree(relative)) == host::FileKind::regular;
+    };
     for (const PlannedOutput& output : outputs_by_headers(entry, read)) {
-      present = present || (output.host_path &&
-                            host::file_kind(in_tree(*output.host_path)) == host::FileKind::regular);
+      if (present || !output.host_path) continue;
+      present = in_tree_regular(*output.host_path) ||
+                (output.kind != OutputKind::raw && in_tree_regular(png_sibling(*output.host_path)));
     }
     if (!present) return;
     const ByteBuffer bytes = read_entry(entry);
