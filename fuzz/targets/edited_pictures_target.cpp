@@ -54,23 +54,24 @@ void check_conversion(const PictureFile& picture, const RecordImage& original) {
 void fuzz_edited_pictures(Bytes input) {
   const Bytes head = input.first(std::min(input.size(), kPictureHeadBytes));
   if (!picture_format_of(head)) return;
+  // The packer refuses a file larger than its headers allow before it
+  // reads it whole, and decodes the first bytes alone for the reason.
   const std::optional<std::uint64_t> bound = picture_file_size_bound(head, kLimits);
-  const PictureRead read = decode_picture_file(input, kLimits);
+  const PictureRead read =
+      decode_picture_file(!bound || input.size() > *bound ? head : input, kLimits);
   if (!read.picture) {
     require(!read.problem.empty(), "a refusal without a reason");
     return;
   }
-  // A file the packer reads whole was first found within its bound.
-  require(bound.has_value() && input.size() <= *bound,
-          "a picture from a file larger than its headers allow");
   const PictureFile& picture = *read.picture;
   require(picture.width <= kLimits.max_width && picture.height <= kLimits.max_height,
           "a picture beyond the limits");
   const std::size_t pixels = std::size_t{picture.width} * picture.height;
   require(picture.rgba.size() == pixels * 4, "RGBA of another size");
-  require(picture.indices.empty() || picture.indices.size() == pixels, "indices of another size");
+  // A palette file has an index for every pixel (none when it has no pixels).
+  require(picture.indices.size() == (picture.palette.empty() ? 0 : pixels),
+          "indices of another size");
   require(picture.palette.size() <= 256, "more than 256 palette entries");
-  require(picture.indices.empty() == picture.palette.empty(), "indices without a palette");
   for (std::uint8_t type : {kRecord32Bit, kRecord24Bit, kRecord8Bit}) {
     check_conversion(picture, original_of(type));
   }
