@@ -20,8 +20,8 @@ namespace {
 class DirectoriesOnly final : public FileSystem {
  public:
   HostResult<FileHandle> open_for_reading(const std::string&) override { return {-1, 1}; }
-  HostResult<FileHandle> open_for_writing(const std::string&) override { return {-1, 1}; }
-  HostResult<FileHandle> create_new(const std::string&) override { return {-1, 1}; }
+  HostResult<FileHandle> open_for_writing(const std::string&, FileMode) override { return {-1, 1}; }
+  HostResult<FileHandle> create_new(const std::string&, FileMode) override { return {-1, 1}; }
   HostResult<FileStatus> status(FileHandle) override { return {{}, 1}; }
   int truncate(FileHandle) override { return 1; }
   HostResult<std::size_t> read_at(FileHandle, std::uint64_t, std::span<std::uint8_t>) override {
@@ -31,7 +31,7 @@ class DirectoriesOnly final : public FileSystem {
     return {0, 1};
   }
   int close(FileHandle) override { return 0; }
-  int make_directory(const std::string&) override { return 0; }
+  int make_directory(const std::string&, FileMode) override { return 0; }
   int remove(const std::string&) override { return 1; }
 };
 

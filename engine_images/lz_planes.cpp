@@ -1,14 +1,17 @@
 #include "engine_images/lz_planes.h"
 
 #include <bit>
-#include <cstring>
 
 #include "engine_images/plane_walk.h"
-#include "engine_images/running_sum.h"
+#include "engine_images/sample_blocks.h"
 #include "engine_images/sse2.h"
 
 namespace quarvel {
 namespace {
+
+using plane_walk::PlaneCursor;
+using plane_walk::PlaneHeader;
+using plane_walk::SampleWindow;
 
 constexpr std::size_t kPlaneHeaderBytes = 5;  // escape byte and 32-bit plane length
 
@@ -33,28 +36,28 @@ std::size_t bytes_before(const std::uint8_t* bytes, std::size_t size, std::uint8
 
 // Method 2 as a plane code of the shared walk: an escape byte E and a 32-bit
 // length counting the header, then literals (any byte but E), escaped
-// literals (E E) and back-references (E a n), and a running sum over the
-// plane's samples once they are all decoded.
+// literals (E E) and back-references (E a n). The samples are differences:
+// the stream codes each sample after the first as its difference from the
+// one before it in the plane, across rows and row fill bytes alike, and the
+// walk sums them up to the last sample written.
 struct BackReferenceCode {
-  struct Header {
-    std::size_t tokens = 0;
-    std::uint64_t end = 0;
-    std::uint8_t escape = 0;
-  };
+  static constexpr bool kSummed = true;
+  // Back-references reach at most 254 samples back.
+  static constexpr std::size_t kHistory = plane_walk::kHistory;
 
-  static std::optional<Header> read_header(Bytes source, std::size_t pos) {
+  static std::optional<PlaneHeader> read_header(Bytes source, std::size_t pos) {
     if (!range_fits(source.size(), pos, kPlaneHeaderBytes)) return std::nullopt;
     // The length counts the header itself; one below 5 ends the plane before
     // its first token.
-    return Header{pos + kPlaneHeaderBytes, std::uint64_t{pos} + *load_u32(source, pos + 1),
-                  source[pos]};
+    return PlaneHeader{pos + kPlaneHeaderBytes, std::uint64_t{pos} + *load_u32(source, pos + 1),
+                       source[pos]};
   }
 
   // Past the literals or the one escaped token at `pos`, or nothing when a
   // token reaches past the record. Literals are one byte each, so a stretch
   // of them ends at the next escape byte or at the plane's limit.
   static std::optional<std::size_t> skip_tokens(Bytes source, std::size_t pos,
-                                                const plane_walk::PlaneTokens& plane) {
+                                                const PlaneCursor& plane) {
     if (source[pos] != plane.escape) {
       return pos + bytes_before(source.data() + pos, plane.limit - pos, plane.escape);
     }
@@ -64,48 +67,72 @@ struct BackReferenceCode {
     return pos + size;
   }
 
-  static std::optional<std::size_t> decode_token(Bytes tokens, std::size_t pos,
-                                                 const plane_walk::PlaneTokens& plane,
-                                                 plane_walk::SampleSink& sink) {
+  // Tokens into the window until its target; false when one reaches past
+  // the record, codes more samples than the plane has room for, or refers
+  // further back than the plane's samples go.
+  static bool decode(Bytes source, PlaneCursor& plane, const SampleWindow& window) {
+    const std::uint8_t* const in = source.data();
+    const std::size_t size = source.size();
     const std::uint8_t escape = plane.escape;
-    if (tokens[pos] != escape) {
-      // A stretch of literals up to the next escape byte, the plane's limit,
-      // the plane's room in the array or the band's want, whichever comes
-      // first; with no room at all the literal breaks the limits.
-      const std::size_t room = std::min(plane.limit - pos, sink.room());
-      if (room == 0) return std::nullopt;
-      const std::size_t span = std::min(room, sink.wanted());
-      return pos + sink.copy_until(tokens.data() + pos, span, escape);
+    const std::size_t first = plane.written;
+    std::size_t pos = plane.pos;
+    std::size_t written = first;
+    bool fits = true;
+    while (pos < plane.limit && written < window.target) {
+      std::uint8_t* const out = window.out + (written - first);
+      if (in[pos] != escape) {
+        // A stretch of literals up to the next escape byte, the plane's
+        // limit, the plane's room or the window's target, whichever comes
+        // first; with no room at all the literal breaks the limits.
+        if (written == plane.capacity) {
+          fits = false;
+          break;
+        }
+        const std::size_t span =
+            std::min({plane.limit - pos, plane.capacity - written, window.target - written});
+        const bool blocks = written + span + sample_blocks::kSlack <= window.slack &&
+                            size - pos >= span + sample_blocks::kSlack;
+        const std::size_t count = sample_blocks::copy_until(out, in + pos, span, escape, blocks);
+        pos += count;
+        written += count;
+        continue;
+      }
+      if (size - pos < 2) {
+        fits = false;
+        break;
+      }
+      const std::uint8_t code = in[pos + 1];
+      if (code == escape) {
+        if (written == plane.capacity) {
+          fits = false;
+          break;
+        }
+        *out = escape;
+        written += 1;
+        pos += 2;
+        continue;
+      }
+      if (size - pos < 3) {
+        fits = false;
+        break;
+      }
+      const std::size_t count = in[pos + 2];
+      // The escape value itself never codes a distance, so the codes above it
+      // shift down by one and 0..254 each have exactly one code.
+      const std::size_t distance = code < escape ? code : code - std::size_t{1};
+      if (distance > written || count > plane.capacity - written) {
+        fits = false;
+        break;
+      }
+      sample_blocks::repeat(out, distance, count,
+                            written + count + sample_blocks::kSlack <= window.slack);
+      written += count;
+      pos += 3;
     }
-    if (tokens.size() - pos < 2) return std::nullopt;
-    const std::uint8_t code = tokens[pos + 1];
-    if (code == escape) {
-      if (sink.room() == 0) return std::nullopt;
-      sink.fill(escape, 1);
-      return pos + 2;
-    }
-    if (tokens.size() - pos < 3) return std::nullopt;
-    const std::size_t count = tokens[pos + 2];
-    // The escape value itself never codes a distance, so the codes above it
-    // shift down by one and 0..254 each have exactly one code.
-    const std::size_t distance = code < escape ? code : code - std::size_t{1};
-    if (distance > sink.written() || count > sink.room()) return std::nullopt;
-    sink.repeat(distance, count);
-    return pos + 3;
+    plane.pos = pos;
+    plane.written = written;
+    return fits;
   }
-
-  // The stream codes each sample after the first as its difference from the
-  // one before it in the plane, across rows and row fill bytes alike; the sum
-  // runs from band to band and stops at the last sample written.
-  struct Finish {
-    std::uint8_t carry = 0;
-    const std::uint8_t* band(const std::uint8_t* samples, std::size_t decoded, std::size_t count,
-                             std::uint8_t* out) {
-      carry = running_sum(samples, decoded, carry, out);
-      std::memset(out + decoded, 0, count - decoded);
-      return out;
-    }
-  };
 };
 
 }  // namespace

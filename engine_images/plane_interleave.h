@@ -1,74 +1,147 @@
 // Interleaving planes into a pixel array: sample k of plane i goes to
-// position k * Step + i. Sixteen samples of every plane at a time where the
-// processor has vector registers, one byte at a time elsewhere and at the
-// ends.
+// position k * Step + i, as it stands or (for the back-reference code) as
+// the running sum of the plane's samples up to it. Sixteen samples of every
+// plane at a time where the processor has vector registers, one byte at a
+// time elsewhere and at the ends.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "engine_images/running_sum.h"
 #include "engine_images/sse2.h"
 
 namespace quarvel {
 
-// Interleaves `groups` samples of each of the `Step` planes into `out`, which
-// holds at least groups * Step bytes.
+#ifdef QUARVEL_SSE2
+namespace interleave_detail {
+
+// Sixteen groups of four planes as four registers of four pixels each.
+struct FourPlaneBlock {
+  __m128i pixels[4];
+};
+
+inline FourPlaneBlock interleave_four(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i ab_lo = _mm_unpacklo_epi8(a, b), ab_hi = _mm_unpackhi_epi8(a, b);
+  const __m128i cd_lo = _mm_unpacklo_epi8(c, d), cd_hi = _mm_unpackhi_epi8(c, d);
+  return {{_mm_unpacklo_epi16(ab_lo, cd_lo), _mm_unpackhi_epi16(ab_lo, cd_lo),
+           _mm_unpacklo_epi16(ab_hi, cd_hi), _mm_unpackhi_epi16(ab_hi, cd_hi)}};
+}
+
+// Four-byte pixels with a zero fourth byte as two halves of six bytes
+// (two three-byte pixels and two zeros each), for two 8-byte stores six
+// bytes apart: cheaper than moving the halves together first.
+inline __m128i pair_up_three(__m128i pixels) {
+  const __m128i first_pixel = _mm_set_epi32(0, -1, 0, -1);
+  return _mm_or_si128(_mm_and_si128(pixels, first_pixel),
+                      _mm_srli_epi64(_mm_andnot_si128(first_pixel, pixels), 8));
+}
+
+inline void store_three_pixel_pairs(std::uint8_t* out, __m128i pairs) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pairs);
+  _mm_storeh_pd(reinterpret_cast<double*>(out + 6), _mm_castsi128_pd(pairs));
+}
+
+// The running sum of each plane across four four-byte pixels: the planes
+// sit four bytes apart, so two shifted adds make the sums inside the
+// register, and `carry` (the previous pixel's sums in every pixel) goes on
+// top. Returns the summed pixels and moves `carry` on to the last of them.
+inline __m128i sum_pixels(__m128i pixels, __m128i& carry) {
+  pixels = _mm_add_epi8(pixels, _mm_slli_si128(pixels, 4));
+  pixels = _mm_add_epi8(pixels, _mm_slli_si128(pixels, 8));
+  // The last pixel's own sums, taken before the carry goes in, so that one
+  // add is all that waits on the previous pixels.
+  const __m128i total = _mm_shuffle_epi32(pixels, 0xFF);
+  pixels = _mm_add_epi8(pixels, carry);
+  carry = _mm_add_epi8(carry, total);
+  return pixels;
+}
+
 template <std::size_t Step>
-void interleave_planes(const std::uint8_t* const* planes, std::size_t groups, std::uint8_t* out) {
-  std::size_t k = 0;
+__m128i carry_register(const std::uint8_t* carries) {
+  std::uint32_t pixel = 0;
+  for (std::size_t i = 0; i < Step; ++i) pixel |= std::uint32_t{carries[i]} << (8 * i);
+  return _mm_set1_epi32(static_cast<int>(pixel));
+}
+
+template <std::size_t Step>
+void store_carries(__m128i carry, std::uint8_t* carries) {
+  const auto pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(carry));
+  for (std::size_t i = 0; i < Step; ++i) carries[i] = static_cast<std::uint8_t>(pixel >> (8 * i));
+}
+
+}  // namespace interleave_detail
+#endif
+
+// Interleaves `groups` samples of each of the `Step` planes into `out`, which
+// has `room` writable bytes, at least groups * Step. With `Summed`, each
+// sample goes out as the running sum of its plane up to it, starting from
+// `carries[i]` for plane i, and `carries` ends as each plane's last sum.
+template <std::size_t Step, bool Summed>
+void interleave_planes(const std::uint8_t* const* planes, std::size_t groups, std::uint8_t* out,
+                       std::size_t room, std::uint8_t* carries) {
   if constexpr (Step == 1) {
-    std::memcpy(out, planes[0], groups);
+    if constexpr (Summed) {
+      carries[0] = running_sum(planes[0], groups, carries[0], out);
+    } else {
+      std::memcpy(out, planes[0], groups);
+    }
     return;
   }
+  std::size_t k = 0;
 #ifdef QUARVEL_SSE2
+  using namespace interleave_detail;
   const auto load = [&](std::size_t plane) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[plane] + k));
   };
   const auto store = [&](std::size_t at, __m128i bytes) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), bytes);
   };
+  [[maybe_unused]] __m128i carry = _mm_setzero_si128();
+  if constexpr (Summed) carry = carry_register<Step>(carries);
+  const auto finish = [&](__m128i pixels) {
+    if constexpr (Summed) {
+      return sum_pixels(pixels, carry);
+    } else {
+      return pixels;
+    }
+  };
   if constexpr (Step == 4) {
     for (; k + 16 <= groups; k += 16) {
-      const __m128i a = load(0), b = load(1), c = load(2), d = load(3);
-      const __m128i ab_lo = _mm_unpacklo_epi8(a, b), ab_hi = _mm_unpackhi_epi8(a, b);
-      const __m128i cd_lo = _mm_unpacklo_epi8(c, d), cd_hi = _mm_unpackhi_epi8(c, d);
-      store(k * 4, _mm_unpacklo_epi16(ab_lo, cd_lo));
-      store(k * 4 + 16, _mm_unpackhi_epi16(ab_lo, cd_lo));
-      store(k * 4 + 32, _mm_unpacklo_epi16(ab_hi, cd_hi));
-      store(k * 4 + 48, _mm_unpackhi_epi16(ab_hi, cd_hi));
+      const FourPlaneBlock block = interleave_four(load(0), load(1), load(2), load(3));
+      store(k * 4, finish(block.pixels[0]));
+      store(k * 4 + 16, finish(block.pixels[1]));
+      store(k * 4 + 32, finish(block.pixels[2]));
+      store(k * 4 + 48, finish(block.pixels[3]));
     }
   } else if constexpr (Step == 3) {
-    // Four-byte pixels with a zero fourth byte, squeezed to three bytes each:
-    // every 16-byte store holds four pixels (12 bytes) and four bytes that
-    // the next store overwrites, so the loop stops 16 samples early enough
-    // for the last store to stay inside the array.
+    // As four planes with a zero fourth, four pixels (12 bytes) at a time
+    // in two stores that each write two zeros past their six bytes, which
+    // the next store overwrites, or the room past the groups takes after the
+    // last one.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i low_pixel = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
-    const __m128i high_pixel = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
-                                             static_cast<int>(0xFF000000u));
-    const __m128i low_six = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
-    const auto squeeze = [&](__m128i pixels) {
-      // In each 64-bit half: pixel 0's three bytes, then pixel 1's.
-      const __m128i pairs = _mm_or_si128(_mm_and_si128(pixels, low_pixel),
-                                         _mm_and_si128(_mm_srli_epi64(pixels, 8), high_pixel));
-      // The upper half's six bytes moved down next to the lower half's.
-      return _mm_or_si128(_mm_and_si128(pairs, low_six),
-                          _mm_andnot_si128(low_six, _mm_srli_si128(pairs, 2)));
-    };
-    for (; k + 32 <= groups; k += 16) {
-      const __m128i a = load(0), b = load(1), c = load(2);
-      const __m128i ab_lo = _mm_unpacklo_epi8(a, b), ab_hi = _mm_unpackhi_epi8(a, b);
-      const __m128i c_lo = _mm_unpacklo_epi8(c, zero), c_hi = _mm_unpackhi_epi8(c, zero);
-      store(k * 3, squeeze(_mm_unpacklo_epi16(ab_lo, c_lo)));
-      store(k * 3 + 12, squeeze(_mm_unpackhi_epi16(ab_lo, c_lo)));
-      store(k * 3 + 24, squeeze(_mm_unpacklo_epi16(ab_hi, c_hi)));
-      store(k * 3 + 36, squeeze(_mm_unpackhi_epi16(ab_hi, c_hi)));
+    for (; k + 16 <= groups && (k + 16) * 3 + 2 <= room; k += 16) {
+      const FourPlaneBlock block = interleave_four(load(0), load(1), load(2), zero);
+      store_three_pixel_pairs(out + k * 3, pair_up_three(finish(block.pixels[0])));
+      store_three_pixel_pairs(out + k * 3 + 12, pair_up_three(finish(block.pixels[1])));
+      store_three_pixel_pairs(out + k * 3 + 24, pair_up_three(finish(block.pixels[2])));
+      store_three_pixel_pairs(out + k * 3 + 36, pair_up_three(finish(block.pixels[3])));
     }
   }
+  if constexpr (Summed) store_carries<Step>(carry, carries);
+#else
+  (void)room;
 #endif
   for (; k < groups; ++k) {
-    for (std::size_t i = 0; i < Step; ++i) out[k * Step + i] = planes[i][k];
+    for (std::size_t i = 0; i < Step; ++i) {
+      if constexpr (Summed) {
+        carries[i] = static_cast<std::uint8_t>(carries[i] + planes[i][k]);
+        out[k * Step + i] = carries[i];
+      } else {
+        out[k * Step + i] = planes[i][k];
+      }
+    }
   }
 }
 

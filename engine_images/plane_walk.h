@@ -1,27 +1,35 @@
 // The walk over a stream of compressed pixel planes that both plane codes
 // share. A plane code says how its plane header reads, how far a token
-// reaches and how tokens turn into samples; the walk does the rest:
+// reaches, how tokens turn into samples and whether its samples are
+// differences to be summed; the walk does the rest.
 //
-// 1. It finds where every plane's tokens lie, one token at a time, checking
-//    that each header and token is inside the record. Planes follow each
-//    other directly, so plane k + 1 starts where plane k's last token ended.
-// 2. It decodes all planes side by side, a band of samples of each at a time,
-//    into small contiguous buffers (plain block fills and copies instead of
-//    one strided store per sample), and interleaves each band into the pixel
-//    array, so the array is written once, front to back, whatever the
-//    number of planes. The array arrives cleared; once every plane's tokens
-//    are spent the walk stops, so that a huge image coded with a few tokens
-//    costs only the pages they reach (within a band that some plane reached,
-//    the positions no token reached are written as the zeros they hold).
+// With one plane the samples are the array's bytes in order. With three or
+// four, the walk decodes all planes side by side, a band of samples of each
+// at a time, into small contiguous buffers (block fills and copies instead of
+// one strided store per sample), and interleaves each band into the pixel
+// array (summing the back-reference code's differences on the way), so the
+// array is written once, front to back.
 //
-// Every sample is checked against its plane's room in the array, and every
-// back-reference against the samples its plane has written, before any byte
-// moves.
+// Decoding side by side needs every plane's first token before the planes
+// before it are decoded. A plane ends where its last token ends, which in
+// every stream an encoder writes is the end its header states; the walk
+// starts each plane there and, once every plane is decoded, checks that each
+// one ended where the next was taken to start. Only a stream whose tokens
+// reach past a stated end fails that check: then the walk clears what it
+// wrote, finds where each plane's tokens really end, one token at a time, and
+// decodes again from there. So the stream is read once in the common case,
+// and the result is the same in every case.
+//
+// The array arrives cleared; once every plane's tokens are spent the walk
+// stops, so that a huge image coded with a few tokens costs only the pages
+// they reach (within a band that some plane reached, the positions no token
+// reached are written as the zeros they hold). Every sample is checked
+// against its plane's room in the array, and every back-reference against
+// the samples its plane has written, before any byte moves.
 #pragma once
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,239 +37,253 @@
 
 #include "engine_images/plane_interleave.h"
 #include "engine_images/plane_layout.h"
-#include "engine_images/sse2.h"
+#include "engine_images/running_sum.h"
+#include "engine_images/sample_blocks.h"
 #include "support/bytes.h"
 
 namespace quarvel::plane_walk {
 
-// Where one plane's tokens lie in the record, found before decoding.
-struct PlaneTokens {
-  std::size_t start = 0;  // first token byte
-  std::size_t limit = 0;  // no token starts at or after this
-  std::size_t end = 0;    // just past the last token (the next plane's start)
+// What a plane code reads from a plane's header.
+struct PlaneHeader {
+  std::size_t tokens = 0;   // first token byte
+  std::uint64_t end = 0;    // the stated end: no token starts at or after it
+  std::uint8_t escape = 0;  // the back-reference code's escape byte
+};
+
+// A plane being decoded.
+struct PlaneCursor {
+  std::size_t pos = 0;       // next token
+  std::size_t limit = 0;     // the stated end, or the record's end before it
+  std::uint64_t end = 0;     // the stated end
+  std::size_t capacity = 0;  // positions of this plane in the array
+  std::size_t written = 0;   // samples decoded so far
   std::uint8_t escape = 0;
+};
+
+// Where a plane code's decode puts samples: `out` is where sample `written`
+// of the cursor goes; decoding stops once `target` samples are written (a
+// token is decoded whole, so it may pass the target), and block operations
+// may write up to sample `slack` (exclusive).
+struct SampleWindow {
+  std::uint8_t* out = nullptr;
+  std::size_t target = 0;
+  std::size_t slack = 0;
 };
 
 // Samples per band and plane: small enough that a band of every plane and its
 // interleaved output stay in the first-level cache.
 inline constexpr std::size_t kBandSamples = 2048;
-// Back-references reach at most 254 samples back and a token codes at most 255
-// samples, so a band's buffer keeps 256 samples of history before it and room
-// for one token's overflow after it.
+// Back-references reach at most 254 samples back, so a band's buffer keeps
+// 256 samples of history before it; a token codes at most 255 samples, whose
+// block writes need room for 256 + 15 after the band.
 inline constexpr std::size_t kHistory = 256;
-inline constexpr std::size_t kOverflow = 256;
+inline constexpr std::size_t kOverflow = 256 + sample_blocks::kBlock;
 
-// A plane being decoded: its tokens still to read and its samples in a
-// buffer whose index kHistory is the band's first sample.
-struct PlaneState {
-  PlaneTokens tokens;
-  std::size_t pos = 0;
-  std::size_t capacity = 0;  // positions of this plane in the array
-  std::size_t written = 0;   // samples decoded so far
-  std::array<std::uint8_t, kHistory + kBandSamples + kOverflow> buffer;
-};
-
-// What a token decoder may do with the plane's samples.
-class SampleSink {
- public:
-  SampleSink(PlaneState& plane, std::size_t band_start, std::size_t target)
-      : plane_(plane), band_start_(band_start), target_(target) {}
-
-  // Room left for samples in the array; a token coding more fails.
-  std::size_t room() const { return plane_.capacity - plane_.written; }
-  // Samples still wanted for this band (at least 1 while tokens are decoded):
-  // a stretch of literals stops there, a token of fixed size may overflow it.
-  std::size_t wanted() const { return target_ - plane_.written; }
-  std::size_t written() const { return plane_.written; }
-
-  // The ways tokens make samples. The caller has checked the count against
-  // room(). Each works in blocks of 16 bytes, which may write up to 15
-  // bytes past the samples it makes: the buffer's overflow room takes them,
-  // and later samples overwrite them.
-  void fill(std::uint8_t value, std::size_t count) {
-    if (count == 0) return;
-    std::uint8_t* const out = next();
-    for (std::size_t i = 0; i < count; i += 16) std::memset(out + i, value, 16);
-    plane_.written += count;
-  }
-  // `count` samples from the record; `readable` bytes may be read there.
-  void copy(const std::uint8_t* from, std::size_t count, std::size_t readable) {
-    if (count == 0) return;
-    std::uint8_t* const out = next();
-    if (readable >= count + 15) {
-      for (std::size_t i = 0; i < count; i += 16) std::memcpy(out + i, from + i, 16);
-    } else {
-      std::memcpy(out, from, count);
-    }
-    plane_.written += count;
-  }
-  // Samples from the record up to the first byte equal to `stop` or `span`
-  // bytes, whichever comes first (all of them readable); returns how many.
-  // Stretches run from a byte to thousands, so the search and the copy are
-  // one pass, sixteen bytes a step where the processor has vector
-  // registers.
-  std::size_t copy_until(const std::uint8_t* from, std::size_t span, std::uint8_t stop) {
-    if (span == 0) return 0;
-    std::uint8_t* const out = next();
-    std::size_t count = 0;
-#ifdef QUARVEL_SSE2
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(stop));
-    for (; count + 16 <= span; count += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), block);
-      const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-      if (hits != 0) {
-        count += static_cast<std::size_t>(std::countr_zero(hits));
-        plane_.written += count;
-        return count;
-      }
-    }
-#endif
-    for (; count < span && from[count] != stop; ++count) out[count] = from[count];
-    plane_.written += count;
-    return count;
-  }
-  // `count` samples from `distance` back in the plane (the caller has checked
-  // it against written()), one at a time in increasing order, so a distance
-  // below the count repeats the samples just made. Distance 0 copies each
-  // position onto itself: the zero a cleared array holds there.
-  void repeat(std::size_t distance, std::size_t count) {
-    // A token of no samples touches nothing: after the last band a plane's
-    // buffer no longer lines up with its samples.
-    if (count == 0) return;
-    if (distance == 0) return fill(0, count);
-    std::uint8_t* const out = next();
-    const std::uint8_t* const from = out - distance;  // inside the history kept before a band
-    if (distance == 1) return fill(*from, count);
-    if (distance >= 16) {
-      for (std::size_t i = 0; i < count; i += 16) std::memcpy(out + i, from + i, 16);
-    } else {
-      for (std::size_t j = 0; j < count; ++j) out[j] = from[j];
-    }
-    plane_.written += count;
-  }
-
- private:
-  // Where the next sample goes; only asked for when samples are made, which
-  // the band's target keeps inside the buffer.
-  std::uint8_t* next() {
-    return plane_.buffer.data() + kHistory + (plane_.written - band_start_);
-  }
-  PlaneState& plane_;
-  std::size_t band_start_;
-  std::size_t target_;
-};
-
-// Step 1 of the walk for one plane: from the header at `pos`, where its tokens
-// start and end. Nothing when the header or a token does not fit the record,
-// or the record ends before the plane's stated end.
 template <typename Code>
-std::optional<PlaneTokens> locate_plane(Bytes source, std::size_t pos) {
-  const std::optional<typename Code::Header> header = Code::read_header(source, pos);
+std::optional<PlaneCursor> open_plane(Bytes source, std::size_t pos, std::size_t capacity) {
+  const std::optional<PlaneHeader> header = Code::read_header(source, pos);
   if (!header) return std::nullopt;
-  PlaneTokens tokens;
-  tokens.start = header->tokens;
-  tokens.escape = header->escape;
+  PlaneCursor plane;
+  plane.pos = header->tokens;
   // The stated end only decides whether another token starts; a stated end
   // past the record is harmless until a token would start beyond its last byte.
-  tokens.limit = static_cast<std::size_t>(std::min<std::uint64_t>(header->end, source.size()));
-  std::size_t at = tokens.start;
-  while (at < tokens.limit) {
-    const std::optional<std::size_t> next = Code::skip_tokens(source, at, tokens);
+  plane.limit = static_cast<std::size_t>(std::min<std::uint64_t>(header->end, source.size()));
+  plane.end = header->end;
+  plane.capacity = capacity;
+  plane.escape = header->escape;
+  return plane;
+}
+
+// Where the plane whose header is at `pos` really ends: past its last token,
+// found one token at a time. Nothing when the header or a token does not fit
+// the record, or the record ends before the plane's stated end.
+template <typename Code>
+std::optional<std::size_t> find_plane_end(Bytes source, std::size_t pos) {
+  const std::optional<PlaneCursor> plane = open_plane<Code>(source, pos, 0);
+  if (!plane) return std::nullopt;
+  std::size_t at = plane->pos;
+  while (at < plane->limit) {
+    const std::optional<std::size_t> next = Code::skip_tokens(source, at, *plane);
     if (!next) return std::nullopt;
     at = *next;
   }
-  // The record ended while the plane still promised tokens.
-  if (at < header->end) return std::nullopt;
-  tokens.end = at;
-  return tokens;
+  if (at < plane->end) return std::nullopt;
+  return at;
 }
 
-// Decodes tokens of one plane until it has `target` samples (or a few more:
-// tokens are decoded whole) or its tokens run out. False when a token breaks
-// the plane's limits.
+// After its last token: false when the record ended while the plane still
+// promised tokens.
+inline bool ended_whole(const PlaneCursor& plane) {
+  return plane.pos >= plane.end;
+}
+
+// Decodes the remaining tokens of a plane that has no room left; only
+// tokens of no samples may remain.
 template <typename Code>
-bool decode_until(Bytes source, PlaneState& plane, std::size_t band_start, std::size_t target) {
-  SampleSink sink(plane, band_start, target);
-  const Bytes tokens = source.first(plane.tokens.end);
-  while (plane.pos < plane.tokens.limit && plane.written < target) {
-    const std::optional<std::size_t> next =
-        Code::decode_token(tokens, plane.pos, plane.tokens, sink);
-    if (!next) return false;
-    plane.pos = *next;
+bool decode_rest(Bytes source, PlaneCursor& plane, std::uint8_t* unused_out) {
+  if (!Code::decode(source, plane, SampleWindow{unused_out, static_cast<std::size_t>(-1), 0})) {
+    return false;
   }
-  return true;
+  return ended_whole(plane);
 }
 
-// The interleave of one band of `count` groups into the `out_room` bytes
-// of the array from the band's first position on.
-template <std::size_t Step>
-void interleave(const std::array<const std::uint8_t*, Step>& planes, std::size_t count,
-                std::uint8_t* out, std::size_t out_room) {
-  const std::size_t whole = std::min(count, out_room / Step);
-  interleave_planes<Step>(planes.data(), whole, out);
-  // The array may end inside the last group.
-  if (whole < count) {
-    for (std::size_t i = 0; i < Step && whole * Step + i < out_room; ++i) {
-      out[whole * Step + i] = planes[i][whole];
-    }
+// One plane, the whole array: a code whose samples are the pixel bytes as
+// they stand decodes straight into the array in one pass.
+template <typename Code>
+std::optional<std::size_t> decode_single_plane(Bytes source, MutableBytes pixels) {
+  std::optional<PlaneCursor> plane = open_plane<Code>(source, 0, pixels.size());
+  if (!plane) return std::nullopt;
+  if (!Code::decode(source, *plane, SampleWindow{pixels.data(), pixels.size(), pixels.size()})) {
+    return std::nullopt;
   }
+  // Block writes may have run up to 15 bytes past the last sample.
+  const std::size_t past = plane->written;
+  if (past > 0) {
+    std::memset(pixels.data() + past, 0, std::min(sample_blocks::kSlack, pixels.size() - past));
+  }
+  if (!ended_whole(*plane)) return std::nullopt;
+  return plane->pos;
 }
+
+// A band decode of every plane from the given plane headers.
+template <std::size_t Step>
+struct BandedResult {
+  bool decoded = false;
+  std::array<std::size_t, Step> ends{};  // where each plane's last token ended
+  std::size_t touched = 0;               // array bytes written from the start
+};
+
+template <typename Code, std::size_t Step>
+class BandedDecode {
+ public:
+  BandedDecode(Bytes source, MutableBytes pixels) : source_(source), pixels_(pixels) {}
+
+  BandedResult<Step> run(const std::array<std::size_t, Step>& headers) {
+    BandedResult<Step> result;
+    for (std::size_t i = 0; i < Step; ++i) {
+      const std::optional<PlaneCursor> plane =
+          open_plane<Code>(source_, headers[i], plane_sample_count(pixels_.size(), i, Step));
+      if (!plane) return result;
+      planes_[i] = *plane;
+      carries_[i] = 0;
+    }
+    const std::size_t groups = planes_[0].capacity;
+    for (std::size_t band = 0; band < groups; band += kBandSamples) {
+      const bool reached = std::any_of(planes_.begin(), planes_.end(), [&](const PlaneCursor& p) {
+        return p.written > band || p.pos < p.limit;
+      });
+      if (!reached) break;
+      const std::size_t count = std::min(kBandSamples, groups - band);
+      if (!decode_band(band, count, result.touched)) return result;
+    }
+    for (std::size_t i = 0; i < Step; ++i) {
+      if (!decode_rest<Code>(source_, planes_[i], samples(i))) return result;
+      result.ends[i] = planes_[i].pos;
+    }
+    result.decoded = true;
+    return result;
+  }
+
+ private:
+  std::uint8_t* samples(std::size_t plane) { return buffers_[plane].data() + kHistory; }
+
+  bool decode_band(std::size_t band, std::size_t count, std::size_t& touched) {
+    bool whole = true;
+    std::array<std::size_t, Step> decoded;
+    for (std::size_t i = 0; i < Step; ++i) {
+      PlaneCursor& plane = planes_[i];
+      const std::size_t target = std::min(band + count, plane.capacity);
+      if (plane.written < target) {
+        const SampleWindow window{samples(i) + (plane.written - band), target,
+                                  band + kBandSamples + kOverflow};
+        if (!Code::decode(source_, plane, window)) return false;
+      }
+      decoded[i] = plane.written > band ? std::min(plane.written - band, count) : 0;
+      whole = whole && decoded[i] == count;
+    }
+    std::uint8_t* const out = pixels_.data() + band * Step;
+    const std::size_t room = pixels_.size() - band * Step;
+    std::array<const std::uint8_t*, Step> inputs;
+    for (std::size_t i = 0; i < Step; ++i) inputs[i] = samples(i);
+    if (whole && count * Step <= room) {
+      interleave_planes<Step, Code::kSummed>(inputs.data(), count, out, room, carries_.data());
+    } else {
+      // A band where some plane ends: the positions past its last sample
+      // stay zero (and out of its running sum), and the array may end inside
+      // the last group.
+      for (std::size_t i = 0; i < Step; ++i) {
+        if constexpr (Code::kSummed) {
+          carries_[i] = running_sum(samples(i), decoded[i], carries_[i], samples(i));
+        }
+        std::memset(samples(i) + decoded[i], 0, count - decoded[i]);
+      }
+      const std::size_t whole_groups = std::min(count, room / Step);
+      interleave_planes<Step, false>(inputs.data(), whole_groups, out, room, nullptr);
+      for (std::size_t i = 0; i < Step && whole_groups * Step + i < room; ++i) {
+        if (whole_groups < count) out[whole_groups * Step + i] = samples(i)[whole_groups];
+      }
+    }
+    // The interleave may write a few zeros past the band.
+    touched = band * Step + std::min(room, count * Step + sample_blocks::kBlock);
+    // Keep each plane's history (for back-references) and any samples past
+    // the band for the next band.
+    for (std::size_t i = 0; i < Step; ++i) {
+      const PlaneCursor& plane = planes_[i];
+      if (plane.written < band + count) continue;  // the plane has ended
+      const std::size_t past = plane.written - band - count;
+      if (Code::kHistory + past == 0) continue;
+      std::uint8_t* const keep = samples(i) - Code::kHistory;
+      std::memmove(keep, keep + count, Code::kHistory + past);
+    }
+    return true;
+  }
+
+  Bytes source_;
+  MutableBytes pixels_;
+  std::array<PlaneCursor, Step> planes_;
+  std::array<std::uint8_t, Step> carries_{};
+  std::array<std::array<std::uint8_t, kHistory + kBandSamples + kOverflow>, Step> buffers_;
+};
 
 // Decodes `Step` planes of `Code` from `source` into `pixels`; returns the
 // bytes the planes take, or nothing when the stream breaks a limit.
 template <typename Code, std::size_t Step>
 std::optional<std::size_t> decode_planes(Bytes source, MutableBytes pixels) {
-  // Step 1: where each plane's tokens lie.
-  std::array<PlaneState, Step> planes;
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < Step; ++i) {
-    const std::optional<PlaneTokens> tokens = locate_plane<Code>(source, pos);
-    if (!tokens) return std::nullopt;
-    planes[i].tokens = *tokens;
-    planes[i].pos = tokens->start;
-    planes[i].capacity = plane_sample_count(pixels.size(), i, Step);
-    pos = tokens->end;
-  }
-
-  // Step 2: bands of every plane, interleaved into the array.
-  const std::size_t groups = planes[0].capacity;
-  typename Code::Finish finish[Step];
-  std::array<std::array<std::uint8_t, kBandSamples>, Step> ready;
-  for (std::size_t band = 0; band < groups; band += kBandSamples) {
-    const bool reached = std::any_of(planes.begin(), planes.end(), [&](const PlaneState& plane) {
-      return plane.written > band || plane.pos < plane.tokens.limit;
-    });
-    if (!reached) break;
-    const std::size_t count = std::min(kBandSamples, groups - band);
-    std::array<const std::uint8_t*, Step> outputs;
-    for (std::size_t i = 0; i < Step; ++i) {
-      PlaneState& plane = planes[i];
-      const std::size_t target = std::min(band + count, plane.capacity);
-      if (!decode_until<Code>(source, plane, band, target)) return std::nullopt;
-      std::uint8_t* samples = plane.buffer.data() + kHistory;
-      const std::size_t decoded = plane.written > band ? std::min(plane.written - band, count) : 0;
-      outputs[i] = finish[i].band(samples, decoded, count, ready[i].data());
+  if constexpr (Step == 1 && !Code::kSummed) {
+    return decode_single_plane<Code>(source, pixels);
+  } else {
+    BandedDecode<Code, Step> decode(source, pixels);
+    // Each plane taken to start where the one before states its end.
+    std::array<std::size_t, Step> headers{};
+    bool stated = true;
+    for (std::size_t i = 1; i < Step && stated; ++i) {
+      const std::optional<PlaneHeader> before = Code::read_header(source, headers[i - 1]);
+      stated = before && before->end <= source.size();
+      // A plane whose stated end comes before its first token is empty.
+      if (stated) headers[i] = std::max(before->tokens, static_cast<std::size_t>(before->end));
     }
-    interleave<Step>(outputs, count, pixels.data() + band * Step, pixels.size() - band * Step);
-    // Keep each plane's history and any overflow for the next band.
-    for (PlaneState& plane : planes) {
-      if (plane.written >= band + count) {
-        std::memmove(plane.buffer.data(), plane.buffer.data() + count,
-                     kHistory + (plane.written - band - count));
-      }
+    std::size_t touched = 0;
+    if (stated) {
+      const BandedResult<Step> result = decode.run(headers);
+      bool placed = result.decoded;
+      for (std::size_t i = 1; i < Step && placed; ++i) placed = result.ends[i - 1] == headers[i];
+      if (placed) return result.ends[Step - 1];
+      touched = result.touched;
     }
-  }
-  // Tokens left once every position is decoded may still code nothing
-  // (a back-reference of no samples); any other one breaks the limits.
-  for (std::size_t i = 0; i < Step; ++i) {
-    // A plane with fewer positions than the first stops short of `groups`.
-    const std::size_t band_start = std::min(groups, planes[i].written);
-    if (!decode_until<Code>(source, planes[i], band_start, static_cast<std::size_t>(-1))) {
-      return std::nullopt;
+    // Where the planes really start.
+    std::array<std::size_t, Step> found{};
+    for (std::size_t i = 1; i < Step; ++i) {
+      const std::optional<std::size_t> end = find_plane_end<Code>(source, found[i - 1]);
+      if (!end) return std::nullopt;
+      found[i] = *end;
     }
+    // The same starts as taken: the stream itself breaks a limit.
+    if (stated && found == headers) return std::nullopt;
+    std::memset(pixels.data(), 0, touched);
+    const BandedResult<Step> result = decode.run(found);
+    if (!result.decoded) return std::nullopt;
+    return result.ends[Step - 1];
   }
-  return pos;
 }
 
 // Runs the walk with the step as a compile-time constant.

@@ -1,62 +1,76 @@
 #include "engine_images/rle_planes.h"
 
-#include <cstring>
-
 #include "engine_images/plane_walk.h"
+#include "engine_images/sample_blocks.h"
 
 namespace quarvel {
 namespace {
 
+using plane_walk::PlaneCursor;
+using plane_walk::PlaneHeader;
+using plane_walk::SampleWindow;
+
 // Method 1 as a plane code of the shared walk: a 32-bit token count, then
 // literal tokens (c <= 0x7F, c + 1 samples follow) and run tokens (one byte
-// repeated 257 - c times).
+// repeated 257 - c times). The samples are the pixel bytes as they stand.
 struct RunLengthCode {
-  struct Header {
-    std::size_t tokens = 0;
-    std::uint64_t end = 0;
-    std::uint8_t escape = 0;
-  };
+  static constexpr bool kSummed = false;
+  // No token looks back at earlier samples.
+  static constexpr std::size_t kHistory = 0;
 
-  static std::optional<Header> read_header(Bytes source, std::size_t pos) {
+  static std::optional<PlaneHeader> read_header(Bytes source, std::size_t pos) {
     const std::optional<std::uint32_t> token_bytes = load_u32(source, pos);
     if (!token_bytes) return std::nullopt;
-    return Header{pos + 4, std::uint64_t{pos} + 4 + *token_bytes, 0};
+    return PlaneHeader{pos + 4, std::uint64_t{pos} + 4 + *token_bytes, 0};
   }
 
   // Past the token at `pos`, or nothing when it reaches past the record.
-  static std::optional<std::size_t> skip_tokens(Bytes source, std::size_t pos,
-                                                const plane_walk::PlaneTokens&) {
+  static std::optional<std::size_t> skip_tokens(Bytes source, std::size_t pos, const PlaneCursor&) {
     const std::uint8_t control = source[pos];
     const std::size_t size = control < 0x80 ? std::size_t{2} + control : 2;
     if (size > source.size() - pos) return std::nullopt;
     return pos + size;
   }
 
-  static std::optional<std::size_t> decode_token(Bytes tokens, std::size_t pos,
-                                                 const plane_walk::PlaneTokens&,
-                                                 plane_walk::SampleSink& sink) {
-    const std::uint8_t control = tokens[pos];
-    if (control < 0x80) {
-      const std::size_t count = control + std::size_t{1};
-      if (count > tokens.size() - pos - 1 || count > sink.room()) return std::nullopt;
-      sink.copy(tokens.data() + pos + 1, count, tokens.size() - pos - 1);
-      return pos + 1 + count;
+  // Tokens into the window until its target; false when one reaches past
+  // the record or codes more samples than the plane has room for.
+  static bool decode(Bytes source, PlaneCursor& plane, const SampleWindow& window) {
+    const std::uint8_t* const in = source.data();
+    const std::size_t size = source.size();
+    const std::size_t first = plane.written;
+    std::size_t pos = plane.pos;
+    std::size_t written = first;
+    bool fits = true;
+    while (pos < plane.limit && written < window.target) {
+      const std::uint8_t control = in[pos];
+      std::uint8_t* const out = window.out + (written - first);
+      if (control < 0x80) {
+        const std::size_t count = control + std::size_t{1};
+        if (count > size - pos - 1 || count > plane.capacity - written) {
+          fits = false;
+          break;
+        }
+        const bool blocks = written + count + sample_blocks::kSlack <= window.slack &&
+                            size - pos - 1 >= count + sample_blocks::kSlack;
+        sample_blocks::copy(out, in + pos + 1, count, blocks);
+        pos += 1 + count;
+        written += count;
+      } else {
+        const std::size_t count = std::size_t{257} - control;
+        if (size - pos < 2 || count > plane.capacity - written) {
+          fits = false;
+          break;
+        }
+        sample_blocks::fill(out, in[pos + 1], count,
+                            written + count + sample_blocks::kSlack <= window.slack);
+        pos += 2;
+        written += count;
+      }
     }
-    const std::size_t count = std::size_t{257} - control;
-    if (tokens.size() - pos < 2 || count > sink.room()) return std::nullopt;
-    sink.fill(tokens[pos + 1], count);
-    return pos + 2;
+    plane.pos = pos;
+    plane.written = written;
+    return fits;
   }
-
-  // The samples are the pixel bytes as they stand; positions no token
-  // reached are zero.
-  struct Finish {
-    const std::uint8_t* band(std::uint8_t* samples, std::size_t decoded, std::size_t count,
-                             std::uint8_t*) {
-      std::memset(samples + decoded, 0, count - decoded);
-      return samples;
-    }
-  };
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "extract/archive_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -17,14 +18,29 @@ namespace {
 // is in memory, so a block far larger than its names costs only the names.
 constexpr std::size_t kNameReadStep = std::size_t{64} << 10;
 
+constexpr std::string_view kNotARegularFile = "not a regular file";
+
+// An archive is read at positions and measured: a plain file, or a disk. A
+// pipe, a terminal or a directory is refused as such, whatever it holds.
+FileHandle open_archive(FileSystem& files, const std::string& host_path) {
+  const HostResult<FileHandle> opened = files.open_for_reading(host_path);
+  if (opened.ok()) return opened.value;
+  // Where a directory cannot even be opened (Windows).
+  if (opened.error == EISDIR) stop_on_file_failure(FileAction::open, host_path, kNotARegularFile);
+  stop_on_host_error(FileAction::open, host_path, opened.error);
+}
+
 }  // namespace
 
 ArchiveFile::ArchiveFile(FileSystem& files, std::string_view user_path)
     : files_(files),
       host_path_(host_path_from_user(user_path)),
-      file_(files, open_host_path_or_stop(files, host_path_, OpenMode::read)) {
+      file_(files, open_archive(files, host_path_)) {
   HostResult<FileStatus> status = files_.status(file_.get());
   if (!status.ok()) stop_on_host_error(FileAction::read, host_path_, status.error);
+  if (!status.value.regular && !status.value.block_device) {
+    stop_on_file_failure(FileAction::open, host_path_, kNotARegularFile);
+  }
   length_ = status.value.length;
   identity_ = status.value.identity;
   if (length_ < kArchiveHeaderSize) stop_not_an_archive("shorter than the 16-byte header");

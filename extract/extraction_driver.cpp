@@ -55,10 +55,20 @@ class ExtractionRun {
     while (!pipeline.stopped()) {
       std::optional<WalkedFile> file = walk.next();
       if (!file) break;
-      std::optional<EntryJob> job = [&] {
+      std::optional<int> stop_status;
+      std::optional<EntryJob> job = [&]() -> std::optional<EntryJob> {
         const MessageCapture capture(pipeline.messages_of(file->index));
-        return decide(*file, true);
+        try {
+          return decide(*file, true);
+        } catch (const RunStopped& stop) {
+          stop_status = stop.status;
+          return std::nullopt;
+        }
       }();
+      if (stop_status) {
+        pipeline.stopped_deciding(file->index, *stop_status);
+        break;
+      }
       if (job) {
         pipeline.submit(std::move(*job));
       } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/case_folding.h"
 #include "support/messages.h"
 #include "support/run_status.h"
 
@@ -16,18 +17,16 @@ namespace {
 // differ can therefore never write the same path, nor one a file where the
 // other makes a directory; entries with the same key are done in table order.
 //
-// Keys are compared with ASCII letters folded, since a host whose names ignore
-// case (Windows) makes "PIC.bmp" and "pic.bmp" one file: folding only makes
-// more entries wait, never fewer.
+// Keys are compared with case folded as a host that ignores case folds it
+// (Windows makes "PIC.bmp" and "pic.bmp", or "Ａ.txt" and "ａ.txt", one
+// file), on every host, since a POSIX host can write to such a file system
+// too: folding more than a host does only makes more entries wait, never
+// fewer.
 std::string output_key(const std::string& host_path) {
   const std::size_t slash = host_path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t stop = host_path.find_first_of(".+", start);
-  std::string key = host_path.substr(0, stop == std::string::npos ? host_path.size() : stop);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return fold_case(std::string_view(host_path).substr(0, stop));
 }
 
 }  // namespace
@@ -59,6 +58,19 @@ void ExtractionPipeline::decided_without_work(std::size_t index) {
     const std::lock_guard lock(mutex_);
     mark_markers_before(index);
     slots_[index].done = true;
+  }
+  write_ready_messages();
+}
+
+void ExtractionPipeline::stopped_deciding(std::size_t index, int status) {
+  {
+    const std::lock_guard lock(mutex_);
+    mark_markers_before(index);
+    Slot& slot = slots_[index];
+    slot.done = true;
+    slot.stopped = true;
+    slot.status = status;
+    if (!first_stop_ || index < *first_stop_) first_stop_ = index;
   }
   write_ready_messages();
 }

@@ -50,6 +50,10 @@ class ExtractionPipeline {
   // Entry `index` was decided and needs no work (it was skipped, or is a
   // marker's).
   void decided_without_work(std::size_t index);
+  // Deciding entry `index` stopped the run (a directory along its path could
+  // not be made): no later entry is decided, and the run ends there as if a
+  // worker had stopped it.
+  void stopped_deciding(std::size_t index, int status);
   // Hands over a decided entry, after the entries in flight whose outputs
   // could take its names are done and when the budget has room for it.
   void submit(EntryJob job);

@@ -1,5 +1,6 @@
 #include "extract/output_policy.h"
 
+#include "support/host_errors.h"
 #include "support/host_names.h"
 #include "support/messages.h"
 #include "support/open_or_exit.h"
@@ -16,12 +17,23 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
       host_path_(placement.host_path) {}
 
 void EntryOutput::make_directories() {
-  policy_.make_directories(host_path_, made_directories_);
+  try {
+    policy_.make_directories(host_path_, made_directories_);
+  } catch (const RunStopped&) {
+    abandon();
+    throw;
+  }
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
-  written_files_.push_back(host_path_);
-  policy_.write_in_chunks(host_path_, made_directories_, first, next);
+  try {
+    policy_.write_in_chunks(host_path_, first, next, written_files_);
+  } catch (const RunStopped&) {
+    // The archive failed under the copy, or the host refused the file: had
+    // the entry been read whole, nothing would be left of it either.
+    abandon();
+    throw;
+  }
 }
 
 void EntryOutput::abandon() {
@@ -30,6 +42,8 @@ void EntryOutput::abandon() {
        ++directory) {
     policy_.files_.remove(*directory);
   }
+  written_files_.clear();
+  made_directories_.clear();
 }
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
@@ -42,10 +56,16 @@ void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes>
     return;
   }
   const std::string& host_path = own_path ? host_path_ : placement.host_path;
-  written_files_.push_back(host_path);
-  if (!policy_.write(host_path, pieces)) {
-    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  bool written = false;
+  try {
+    written = policy_.write(host_path, pieces, written_files_);
+  } catch (const RunStopped&) {
+    // An entry that failed leaves no file behind, also none of the images
+    // it had made already.
+    abandon();
+    throw;
   }
+  if (!written) policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
 }
 
 void EntryOutput::skip_output(std::string_view name, std::string_view why) {
@@ -123,7 +143,6 @@ void OutputPolicy::make_directories(const std::string& host_path,
   // entry costs its path's length plus one request per new directory.
   DirectoryCache::Node node = DirectoryCache::kRoot;
   bool known = true;
-  bool made = true;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= last_separator; ++i) {
     if (host_path[i] != '/') continue;
@@ -137,52 +156,50 @@ void OutputPolicy::make_directories(const std::string& host_path,
     if (known && directories_.find(node, component, node)) continue;
     known = false;
     if (directory_guard_) directory_guard_(host_path.substr(0, i));
-    const int error = files_.make_directory(host_path.substr(0, i));
-    if (error == 0) created.push_back(host_path.substr(0, i));
+    const std::string directory = host_path.substr(0, i);
+    const int error = files_.make_directory(directory, kNewDirectoryMode);
+    if (error == 0) created.push_back(directory);
     // A file standing where a directory must go also answers "exists"; the
     // open of the file below it then fails and says so, so remembering it
-    // changes nothing. Below a directory that could not be made nothing is
-    // remembered, but every level is still asked for.
-    if (made && (error == 0 || error == host::error_exists())) {
-      node = directories_.add(node, component);
-    } else {
-      made = false;
+    // changes nothing. Any other refusal is the entry's end, and the run's:
+    // its cause is said here, where it is known.
+    if (error != 0 && error != host::error_exists()) {
+      stop_on_host_error(FileAction::create_directory, directory, error);
     }
+    node = directories_.add(node, component);
   }
 }
 
-bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+std::optional<OpenedOutput> OutputPolicy::open(const std::string& host_path,
+                                               std::vector<std::string>& written) {
+  std::optional<OpenedOutput> opened = open_for_overwrite_unless(files_, host_path, archive_);
+  // Only a plain file is ever removed again: never a device or a pipe that
+  // an output's name led to.
+  if (opened && opened->regular) written.push_back(host_path);
+  return opened;
+}
+
+bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Bytes> pieces,
+                         std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return false;
-  ScopedFile file(files_, *opened);
-  write_pieces_and_close(files_, file, host_path, pieces);
+  ScopedFile file(files_, opened->handle);
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces);
   for (const Bytes& piece : pieces) bytes_written_ += piece.size();
   return true;
 }
 
-void OutputPolicy::write_in_chunks(const std::string& host_path,
-                                   const std::vector<std::string>& made, Bytes first,
-                                   const std::function<Bytes()>& next) {
-  const std::optional<FileHandle> opened = open_for_overwrite_unless(files_, host_path, archive_);
+void OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
+                                   const std::function<Bytes()>& next,
+                                   std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
-  ScopedFile file(files_, *opened);
-  OutputWriter writer(files_, file, host_path);
+  ScopedFile file(files_, opened->handle);
+  OutputWriter writer(files_, file, host_path, opened->regular);
   writer.write(first);
   bytes_written_ += first.size();
   for (;;) {
-    Bytes chunk;
-    try {
-      chunk = next();
-    } catch (const RunStopped&) {
-      // The archive failed under the copy. Had the entry been read whole,
-      // the run would have stopped before making anything for it.
-      file.close();
-      files_.remove(host_path);
-      for (auto directory = made.rbegin(); directory != made.rend(); ++directory) {
-        files_.remove(*directory);
-      }
-      throw;
-    }
+    const Bytes chunk = next();
     if (chunk.empty()) break;
     writer.write(chunk);
     bytes_written_ += chunk.size();

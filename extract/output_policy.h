@@ -21,6 +21,7 @@
 #include "extract/directory_cache.h"
 #include "extract/output_placement.h"
 #include "support/host/host.h"
+#include "support/open_or_exit.h"
 #include "support/output_files.h"
 #include "support/skip_reason.h"
 
@@ -54,7 +55,8 @@ class EntryOutput final : public OutputFiles {
   void write_in_chunks(Bytes first, const std::function<Bytes()>& next);
 
   // Removes what this entry wrote and the directories made for it: an entry
-  // after the one where the run stopped is left absent or complete.
+  // that failed, or one after the entry where the run stopped, is left
+  // absent, never partial.
   void abandon();
 
  private:
@@ -66,7 +68,7 @@ class EntryOutput final : public OutputFiles {
   std::string archive_path_;
   std::string host_path_;
   // Directories that did not exist before this entry, outermost first, and
-  // the files it opened for writing.
+  // the plain files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
 };
@@ -111,11 +113,15 @@ class OutputPolicy {
   // Makes the directories along `host_path`; those that did not exist are
   // added to `created`, outermost first.
   void make_directories(const std::string& host_path, std::vector<std::string>& created);
+  // Opens an output, unless it is the archive; a plain file opened is added
+  // to `written`, the files its entry removes when it fails.
+  std::optional<OpenedOutput> open(const std::string& host_path, std::vector<std::string>& written);
   // Opens, checks and writes one file; false when it turned out to be the
   // archive (after its skip line).
-  bool write(const std::string& host_path, std::initializer_list<Bytes> pieces);
-  void write_in_chunks(const std::string& host_path, const std::vector<std::string>& made,
-                       Bytes first, const std::function<Bytes()>& next);
+  bool write(const std::string& host_path, std::initializer_list<Bytes> pieces,
+             std::vector<std::string>& written);
+  void write_in_chunks(const std::string& host_path, Bytes first,
+                       const std::function<Bytes()>& next, std::vector<std::string>& written);
 
   FileSystem& files_;
   std::string archive_name_;

@@ -1,38 +1,42 @@
 #include "pack/replacing_output.h"
 
 #include "support/host_errors.h"
+#include "support/output_files.h"
 
 namespace quarvel {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-// Names tried for the temporary file before giving up: another run writing
-// the same destination, or one that was killed, may hold the first ones.
-constexpr int kTemporaryNames = 100;
 
 }  // namespace
 
 ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
-    : files_(files), destination_(std::move(destination)) {
-  int error = 0;
-  for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
-    temporary_ = destination_ + ".part" + (attempt == 0 ? "" : std::to_string(attempt));
-    HostResult<FileHandle> created = host::create_new_file(temporary_);
-    if (created.ok()) {
-      handle_ = created.value;
-      buffer_.reserve(kBufferBytes);
-      return;
-    }
-    error = created.error;
-    if (error != host::error_exists()) break;
+    : files_(files), destination_(std::move(destination)), temporary_(destination_ + ".part") {
+  // A file that is replaced keeps its mode; a new one gets the usual.
+  const HostResult<FileMode> kept = host::file_mode(destination_);
+  const FileMode mode = kept.ok() ? kept.value : kNewFileMode;
+  HostResult<FileHandle> created = host::create_new_file(temporary_, mode);
+  if (!created.ok() && created.error == host::error_exists()) {
+    // Left behind by a run that was killed, which nothing will finish: one
+    // temporary name is reused, so they never pile up.
+    const int removed = host::remove_file(temporary_);
+    created = removed == 0 ? host::create_new_file(temporary_, mode)
+                           : HostResult<FileHandle>{-1, removed};
   }
-  stop_on_host_error(FileAction::open, destination_, error);
+  if (!created.ok()) stop_on_host_error(FileAction::open, destination_, created.error);
+  handle_ = created.value;
+  guard_.emplace(temporary_, handle_);
+  // The umask narrowed the mode at creation. Keeping it is a courtesy: a
+  // file system that keeps no modes does not stop the run.
+  if (kept.ok()) static_cast<void>(host::set_file_mode(handle_, kept.value));
+  buffer_.reserve(kBufferBytes);
 }
 
 ReplacingOutput::~ReplacingOutput() {
   if (committed_) return;
   if (handle_ >= 0) files_.close(handle_);
   host::remove_file(temporary_);
+  guard_.reset();
 }
 
 void ReplacingOutput::write(Bytes bytes) {
@@ -64,6 +68,7 @@ void ReplacingOutput::commit() {
     stop_on_host_error(FileAction::write, destination_, rename_error);
   }
   committed_ = true;
+  guard_.reset();
 }
 
 void ReplacingOutput::stop_writing(int error) {

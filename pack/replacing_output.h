@@ -1,14 +1,17 @@
 // An output file that is written under a temporary name beside its
 // destination and takes the destination's name only once it is whole, so
 // that a refused, failed or interrupted run never leaves a half-written file
-// there (and the destination may be a file the run is still reading).
+// there (and the destination may be a file the run is still reading), nor
+// the temporary file beside it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/bytes.h"
 #include "support/host/host.h"
+#include "support/interruption.h"
 
 namespace quarvel {
 
@@ -37,6 +40,8 @@ class ReplacingOutput {
   FileHandle handle_ = -1;
   std::vector<std::uint8_t> buffer_;
   bool committed_ = false;
+  // Removes the temporary file when the run is interrupted.
+  std::optional<GuardedOutput> guard_;
 };
 
 }  // namespace quarvel

@@ -15,6 +15,8 @@ const char* verb_of(FileAction action) {
       return "read";
     case FileAction::write:
       return "write";
+    case FileAction::create_directory:
+      return "create directory";
   }
   return "use";
 }

@@ -7,7 +7,7 @@
 
 namespace quarvel {
 
-enum class FileAction { open, read, write };
+enum class FileAction { open, read, write, create_directory };
 
 // Reports the failure with the host's text for `error` and stops the run.
 [[noreturn]] void stop_on_host_error(FileAction action, const std::string& path, int error);

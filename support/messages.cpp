@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/host/host.h"
+#include "support/interruption.h"
 
 namespace quarvel {
 namespace {
@@ -18,6 +19,9 @@ thread_local std::string* capture = nullptr;
 // gets the names as wide characters and a redirected stream the UTF-8 bytes,
 // with no line-end translation.
 void write_to_error_stream(std::string_view text) {
+  // The run was interrupted: its one line says so, and the writers that
+  // fail as their files go say nothing.
+  if (run_interrupted()) return;
   MessageInterlude* interlude = current_interlude.load();
   if (interlude != nullptr) interlude->before_message();
   host::write_error_stream(text);

@@ -2,6 +2,7 @@
 
 #include "support/host_errors.h"
 #include "support/native_path.h"
+#include "support/output_files.h"
 #include "support/scoped_file.h"
 
 namespace quarvel {
@@ -17,15 +18,15 @@ bool names_file(FileSystem& files, const std::string& host_path, const FileIdent
 
 // The file is opened without cutting it, so that what it is can be looked at
 // before anything is destroyed.
-std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::string& host_path,
-                                             const FileIdentity* keep) {
+std::optional<OpenedOutput> open_for_overwrite(FileSystem& files, const std::string& host_path,
+                                               const FileIdentity* keep) {
   // Most outputs are new: a file created here is empty and is not the
   // archive. Anything else takes the careful way below, which also says why
   // an open fails.
-  if (HostResult<FileHandle> created = files.create_new(host_path); created.ok()) {
-    return created.value;
+  if (HostResult<FileHandle> created = files.create_new(host_path, kNewFileMode); created.ok()) {
+    return OpenedOutput{created.value, true};
   }
-  HostResult<FileHandle> opened = files.open_for_writing(host_path);
+  HostResult<FileHandle> opened = files.open_for_writing(host_path, kNewFileMode);
   if (!opened.ok()) {
     // A file that may only be read, the archive among them, refuses the open.
     if (keep != nullptr && names_file(files, host_path, *keep)) return std::nullopt;
@@ -41,20 +42,25 @@ std::optional<FileHandle> open_for_overwrite(FileSystem& files, const std::strin
       stop_on_host_error(FileAction::open, host_path, error);
     }
   }
-  return file.release();
+  return OpenedOutput{file.release(), status.value.regular};
 }
 
 }  // namespace
 
 FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode) {
-  if (mode == OpenMode::write) return *open_for_overwrite(files, host_path, nullptr);
+  if (mode == OpenMode::write) return open_output_or_stop(files, host_path).handle;
   HostResult<FileHandle> opened = files.open_for_reading(host_path);
   if (!opened.ok()) stop_on_host_error(FileAction::open, host_path, opened.error);
   return opened.value;
 }
 
-std::optional<FileHandle> open_for_overwrite_unless(FileSystem& files, const std::string& host_path,
-                                                    const FileIdentity& keep) {
+OpenedOutput open_output_or_stop(FileSystem& files, const std::string& host_path) {
+  return *open_for_overwrite(files, host_path, nullptr);
+}
+
+std::optional<OpenedOutput> open_for_overwrite_unless(FileSystem& files,
+                                                      const std::string& host_path,
+                                                      const FileIdentity& keep) {
   return open_for_overwrite(files, host_path, &keep);
 }
 

@@ -10,13 +10,19 @@
 
 namespace quarvel {
 
+OutputWriter::OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path,
+                           bool removable)
+    : files_(files), file_(file), host_path_(host_path) {
+  if (removable) guard_.emplace(host_path, file.get());
+}
+
 void OutputWriter::write(Bytes bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const Bytes piece = bytes.subspan(done, std::min(bytes.size() - done, kMaxWriteBytes));
     const HostResult<std::size_t> written = files_.write_all(file_.get(), piece);
     if (!written.ok()) {
       file_.close();
-      stop_on_host_error(FileAction::write, host_path_, written.error);
+      fail(written.error);
     }
     done += piece.size();
   }
@@ -24,7 +30,16 @@ void OutputWriter::write(Bytes bytes) {
 
 void OutputWriter::close() {
   const int error = file_.close();
-  if (error != 0) stop_on_host_error(FileAction::write, host_path_, error);
+  if (error != 0) fail(error);
+  guard_.reset();
+}
+
+void OutputWriter::fail(int error) {
+  if (guard_) {
+    files_.remove(host_path_);
+    guard_.reset();
+  }
+  stop_on_host_error(FileAction::write, host_path_, error);
 }
 
 void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t index) {
@@ -32,16 +47,17 @@ void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t in
 }
 
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                            std::initializer_list<Bytes> pieces) {
-  OutputWriter writer(files, file, host_path);
+                            bool removable, std::initializer_list<Bytes> pieces) {
+  OutputWriter writer(files, file, host_path, removable);
   for (Bytes piece : pieces) writer.write(piece);
   writer.close();
 }
 
 void UserOutputFiles::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
   const std::string host_path = host_path_from_user(name);
-  ScopedFile file(files_, open_host_path_or_stop(files_, host_path, OpenMode::write));
-  write_pieces_and_close(files_, file, host_path, pieces);
+  const OpenedOutput opened = open_output_or_stop(files_, host_path);
+  ScopedFile file(files_, opened.handle);
+  write_pieces_and_close(files_, file, host_path, opened.regular, pieces);
 }
 
 void UserOutputFiles::skip_output(std::string_view name, std::string_view why) {

@@ -5,14 +5,21 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "support/bytes.h"
 #include "support/host/host.h"
+#include "support/interruption.h"
 #include "support/scoped_file.h"
 
 namespace quarvel {
+
+// New outputs get what every archiver gives them: read and write permission
+// for everyone, and search permission for directories, less the user's umask.
+inline constexpr FileMode kNewFileMode = 0666;
+inline constexpr FileMode kNewDirectoryMode = 0777;
 
 class OutputFiles {
  public:
@@ -39,27 +46,31 @@ class OutputFiles {
 inline constexpr std::size_t kMaxWriteBytes = std::size_t{256} << 10;
 
 // Writes one file opened for writing under `host_path`, in pieces of at most
-// kMaxWriteBytes: "Could not write %s (%s)" and a stopped run (the file
-// closed) when the host refuses.
+// kMaxWriteBytes: "Could not write %s (%s)" and a stopped run when the host
+// refuses. The file is closed then, and a plain file (`removable`) removed,
+// so that no part-written file looks like a good one; the same happens when
+// the run is interrupted while it is written.
 class OutputWriter {
  public:
-  OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path)
-      : files_(files), file_(file), host_path_(host_path) {}
+  OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path, bool removable);
   void write(Bytes bytes);
   // A failed close can be the first word of a failed write (deferred on some
   // file systems), so it counts as one.
   void close();
 
  private:
+  [[noreturn]] void fail(int error);
+
   FileSystem& files_;
   ScopedFile& file_;
   const std::string& host_path_;
+  std::optional<GuardedOutput> guard_;
 };
 
 // Writes the pieces to a file opened for writing under `host_path` and closes
-// it: "Could not write %s (%s)" and a stopped run when the host refuses.
+// it, as OutputWriter does.
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                            std::initializer_list<Bytes> pieces);
+                            bool removable, std::initializer_list<Bytes> pieces);
 
 // Output files named as the user names them (command-line tools): a failure
 // of any kind stops the run.

@@ -22,6 +22,11 @@ struct HostResult {
 
 using FileHandle = int;
 
+// Permission bits for a file or directory being created (POSIX style: 0666,
+// 0777), less the process's umask where the host has one. A Windows host
+// keeps only whether the owner may write.
+using FileMode = unsigned;
+
 // What tells one file from another on its machine: the device (or volume) and
 // the file's number on it. Two names of one file, hard or symbolic links
 // included, have the same identity.
@@ -35,6 +40,8 @@ struct FileStatus {
   std::uint64_t length = 0;
   FileIdentity identity;
   bool regular = false;  // a plain file, not a device, pipe or directory
+  // A disk or a partition, whose length is that of the device.
+  bool block_device = false;
 };
 
 class FileSystem {
@@ -43,14 +50,14 @@ class FileSystem {
 
   // Opens an existing file for reading.
   virtual HostResult<FileHandle> open_for_reading(const std::string& path) = 0;
-  // Opens a file for writing, creating it with read and write permission for
-  // its owner when it is absent. An existing file keeps its bytes until
-  // `truncate`: the caller looks at what it opened before destroying anything.
-  virtual HostResult<FileHandle> open_for_writing(const std::string& path) = 0;
+  // Opens a file for writing, creating it with `mode` when it is absent. An
+  // existing file keeps its bytes and its mode until `truncate`: the caller
+  // looks at what it opened before destroying anything.
+  virtual HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) = 0;
   // Creates a file that does not exist yet, open for writing; fails when
   // anything stands at the path (or for any reason open_for_writing would).
   // A file just created needs no look at what it is.
-  virtual HostResult<FileHandle> create_new(const std::string& path) = 0;
+  virtual HostResult<FileHandle> create_new(const std::string& path, FileMode mode) = 0;
   virtual HostResult<FileStatus> status(FileHandle file) = 0;
   // Cuts a file open for writing to length zero.
   virtual int truncate(FileHandle file) = 0;
@@ -64,7 +71,7 @@ class FileSystem {
   virtual int close(FileHandle file) = 0;
   // Creates one directory; failures (it exists already, among them) are the
   // caller's to ignore.
-  virtual int make_directory(const std::string& path) = 0;
+  virtual int make_directory(const std::string& path, FileMode mode) = 0;
   // Removes a file, or a directory that is empty.
   virtual int remove(const std::string& path) = 0;
 };
@@ -125,6 +132,30 @@ int error_stream_columns();
 // pacing what a person watches, never for the results.
 std::uint64_t steady_nanoseconds();
 
+// Requests from outside to stop: SIGINT, SIGTERM and SIGHUP on a POSIX host
+// (each left alone when the program was started with it ignored, as nohup
+// and background jobs do), a console's control events on Windows. The first
+// request calls `on_stop` with its name ("SIGINT", "Ctrl-C"), inside a
+// signal handler or the console's thread for it, so it may only make calls
+// that are safe there; the process then ends as the request would have ended
+// it (the signal's default action re-raised; on Windows the status of a
+// console program that Ctrl-C ended). Requests that come meanwhile wait for
+// it, and so does a run that ends on its own meanwhile.
+using StopHandler = void (*)(const char* request);
+void install_stop_handlers(StopHandler on_stop);
+
+// For a thread that found the process being stopped: waits for its end.
+[[noreturn]] void await_stop();
+
+// Removes a file being written, open as `file`, for `on_stop`: safe in a
+// signal handler. (Windows cannot remove a file that is open: the handle is
+// closed first.)
+void remove_for_stop(const char* path, FileHandle file);
+
+// A write past the process's file-size limit fails ("File too large")
+// instead of ending the process with a signal.
+void ignore_file_size_signal();
+
 // Ends the process with a status at once: no exit handlers, no static
 // destructors, no flushing of streams.
 [[noreturn]] void exit_now(int status);
@@ -140,9 +171,15 @@ struct DirectoryItem {
 };
 // The items of a directory but "." and "..", in no particular order.
 HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path);
-// Creates a file that does not exist yet, for writing; an existing one is an
-// error.
-HostResult<FileHandle> create_new_file(const std::string& path);
+// Creates a file that does not exist yet, for writing, with `mode`; an
+// existing one is an error.
+HostResult<FileHandle> create_new_file(const std::string& path, FileMode mode);
+// The permission bits of the file at `path` (links followed), and gives an
+// open file exactly `mode`, whatever the umask. A Windows file has no such
+// bits beyond its read-only attribute, which a file being written cannot
+// carry: there the mode reads as 0666 and setting it changes nothing.
+HostResult<FileMode> file_mode(const std::string& path);
+int set_file_mode(FileHandle file, FileMode mode);
 // Gives `from` the name `to` in one step, replacing a file called `to`.
 int rename_file(const std::string& from, const std::string& to);
 int remove_file(const std::string& path);

@@ -50,10 +50,21 @@ HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
   return result;
 }
 
-HostResult<FileHandle> create_new_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+HostResult<FileHandle> create_new_file(const std::string& path, FileMode mode) {
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return {-1, errno};
   return {fd, 0};
+}
+
+HostResult<FileMode> file_mode(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {0, errno};
+  return {static_cast<FileMode>(status.st_mode & 0777), 0};
+}
+
+int set_file_mode(FileHandle file, FileMode mode) {
+  return ::fchmod(file, static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
 int rename_file(const std::string& from, const std::string& to) {

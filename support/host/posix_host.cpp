@@ -25,14 +25,15 @@ class PosixFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
-  HostResult<FileHandle> open_for_writing(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return {-1, errno};
     return {fd, 0};
   }
 
-  HostResult<FileHandle> create_new(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
+    int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return {-1, errno};
     return {fd, 0};
   }
@@ -45,6 +46,13 @@ class PosixFileSystem final : public FileSystem {
     result.identity = {static_cast<std::uint64_t>(status.st_dev),
                        static_cast<std::uint64_t>(status.st_ino)};
     result.regular = S_ISREG(status.st_mode);
+    result.block_device = S_ISBLK(status.st_mode);
+    if (result.block_device) {
+      // A device's status gives no size; its end does.
+      const off_t end = ::lseek(file, 0, SEEK_END);
+      if (end < 0) return {{}, errno};
+      result.length = static_cast<std::uint64_t>(end);
+    }
     return {result, 0};
   }
 
@@ -84,8 +92,8 @@ class PosixFileSystem final : public FileSystem {
 
   int close(FileHandle file) override { return ::close(file) == 0 ? 0 : errno; }
 
-  int make_directory(const std::string& path) override {
-    return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+  int make_directory(const std::string& path, FileMode mode) override {
+    return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
   }
 
   int remove(const std::string& path) override {

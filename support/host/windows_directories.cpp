@@ -65,12 +65,23 @@ HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
   return result;
 }
 
-HostResult<FileHandle> create_new_file(const std::string& path) {
-  const int fd =
-      _wopen(windows::windows_path(path).c_str(),
-             _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+HostResult<FileHandle> create_new_file(const std::string& path, FileMode mode) {
+  const int fd = _wopen(windows::windows_path(path).c_str(),
+                        _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                        windows::permission_flags(mode));
   if (fd < 0) return {-1, errno};
   return {fd, 0};
+}
+
+HostResult<FileMode> file_mode(const std::string& path) {
+  if (GetFileAttributesW(windows::windows_path(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return {0, error_number(GetLastError())};
+  }
+  return {0666, 0};
+}
+
+int set_file_mode(FileHandle, FileMode) {
+  return 0;
 }
 
 int rename_file(const std::string& from, const std::string& to) {

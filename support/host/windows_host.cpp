@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,6 +51,21 @@ int refined_open_error(int error, const std::string& path) {
   return error;
 }
 
+int read_error_number(DWORD error) {
+  switch (error) {
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
 // _O_NOINHERIT: a process started later does not keep the file open.
 constexpr int kReadFlags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
 // No _O_TRUNC: an existing file is looked at before it is cut.
@@ -68,14 +82,15 @@ class WindowsFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
-  HostResult<FileHandle> open_for_writing(const std::string& path) override {
-    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags, _S_IREAD | _S_IWRITE);
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
+    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags, windows::permission_flags(mode));
     if (fd < 0) return {-1, refined_open_error(errno, path)};
     return {fd, 0};
   }
 
-  HostResult<FileHandle> create_new(const std::string& path) override {
-    const int fd = _wopen(windows_path(path).c_str(), kWriteFlags | _O_EXCL, _S_IREAD | _S_IWRITE);
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
+    const int fd =
+        _wopen(windows_path(path).c_str(), kWriteFlags | _O_EXCL, windows::permission_flags(mode));
     if (fd < 0) return {-1, refined_open_error(errno, path)};
     return {fd, 0};
   }
@@ -102,17 +117,28 @@ class WindowsFileSystem final : public FileSystem {
 
   int truncate(FileHandle file) override { return _chsize_s(file, 0) == 0 ? 0 : errno; }
 
+  // ReadFile at an offset of its own: the workers share the archive's
+  // handle, and a seek followed by a read would let one move another's
+  // position between the two.
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
                                   std::span<std::uint8_t> out) override {
-    if (position > static_cast<std::uint64_t>(LLONG_MAX)) return {0, EINVAL};
-    if (_lseeki64(file, static_cast<long long>(position), SEEK_SET) < 0) return {0, errno};
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+    if (handle == INVALID_HANDLE_VALUE) return {0, EBADF};
     std::size_t done = 0;
     while (done < out.size()) {
-      const auto chunk = static_cast<unsigned>(std::min(out.size() - done, kLargestTransfer));
-      const int got = _read(file, out.data() + done, chunk);
-      if (got < 0) return {done, errno};
+      const auto chunk = static_cast<DWORD>(std::min(out.size() - done, kLargestTransfer));
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(position);
+      at.OffsetHigh = static_cast<DWORD>(position >> 32);
+      DWORD got = 0;
+      if (!ReadFile(handle, out.data() + done, chunk, &got, &at)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        return {done, read_error_number(error)};
+      }
       if (got == 0) break;
-      done += static_cast<std::size_t>(got);
+      done += got;
+      position += got;
     }
     return {done, 0};
   }
@@ -131,7 +157,8 @@ class WindowsFileSystem final : public FileSystem {
 
   int close(FileHandle file) override { return _close(file) == 0 ? 0 : errno; }
 
-  int make_directory(const std::string& path) override {
+  // A Windows directory has no permission bits to give.
+  int make_directory(const std::string& path, FileMode) override {
     return _wmkdir(windows_path(path).c_str()) == 0 ? 0 : errno;
   }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <windows.h>
+//
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +30,12 @@ inline std::string wide_to_utf8(const wchar_t* text) {
   WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
   narrow.pop_back();  // the terminator
   return narrow;
+}
+
+// The run-time's permission flags for a POSIX-style mode: a file is readable
+// whatever the mode, and writable when its owner may write.
+inline int permission_flags(unsigned mode) {
+  return (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD;
 }
 
 // Paths from this length on fail in the classic calls (a directory name may

@@ -1,5 +1,7 @@
 // Start-up work of the shipped programs only.
 #include "support/crash_reporter.h"
+#include "support/host/host.h"
+#include "support/interruption.h"
 
 namespace quarvel {
 namespace {
@@ -17,6 +19,16 @@ struct CrashFilterInstaller {
 __attribute__((init_priority(101)))
 #endif
 CrashFilterInstaller crash_filter_installer;
+
+// A write past `ulimit -f` fails with its message instead of ending the
+// program without one, and an interrupted run removes what it was writing.
+struct StopHandlersInstaller {
+  StopHandlersInstaller() {
+    host::ignore_file_size_signal();
+    remove_outputs_on_interruption();
+  }
+};
+StopHandlersInstaller stop_handlers_installer;
 
 }  // namespace
 }  // namespace quarvel

@@ -1,7 +1,9 @@
 // The shared plane walk against the plainest decoders (one plane after the
 // other, one store per sample): the same result and the same pixels on
-// encoded images of sizes around the walk's band boundaries, and on the same
-// streams cut short and with bytes changed, which exercise every refusal.
+// encoded images of sizes around the walk's band boundaries, on the same
+// streams cut short and with bytes changed, which exercise every refusal,
+// and on a plane whose last token reaches past its stated end, where the
+// walk must start the next plane later than stated.
 #include "engine_images/plane_walk.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +17,9 @@
 #include "engine_images/lz_planes.h"
 #include "engine_images/rle_plane_encoder.h"
 #include "engine_images/rle_planes.h"
+#include "support/bytes.h"
 #include "tests/engine_images/plane_test_support.h"
+#include "tools/testkit/byte_writer.h"
 #include "tools/testkit/pixel_patterns.h"
 #include "tools/testkit/reference_plane_decoders.h"
 
@@ -105,6 +109,40 @@ TEST(PlaneWalk, RefusesAndAcceptsAsTheReferenceOnDamagedStreams) {
         }
       }
     }
+  }
+}
+
+// Two streams whose plane 0 states one byte less than its last token takes:
+// read from the stated end, the rest decodes too, into other pixels (plane 1
+// gains a sample) or far past what the real planes reach (plane 2 gains runs
+// of 0x55 from the bytes after the planes). The real planes give each plane
+// two samples at most and take 16 bytes.
+TEST(PlaneWalk, DecodesFromTheRealStartsWhenAPlaneStartsLaterThanStated) {
+  const auto stream = [](std::uint8_t run_value, bool long_tail) {
+    testkit::ByteWriter writer;
+    writer.u32(1).u8(0xFF).u8(run_value);  // plane 0: a run of 2 in a token of 2 bytes
+    writer.u32(0);                         // plane 1: empty
+    writer.u32(2).u8(0xFF).u8(0x07);       // plane 2: a run of 2
+    if (long_tail) {
+      // Read from one byte early, plane 2 states 512 token bytes: a literal,
+      // a stretch of 8, then runs of 129.
+      writer.bytes(repeated(8, 0x33));
+      for (int run = 0; run < 251; ++run) writer.u8(0x80).u8(0x55);
+    }
+    return writer.take();
+  };
+  const struct {
+    const char* name;
+    ByteVector stream;
+    std::size_t pixel_bytes;
+  } cases[] = {{"another sample", stream(0x01, false), 6},
+               {"runs far past the planes", stream(0x00, true), 3 * 33000}};
+  const Coding& run_length = kCodings[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded decoded = decode_with(run_length.decode, c.stream, c.pixel_bytes, 3);
+    EXPECT_EQ(decoded.consumed, 16u);
+    expect_same_as_reference(run_length, c.stream, c.pixel_bytes, 3);
   }
 }
 

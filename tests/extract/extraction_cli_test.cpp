@@ -209,8 +209,8 @@ std::vector<CliCase> cli_cases() {
              {file("first", bytes_of("1")), file("", bytes_of("x")), file("never", bytes_of("n"))}),
          "first\n", "Could not open  (No such file or directory)\n", kExitFailure},
         {"EmptyNameInDirectoryCannotBeOpened",
-         build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}),
-         "docs/\n", "Could not open docs/ (Is a directory)\n", kExitFailure},
+         build_archive({push("docs"), file("", bytes_of("x")), file("never", bytes_of("n"))}), "",
+         "Could not open docs/ (Is a directory)\n", kExitFailure},
         {"ShorterThanHeader", bytes_of("short"), "",
          "{archive}: not an archive: shorter than the 16-byte header\n", kExitFailure},
         {"TableRunsPastEnd", forge_archive(2, 16, {}, {{0, 0, 0}}, {}), "",
@@ -322,6 +322,29 @@ TEST(ExtractionCliArguments, MissingArchiveIsNamed) {
   EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(result.errors, "Could not open missing.qvx (No such file or directory)\n");
   EXPECT_EQ(output.listing(), "");
+}
+
+// An archive is read at positions: a directory or a pipe is refused as what
+// it is, not taken for a short or unreadable archive.
+TEST(ExtractionCliArguments, ArchiveThatIsNoFileIsRefused) {
+  TempDir output;
+  std::filesystem::create_directory(output.path() / "folder.qvx");
+  auto folder = run_quarvel({"folder.qvx"}, output.str());
+  EXPECT_EQ(folder.status, kExitFailure);
+  EXPECT_EQ(folder.errors, "Could not open folder.qvx (not a regular file)\n");
+#if !defined(_WIN32)
+  // The archive's bytes through a pipe.
+  output.write("docs.qvx", docs_archive());
+  auto piped = testing_support::run_program(
+      "/bin/sh", {"-c", "exec \"$0\" /dev/stdin < \"$1\"", QUARVEL_BINARY, "docs.qvx"},
+      output.str());
+  EXPECT_EQ(piped.status, 0) << "a file as standard input is a file";
+  auto from_pipe = testing_support::run_program(
+      "/bin/sh", {"-c", "cat \"$1\" | \"$0\" /dev/stdin", QUARVEL_BINARY, "docs.qvx"},
+      output.str());
+  EXPECT_EQ(from_pipe.status, kExitFailure);
+  EXPECT_EQ(from_pipe.errors, "Could not open /dev/stdin (not a regular file)\n");
+#endif
 }
 
 #if defined(_WIN32)
@@ -496,6 +519,10 @@ bool full_disk_at(const TempDir& output, const char* name, std::string& why) {
   return true;
 }
 
+// Files of at most 2048 bytes; the signal a write past it sends is left as
+// it was (its default ends the program).
+const std::string kFileSizeLimit = "ulimit -f 4 && exec \"$0\" \"$@\"";
+
 testing_support::ProgramResult run_wrapped(const std::string& wrapper, const TempDir& output) {
   if (wrapper.empty()) return run_quarvel({"a.qvx"}, output.str());
   return testing_support::run_program("/bin/sh", {"-c", wrapper, QUARVEL_BINARY, "a.qvx"},
@@ -566,22 +593,76 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               "Could not write logo.bmp (No space left on device)\n", ""},
                     // A file-size limit refuses the write part-way, as a disk that fills up
-                    // does (the signal it would send is ignored, as a shell's trap leaves it).
+                    // does, rather than ending the program with its signal.
                     FaultCase{"FileSizeLimit", file("big", ByteVector(4096, 'b')),
                               [](const TempDir&, std::string& why) { return posix_only(why); },
-                              "Could not write big (File too large)\n",
-                              "ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\""},
+                              "Could not write big (File too large)\n", kFileSizeLimit},
                     FaultCase{"ReadOnlyDirectory", file("locked/x", bytes_of("x")),
                               read_only_directory, "Could not open locked/x (Permission denied)\n",
+                              without_root_rights()},
+                    // The directory that cannot be made is named, with its cause.
+                    FaultCase{"DirectoryInAReadOnlyDirectory", file("locked/gfx/Upper.BMP", {}),
+                              read_only_directory,
+                              "Could not create directory locked/gfx (Permission denied)\n",
                               without_root_rights()}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
 #if !defined(_WIN32)
-TEST(ExtractionCliFaults, FileSizeLimitLeavesWhatFitted) {
+// Modes as every archiver gives them: files 0666 and directories 0777, less
+// the umask, so that a tree extracted for others can be read by them.
+struct UmaskCase {
+  const char* umask;
+  mode_t file_mode;
+  mode_t directory_mode;
+};
+
+void PrintTo(const UmaskCase& c, std::ostream* out) {
+  *out << "umask " << c.umask;
+}
+
+class ExtractionCliModes : public testing::TestWithParam<UmaskCase> {};
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+TEST_P(ExtractionCliModes, FilesAndDirectoriesFollowTheUmask) {
+  const UmaskCase& c = GetParam();
   TempDir output;
-  output.write("a.qvx", build_archive({file("big", ByteVector(4096, 'b'))}));
-  run_wrapped("ulimit -f 4 && trap '' XFSZ && exec \"$0\" \"$@\"", output);
-  EXPECT_EQ(output.read("big").size(), 2048u);
+  output.write("a.qvx", docs_archive());
+  const std::string run = std::string("umask ") + c.umask + " && exec \"$0\" \"$@\"";
+  EXPECT_EQ(run_wrapped(run, output).status, 0);
+  EXPECT_EQ(mode_of(output.path() / "docs"), c.directory_mode);
+  EXPECT_EQ(mode_of(output.path() / "docs/readme.txt"), c.file_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, ExtractionCliModes,
+                         testing::Values(UmaskCase{"022", 0644, 0755},
+                                         UmaskCase{"077", 0600, 0700}),
+                         [](const testing::TestParamInfo<UmaskCase>& row) {
+                           return std::string("Umask") + row.param.umask;
+                         });
+
+// The entry that failed leaves nothing: not the part of a file that fitted,
+// not the images of a set made before it, not the directories made for it.
+// What earlier entries wrote stays whole.
+TEST(ExtractionCliFaults, EntryThatFailsPartWayLeavesNothingBehind) {
+  const ByteVector small_member = graphics_record(picture_image(24, 24, 0, 1, 1));
+  const ByteVector large_member = graphics_record(picture_image(48, 48, 0, 1, 1));
+  for (const ArchiveItem& failing :
+       {file("big", ByteVector(std::size_t{3} << 20, 'b')),
+        file("set.dat", composition_record({small_member, large_member}))}) {
+    TempDir output;
+    output.write("a.qvx", build_archive({file("first", ByteVector(1500, 'f')), push("new"),
+                                         push("deeper"), failing, pop(), pop()}));
+    const testing_support::ProgramResult result = run_wrapped(kFileSizeLimit, output);
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.errors.substr(0, 27), "Could not write new/deeper/") << result.errors;
+    EXPECT_EQ(output.listing(), "a.qvx\nfirst\n");
+    EXPECT_EQ(output.read("first"), ByteVector(1500, 'f'));
+  }
 }
 #endif
 

@@ -161,8 +161,7 @@ std::vector<FaultCase> fault_cases() {
                     "extraction?)\n",
                     "archive.qvx\nfirst\n"},
           FaultCase{"DiskFills", [](MemoryFileSystem& files) { files.set_free_space(6); },
-                    "Could not write second (No space left on device)\n",
-                    "archive.qvx\nfirst\nsecond\n"},
+                    "Could not write second (No space left on device)\n", "archive.qvx\nfirst\n"},
           FaultCase{"OutputCannotBeCreated",
                     [](MemoryFileSystem& files) {
                       files.set_create_hook([](const std::string& path, std::uint64_t) {
@@ -173,8 +172,8 @@ std::vector<FaultCase> fault_cases() {
                     three_files, true},
           FaultCase{"DiskFillsUnderABmpFile",
                     [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
-                    "Could not write logo.bmp (No space left on device)\n",
-                    "archive.qvx\nfirst\nlogo.bmp\n", file_image_file},
+                    "Could not write logo.bmp (No space left on device)\n", "archive.qvx\nfirst\n",
+                    file_image_file},
           FaultCase{"BmpFileCannotBeCreated",
                     [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
                     "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
@@ -213,12 +212,12 @@ std::vector<FaultCase> fault_cases() {
                     "Could not read archive.qvx (the file ended early; did it change during "
                     "extraction?)\n",
                     "archive.qvx\nfirst\n", file_large_file},
-          // A full disk stops the copy with what was written, as it stops a
-          // whole write.
+          // A full disk part-way through a copy leaves nothing of the entry
+          // either, as it leaves nothing of a file written whole.
           FaultCase{"DiskFillsPartWayThroughALargeFile",
                     [](MemoryFileSystem& files) { files.set_free_space(4 + (1u << 19) + 7); },
                     "Could not write big/deep/large (No space left on device)\n",
-                    "archive.qvx\nbig/\nbig/deep/\nbig/deep/large\nfirst\n", file_large_file}};
+                    "archive.qvx\nfirst\n", file_large_file}};
 }
 
 // The faults that strike a path rather than the n-th call: the pipeline meets
@@ -247,11 +246,11 @@ class RootedFileSystem final : public FileSystem {
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     return host_.open_for_reading(rooted(path));
   }
-  HostResult<FileHandle> open_for_writing(const std::string& path) override {
-    return host_.open_for_writing(rooted(path));
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
+    return host_.open_for_writing(rooted(path), mode);
   }
-  HostResult<FileHandle> create_new(const std::string& path) override {
-    return host_.create_new(rooted(path));
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
+    return host_.create_new(rooted(path), mode);
   }
   HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
   int truncate(FileHandle file) override { return host_.truncate(file); }
@@ -264,8 +263,8 @@ class RootedFileSystem final : public FileSystem {
     return host_.write_all(file, data);
   }
   int close(FileHandle file) override { return host_.close(file); }
-  int make_directory(const std::string& path) override {
-    return host_.make_directory(rooted(path));
+  int make_directory(const std::string& path, FileMode mode) override {
+    return host_.make_directory(rooted(path), mode);
   }
   int remove(const std::string& path) override { return host_.remove(rooted(path)); }
 

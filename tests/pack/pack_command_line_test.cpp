@@ -3,6 +3,10 @@
 // status, and the promise that a refused run leaves OUTPUT as it was.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -238,6 +242,48 @@ TEST(PackLimits, MoreThan65535EntriesAreRefused) {
                                "65535, markers included)\n");
   EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_FALSE(fs::exists(dir.path() / "out.qvx"));
+}
+
+#if !defined(_WIN32)
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+ProgramResult pack_under_umask(const char* umask, const TempDir& dir) {
+  return testing_support::run_program(
+      "/bin/sh",
+      {"-c", std::string("umask ") + umask + " && exec \"$0\" \"$@\"", QUARVEL_PACK_BINARY, "tree",
+       "out.qvx"},
+      dir.str());
+}
+
+// A new archive gets 0666 less the umask, as any file a user makes; one that
+// replaces an archive keeps that archive's mode, whatever the umask.
+TEST(PackModes, NewArchiveFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+  TempDir dir;
+  put(dir, "tree/a.txt", bytes_of("a"));
+  for (const auto& [umask, mode] : {std::pair{"022", 0644}, std::pair{"077", 0600}}) {
+    fs::remove(dir.path() / "out.qvx");
+    EXPECT_EQ(pack_under_umask(umask, dir).status, 0);
+    EXPECT_EQ(mode_of(dir.path() / "out.qvx"), static_cast<mode_t>(mode)) << umask;
+  }
+  fs::permissions(dir.path() / "out.qvx", static_cast<fs::perms>(0604));
+  EXPECT_EQ(pack_under_umask("077", dir).status, 0);
+  EXPECT_EQ(mode_of(dir.path() / "out.qvx"), 0604u);
+}
+#endif
+
+// A run that was killed leaves its temporary file; the next run takes that
+// name over instead of writing beside it, so they never pile up.
+TEST(PackTemporary, OneLeftByAKilledRunIsReplacedNotAddedTo) {
+  TempDir dir;
+  put(dir, "tree/a.txt", bytes_of("a"));
+  put(dir, "out.qvx.part", bytes_of("the start of an archive that was never finished"));
+  const ProgramResult packed = run_quarvel_pack({"tree", "out.qvx"}, dir.str());
+  EXPECT_EQ(packed.status, 0) << packed.errors;
+  EXPECT_EQ(dir.listing(), "out.qvx\ntree/\ntree/a.txt\n");
 }
 
 TEST(Companions, HelpAndVersionGoToStandardOutput) {

@@ -164,9 +164,16 @@ void limit_stack_growth() {
   setrlimit(RLIMIT_STACK, &stack);
 }
 
+// A signal another process sends, as a user's kill does. ThreadSanitizer
+// cannot take one that way: the forked sender and the signal arriving while
+// its own fork handling holds its locks fail a check or hang it about once
+// in a hundred runs. It handles a signal a process sends itself at once, which
+// arrives just as a sent one does (not raised by the processor).
 [[noreturn]] void have_sent(int signal_number) {
   const pid_t self = getpid();
-  if (fork() == 0) {
+  if (quarvel::testing_support::kThreadSanitizerBuild) {
+    kill(self, signal_number);
+  } else if (fork() == 0) {
     kill(self, signal_number);
     _exit(0);
   }

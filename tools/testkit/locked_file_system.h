@@ -17,13 +17,13 @@ class LockedFileSystem final : public FileSystem {
     const std::lock_guard lock(mutex_);
     return inner_.open_for_reading(path);
   }
-  HostResult<FileHandle> open_for_writing(const std::string& path) override {
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
     const std::lock_guard lock(mutex_);
-    return inner_.open_for_writing(path);
+    return inner_.open_for_writing(path, mode);
   }
-  HostResult<FileHandle> create_new(const std::string& path) override {
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
     const std::lock_guard lock(mutex_);
-    return inner_.create_new(path);
+    return inner_.create_new(path, mode);
   }
   HostResult<FileStatus> status(FileHandle file) override {
     const std::lock_guard lock(mutex_);
@@ -46,9 +46,9 @@ class LockedFileSystem final : public FileSystem {
     const std::lock_guard lock(mutex_);
     return inner_.close(file);
   }
-  int make_directory(const std::string& path) override {
+  int make_directory(const std::string& path, FileMode mode) override {
     const std::lock_guard lock(mutex_);
-    return inner_.make_directory(path);
+    return inner_.make_directory(path, mode);
   }
   int remove(const std::string& path) override {
     const std::lock_guard lock(mutex_);

@@ -253,7 +253,7 @@ HostResult<FileHandle> MemoryFileSystem::open_for_reading(const std::string& pat
   return {handle, 0};
 }
 
-HostResult<FileHandle> MemoryFileSystem::open_for_writing(const std::string& path) {
+HostResult<FileHandle> MemoryFileSystem::open_for_writing(const std::string& path, FileMode) {
   auto refuse = [&](int error) -> HostResult<FileHandle> {
     ++counters_.failed_creates;
     return {-1, error};
@@ -280,7 +280,7 @@ HostResult<FileHandle> MemoryFileSystem::open_for_writing(const std::string& pat
   return {handle, 0};
 }
 
-HostResult<FileHandle> MemoryFileSystem::create_new(const std::string& path) {
+HostResult<FileHandle> MemoryFileSystem::create_new(const std::string& path, FileMode mode) {
   // Only a plain absent name is created here (as an open for writing, hooks
   // and counts included); for anything else the caller's open for writing
   // says what stands in the way.
@@ -291,7 +291,7 @@ HostResult<FileHandle> MemoryFileSystem::create_new(const std::string& path) {
   // A refusal is left to the open for writing that follows, so that it is
   // met (and counted) once, as the n-th open.
   if (create_hook_ && create_hook_(path, creates_) != 0) return {-1, EEXIST};
-  return open_for_writing(path);
+  return open_for_writing(path, mode);
 }
 
 HostResult<FileStatus> MemoryFileSystem::status(FileHandle file) {
@@ -374,7 +374,7 @@ int MemoryFileSystem::remove(const std::string& path) {
   return 0;
 }
 
-int MemoryFileSystem::make_directory(const std::string& path) {
+int MemoryFileSystem::make_directory(const std::string& path, FileMode) {
   ++counters_.make_directory_calls;
   Place place = locate_for_call(path);
   if (place.error != 0) return place.error;

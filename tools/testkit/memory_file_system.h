@@ -94,15 +94,16 @@ class MemoryFileSystem final : public FileSystem {
 
   // FileSystem
   HostResult<FileHandle> open_for_reading(const std::string& path) override;
-  HostResult<FileHandle> open_for_writing(const std::string& path) override;
-  HostResult<FileHandle> create_new(const std::string& path) override;
+  // The in-memory files keep no mode.
+  HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override;
+  HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override;
   HostResult<FileStatus> status(FileHandle file) override;
   int truncate(FileHandle file) override;
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
                                   std::span<std::uint8_t> out) override;
   HostResult<std::size_t> write_all(FileHandle file, std::span<const std::uint8_t> data) override;
   int close(FileHandle file) override;
-  int make_directory(const std::string& path) override;
+  int make_directory(const std::string& path, FileMode mode) override;
   int remove(const std::string& path) override;
 
  private:

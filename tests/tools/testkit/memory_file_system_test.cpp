@@ -24,7 +24,7 @@ ByteVector read_all(MemoryFileSystem& files, FileHandle handle, std::size_t size
 }
 
 void write_file(MemoryFileSystem& files, const std::string& path, std::string_view text) {
-  HostResult<FileHandle> file = files.open_for_writing(path);
+  HostResult<FileHandle> file = files.open_for_writing(path, 0666);
   ASSERT_TRUE(file.ok()) << path;
   EXPECT_EQ(files.truncate(file.value), 0);
   ByteVector data = bytes(text);
@@ -34,16 +34,16 @@ void write_file(MemoryFileSystem& files, const std::string& path, std::string_vi
 
 TEST(MemoryFileSystemTest, NamesPathsAsAPosixHostDoes) {
   MemoryFileSystem files;
-  EXPECT_EQ(files.make_directory("a"), 0);
-  EXPECT_EQ(files.make_directory("./a//b/"), 0);
-  EXPECT_EQ(files.make_directory("a/b"), EEXIST);
-  EXPECT_EQ(files.make_directory("a/./b/."), EEXIST);
+  EXPECT_EQ(files.make_directory("a", 0777), 0);
+  EXPECT_EQ(files.make_directory("./a//b/", 0777), 0);
+  EXPECT_EQ(files.make_directory("a/b", 0777), EEXIST);
+  EXPECT_EQ(files.make_directory("a/./b/.", 0777), EEXIST);
   write_file(files, "a//b/./c.txt", "c");
   EXPECT_EQ(files.listing(), "a/\na/b/\na/b/c.txt\n");
   EXPECT_EQ(*files.find_file("a/b/c.txt"), bytes("c"));
 
   // Opening for writing keeps the old contents until they are cut.
-  HostResult<FileHandle> kept = files.open_for_writing("a/b/c.txt");
+  HostResult<FileHandle> kept = files.open_for_writing("a/b/c.txt", 0666);
   ASSERT_TRUE(kept.ok());
   files.close(kept.value);
   EXPECT_EQ(*files.find_file("a/b/c.txt"), bytes("c"));
@@ -80,7 +80,7 @@ TEST_P(MemoryFileSystemRefusal, RefusesToCreateWithTheHostsError) {
   ASSERT_TRUE(files.add_directory("locked"));
   ASSERT_TRUE(files.set_read_only("locked", true));
 
-  HostResult<FileHandle> created = files.open_for_writing(c.path);
+  HostResult<FileHandle> created = files.open_for_writing(c.path, 0666);
   EXPECT_FALSE(created.ok());
   EXPECT_EQ(created.error, c.expected);
   EXPECT_EQ(files.counters().failed_creates, 1u);
@@ -102,13 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MemoryFileSystemTest, RecordsEveryPathOutsideTheRoot) {
   MemoryFileSystem files;
   ASSERT_TRUE(files.add_directory("a"));
-  EXPECT_EQ(files.make_directory("/etc"), EACCES);
-  EXPECT_FALSE(files.open_for_writing("a/../../x").ok());
+  EXPECT_EQ(files.make_directory("/etc", 0777), EACCES);
+  EXPECT_FALSE(files.open_for_writing("a/../../x", 0666).ok());
   EXPECT_FALSE(files.open_for_reading("..").ok());
   EXPECT_EQ(files.violations(), (std::vector<std::string>{"/etc", "a/../../x", ".."}));
   // Names that merely hold dots stay inside.
-  EXPECT_EQ(files.make_directory("a/..."), 0);
-  EXPECT_EQ(files.make_directory("a/..b"), 0);
+  EXPECT_EQ(files.make_directory("a/...", 0777), 0);
+  EXPECT_EQ(files.make_directory("a/..b", 0777), 0);
   EXPECT_EQ(files.violations().size(), 3u);
 }
 
@@ -139,7 +139,7 @@ TEST(MemoryFileSystemTest, LinksShareTheFileAndItsIdentity) {
   ASSERT_TRUE(files.add_file("other", bytes("archive")));
   ASSERT_TRUE(files.add_link("link.qvx", "a.qvx"));
   HostResult<FileHandle> original = files.open_for_reading("a.qvx");
-  HostResult<FileHandle> link = files.open_for_writing("link.qvx");
+  HostResult<FileHandle> link = files.open_for_writing("link.qvx", 0666);
   HostResult<FileHandle> other = files.open_for_reading("other");
   ASSERT_TRUE(original.ok() && link.ok() && other.ok());
   const FileIdentity identity = files.status(original.value).value.identity;
@@ -155,7 +155,7 @@ TEST(MemoryFileSystemTest, AFullDiskWritesWhatFitsAndSaysNoSpace) {
   MemoryFileSystem files;
   files.set_free_space(6);
   write_file(files, "first", "1234");
-  HostResult<FileHandle> second = files.open_for_writing("second");
+  HostResult<FileHandle> second = files.open_for_writing("second", 0666);
   ASSERT_TRUE(second.ok());
   ByteVector data = bytes("abcd");
   HostResult<std::size_t> written = files.write_all(second.value, data);
@@ -182,8 +182,8 @@ TEST(MemoryFileSystemTest, HooksFailChosenReadsAndCreates) {
   EXPECT_EQ(files.read_at(in.value, 0, out).error, EIO);
   EXPECT_TRUE(files.read_at(in.value, 0, out).ok());
   files.close(in.value);
-  EXPECT_EQ(files.open_for_writing("out").error, EACCES);
-  HostResult<FileHandle> again = files.open_for_writing("out");
+  EXPECT_EQ(files.open_for_writing("out", 0666).error, EACCES);
+  HostResult<FileHandle> again = files.open_for_writing("out", 0666);
   EXPECT_TRUE(again.ok());
   files.close(again.value);
   EXPECT_EQ(files.counters().failed_reads, 1u);

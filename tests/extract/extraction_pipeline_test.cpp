@@ -1,0 +1,222 @@
+// The pipeline on the real host layer and the real file system, run as a
+// user runs the program: thousands of small entries on eight workers, every
+// byte compared, and the same archive on one thread for the tree and the
+// messages a sequential run gives. The archive is full of names that a host
+// ignoring case takes for one (ASCII and not), of duplicates, and of entries
+// close enough in the table to be in flight together.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/temp_dir.h"
+#include "tools/testkit/archive_builder.h"
+
+namespace quarvel {
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::TempDir;
+using namespace testkit;
+
+// Sets QUARVEL_THREADS for the programs started while it lives.
+class ThreadSetting {
+ public:
+  explicit ThreadSetting(const char* value) {
+    if (const char* old = std::getenv("QUARVEL_THREADS")) old_ = old;
+    set(value);
+  }
+  ~ThreadSetting() { set(old_ ? old_->c_str() : ""); }
+  ThreadSetting(const ThreadSetting&) = delete;
+  ThreadSetting& operator=(const ThreadSetting&) = delete;
+
+ private:
+  static void set(const char* value) {
+#if defined(_WIN32)
+    _putenv_s("QUARVEL_THREADS", value);
+#else
+    setenv("QUARVEL_THREADS", value, 1);
+#endif
+  }
+  std::optional<std::string> old_;
+};
+
+// Bytes that tell every entry from every other, of a length from 0 to 700.
+ByteVector entry_bytes(std::size_t index) {
+  ByteVector bytes(index * 37 % 701);
+  std::uint32_t state = static_cast<std::uint32_t>(index) * 2654435761u + 1;
+  for (std::uint8_t& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(state >> 24);
+  }
+  // Its number first, so that no two entries of four bytes or more agree.
+  for (std::size_t i = 0; i < 4 && i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(index >> (8 * i));
+  }
+  return bytes;
+}
+
+// Pairs of names that differ only in case, in Shift-JIS: full-width Latin,
+// Greek, Cyrillic, and (not CP932, so Latin-1 on Windows) a Latin letter with
+// an accent; ASCII ones apart.
+struct CasePair {
+  std::string first;
+  std::string second;
+};
+const std::vector<CasePair>& case_pairs() {
+  static const std::vector<CasePair> pairs = {
+      {"\x82\x81.txt", "\x82\x60.txt"},          // ａ, Ａ
+      {"\x82\x9a\x82\x99", "\x82\x79\x82\x78"},  // ｚｙ, ＺＹ
+      {"\x83\xbf.txt", "\x83\x9f.txt"},          // α, Α
+      {"\x83\xd6\x83\xce", "\x83\xb6\x83\xae"},  // ωπ, ΩΠ
+      {"\x84\x70.txt", "\x84\x40.txt"},          // а, А
+      {"\x84\x91\x84\x81", "\x84\x60\x84\x50"},  // яп, ЯП
+      {"\x80\xe0.bin", "\x80\xc0.bin"},          // not CP932: à, À on Windows
+  };
+  return pairs;
+}
+const std::vector<CasePair>& ascii_case_pairs() {
+  static const std::vector<CasePair> pairs = {
+      {"readme.txt", "README.TXT"}, {"Pic.dat", "pIC.dat"}, {"x", "X"}};
+  return pairs;
+}
+
+struct Entry {
+  std::string path;  // directory levels and name, as the archive's bytes
+  ByteVector data;
+};
+
+constexpr std::size_t kDirectories = 24;
+constexpr std::size_t kFillers = 32 - 7;  // so that a directory's pairs end and begin a batch
+constexpr std::size_t kDirectoryEntries = 2 * (kFillers + 7);
+
+// Several thousand small files. Each directory holds fillers, the first name
+// of every pair, the second, and fillers again: the first names end a batch
+// of work and the second ones begin the next, which another worker takes at
+// once. Then pairs of ASCII names, a directory named again in another case,
+// and many files with exact duplicates among them.
+std::vector<Entry> differential_entries() {
+  std::vector<Entry> entries;
+  const auto add = [&](std::string path) {
+    entries.push_back({std::move(path), entry_bytes(entries.size())});
+  };
+  for (std::size_t directory = 0; directory < kDirectories; ++directory) {
+    const std::string level = "d" + std::to_string(directory) + "\\";
+    for (std::size_t i = 0; i < kFillers; ++i) add(level + "f" + std::to_string(i) + ".bin");
+    for (const CasePair& pair : case_pairs()) add(level + pair.first);
+    for (const CasePair& pair : case_pairs()) add(level + pair.second);
+    for (std::size_t i = kFillers; i < 2 * kFillers; ++i) {
+      add(level + "f" + std::to_string(i) + ".bin");
+    }
+  }
+  for (const CasePair& pair : ascii_case_pairs()) add("ascii\\" + pair.first);
+  for (const CasePair& pair : ascii_case_pairs()) add("ascii\\" + pair.second);
+  for (std::size_t directory = 0; directory < kDirectories; ++directory) {
+    add("D" + std::to_string(directory) + "\\upper.txt");
+  }
+  for (std::size_t i = 0; i < 1200; ++i) add("many\\n" + std::to_string(i % 1000) + ".bin");
+  return entries;
+}
+
+ByteVector archive_of(const std::vector<Entry>& entries) {
+  std::vector<ArchiveItem> items;
+  for (const Entry& entry : entries) items.push_back(file(entry.path, entry.data));
+  // Skip lines, in table order with the rest.
+  items.push_back(file("..\\outside.txt", bytes_of("x")));
+  items.push_back(file(std::string(300, 'n'), bytes_of("y")));
+  items.push_back(file("last.txt", bytes_of("z")));
+  return build_archive(items);
+}
+
+struct Extraction {
+  ProgramResult result;
+  std::map<std::string, ByteVector> tree;
+};
+
+class PipelineOnTheRealFileSystem : public testing::Test {
+ protected:
+  // The runs set their own thread counts, so the pass of the whole suite
+  // with QUARVEL_THREADS=1 would only repeat them.
+  void SetUp() override {
+    if (const char* setting = std::getenv("QUARVEL_THREADS"); setting && *setting != '\0') {
+      GTEST_SKIP() << "sets its own thread counts; the run without QUARVEL_THREADS covers it";
+    }
+  }
+  static void TearDownTestSuite() { runs().clear(); }
+
+  // The archive extracted with `threads` threads, once per test program.
+  static const Extraction& extracted(const char* threads) {
+    const auto found = runs().find(threads);
+    if (found != runs().end()) return found->second;
+    // One archive for every run, so that the messages name it alike.
+    static const TempDir input;
+    if (!std::filesystem::exists(input.path() / "a.qvx")) {
+      input.write("a.qvx", archive_of(differential_entries()));
+    }
+    const ThreadSetting setting(threads);
+    TempDir output;
+    Extraction& run = runs()[threads];
+    run.result = testing_support::run_quarvel({input.str() + "/a.qvx"}, output.str());
+    run.tree = output.tree();
+    return run;
+  }
+
+ private:
+  static std::map<std::string, Extraction>& runs() {
+    static std::map<std::string, Extraction> by_threads;
+    return by_threads;
+  }
+};
+
+// Without the pipeline's help the entries of eight workers meet only at the
+// host layer: each read must be its own, whatever the others do.
+TEST_F(PipelineOnTheRealFileSystem, EightWorkersGiveEveryFileItsOwnBytes) {
+  const Extraction& eight = extracted("8");
+  EXPECT_EQ(eight.result.status, testing_support::kExitFailure) << eight.result.errors;
+  const std::size_t many = differential_entries().size() - 1200;
+  std::size_t compared = 0;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    // The last of the entries named so: the second 1000 only reach 199.
+    const std::size_t index = many + (i < 200 ? 1000 + i : i);
+    const auto found = eight.tree.find("many/n" + std::to_string(i) + ".bin");
+    ASSERT_NE(found, eight.tree.end()) << i;
+    EXPECT_EQ(found->second, entry_bytes(index)) << found->first;
+    ++compared;
+  }
+  for (std::size_t directory = 0; directory < kDirectories; ++directory) {
+    for (std::size_t i = 0; i < 2 * kFillers; ++i) {
+      const std::string name = "d" + std::to_string(directory) + "/f" + std::to_string(i) + ".bin";
+      const std::size_t index =
+          directory * kDirectoryEntries + (i < kFillers ? i : i + 2 * case_pairs().size());
+      const auto found = eight.tree.find(name);
+      ASSERT_NE(found, eight.tree.end()) << name;
+      EXPECT_EQ(found->second, entry_bytes(index)) << name;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 1000 + kDirectories * 2 * kFillers);
+}
+
+TEST_F(PipelineOnTheRealFileSystem, OneAndEightThreadsGiveTheSameTreeMessagesAndStatus) {
+  const Extraction& one = extracted("1");
+  const Extraction& eight = extracted("8");
+  EXPECT_EQ(eight.result.errors, one.result.errors);
+  EXPECT_EQ(eight.result.status, one.result.status);
+  ASSERT_EQ(eight.tree.size(), one.tree.size());
+  for (const auto& [path, bytes] : one.tree) {
+    const auto found = eight.tree.find(path);
+    if (found == eight.tree.end()) {
+      ADD_FAILURE() << path << " is missing with eight threads";
+    } else {
+      EXPECT_EQ(found->second, bytes) << path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarvel

@@ -1,0 +1,235 @@
+// Runs interrupted as a person interrupts them: Ctrl-C at a terminal, or a
+// signal from another process while standard error is a pipe. The program is
+// stopped mid-file (SIGSTOP once its output is part-written), sent the
+// request, and let go: what it was writing must be gone, what it finished
+// must stay, one line must say so, and it must end by the signal, as a shell
+// expects (130, 143). Signals and pseudo-terminals are POSIX things.
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support_lib/temp_dir.h"
+#include "tools/testkit/byte_writer.h"
+
+namespace quarvel {
+namespace {
+
+using testing_support::TempDir;
+using testkit::ByteVector;
+using testkit::ByteWriter;
+namespace fs = std::filesystem;
+
+// Large enough that writing it takes a while on any disk, small enough to be
+// cheap: it is a hole in a sparse file, and the output is removed unfinished.
+constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+
+// "first" (four bytes), then "large", a hole of kLarge bytes.
+void write_sparse_archive(const fs::path& path) {
+  std::ofstream out(path, std::ios::binary);
+  const std::uint32_t table_at = 16 + 4 + kLarge;
+  const ByteVector head = ByteWriter().zeros(10).u16(2).u32(table_at).text("1111").take();
+  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  out.seekp(table_at);
+  const ByteVector rest = ByteWriter()
+                              .u32(0)
+                              .u32(16)
+                              .u32(4)
+                              .u32(6)
+                              .u32(20)
+                              .u32(kLarge)
+                              .text("first")
+                              .u8(0)
+                              .text("large")
+                              .u8(0)
+                              .take();
+  out.write(reinterpret_cast<const char*>(rest.data()), static_cast<std::streamsize>(rest.size()));
+}
+
+std::optional<std::uint64_t> size_of(const fs::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+enum class Stream { terminal, pipe };
+
+struct InterruptCase {
+  const char* name;
+  bool pack;  // quarvel-pack rather than quarvel
+  Stream stream;
+  int signal_number;
+  const char* request;  // as the line names it
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+struct Interrupted {
+  bool caught_mid_file = false;
+  std::string errors;
+  int signal_number = 0;  // what ended it, 0 when it exited
+};
+
+// Starts the program with standard error on a new pseudo-terminal (its
+// controlling terminal, so that Ctrl-C there reaches it) or a pipe, stops it
+// once `partial` says its output is part-written, sends the request and lets
+// it go on.
+Interrupted interrupt(const InterruptCase& c, const std::vector<std::string>& arguments,
+                      const std::string& directory, const std::function<bool()>& partial) {
+  int read_end = -1;
+  int write_end = -1;
+  std::string terminal_name;
+  if (c.stream == Stream::terminal) {
+    read_end = posix_openpt(O_RDWR | O_NOCTTY);
+    if (read_end < 0 || grantpt(read_end) != 0 || unlockpt(read_end) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    terminal_name = ptsname(read_end);
+  } else {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("no pipe");
+    read_end = ends[0];
+    write_end = ends[1];
+  }
+  const std::string program = c.pack ? QUARVEL_PACK_BINARY : QUARVEL_BINARY;
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setsid();
+    const int error_fd =
+        c.stream == Stream::terminal ? open(terminal_name.c_str(), O_RDWR) : write_end;
+    const int null = open("/dev/null", O_RDWR);
+    if (error_fd < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 ||
+        dup2(error_fd, 2) < 0 || chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  if (write_end >= 0) close(write_end);
+
+  Interrupted run;
+  int wait_status = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!partial()) {
+    if (waitpid(child, &wait_status, WNOHANG) == child ||
+        std::chrono::steady_clock::now() > give_up) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  if (kill(child, SIGSTOP) == 0 && waitpid(child, &wait_status, WUNTRACED) == child &&
+      WIFSTOPPED(wait_status)) {
+    run.caught_mid_file = partial();
+    if (c.stream == Stream::terminal && c.signal_number == SIGINT) {
+      const char interrupt_character = '\x03';  // what Ctrl-C types
+      if (write(read_end, &interrupt_character, 1) != 1) kill(child, SIGINT);
+    } else {
+      kill(child, c.signal_number);
+    }
+    kill(child, SIGCONT);
+    char buffer[4096];
+    for (;;) {
+      pollfd wanted{read_end, POLLIN, 0};
+      // A guard against a hang, not a measure of anything.
+      if (poll(&wanted, 1, 60'000) <= 0) {
+        kill(child, SIGKILL);
+        break;
+      }
+      const ssize_t got = read(read_end, buffer, sizeof(buffer));
+      if (got <= 0) break;  // end of the pipe, EIO once the terminal's last writer is gone
+      run.errors.append(buffer, static_cast<std::size_t>(got));
+    }
+    while (waitpid(child, &wait_status, 0) != child) {
+    }
+  }
+  close(read_end);
+  if (WIFSIGNALED(wait_status)) run.signal_number = WTERMSIG(wait_status);
+  return run;
+}
+
+class Interruption : public testing::TestWithParam<InterruptCase> {};
+
+TEST_P(Interruption, RemovesTheFileBeingWrittenAndEndsByTheSignal) {
+  const InterruptCase& c = GetParam();
+  // A run can rarely finish the file between two looks at it: then again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    TempDir dir;
+    fs::path being_written;
+    std::uint64_t whole = 0;
+    std::vector<std::string> arguments;
+    if (c.pack) {
+      fs::create_directories(dir.path() / "tree");
+      std::ofstream(dir.path() / "tree" / "small.txt") << "small";
+      std::ofstream(dir.path() / "tree" / "large.bin");
+      fs::resize_file(dir.path() / "tree" / "large.bin", kLarge);
+      being_written = dir.path() / "out.qvx.part";
+      arguments = {"tree", "out.qvx"};
+      whole = std::uint64_t{kLarge} + 1;  // anything but its name going away
+    } else {
+      write_sparse_archive(dir.path() / "a.qvx");
+      being_written = dir.path() / "large";
+      arguments = {"a.qvx"};
+      whole = kLarge;
+    }
+    const auto partial = [&] {
+      const std::optional<std::uint64_t> size = size_of(being_written);
+      return size && *size > 0 && *size < whole;
+    };
+    const Interrupted run = interrupt(c, arguments, dir.str(), partial);
+    if (!run.caught_mid_file) continue;
+
+    EXPECT_EQ(run.signal_number, c.signal_number);
+    EXPECT_NE(run.errors.find(std::string("Interrupted (") + c.request +
+                              "); the files being written were removed"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(being_written));
+    if (c.pack) {
+      EXPECT_FALSE(fs::exists(dir.path() / "out.qvx"));
+      EXPECT_EQ(dir.listing(), "tree/\ntree/large.bin\ntree/small.txt\n");
+    } else {
+      EXPECT_EQ(dir.listing(), "a.qvx\nfirst\n");
+      EXPECT_EQ(dir.read("first"), testkit::bytes_of("1111"));
+    }
+    return;
+  }
+  FAIL() << "the program was never caught part-way through its file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Interruption,
+    testing::Values(InterruptCase{"CtrlCAtATerminal", false, Stream::terminal, SIGINT, "SIGINT"},
+                    InterruptCase{"SigtermAtATerminal", false, Stream::terminal, SIGTERM,
+                                  "SIGTERM"},
+                    InterruptCase{"SigintIntoAPipe", false, Stream::pipe, SIGINT, "SIGINT"},
+                    InterruptCase{"SigtermIntoAPipe", false, Stream::pipe, SIGTERM, "SIGTERM"},
+                    InterruptCase{"PackerCtrlC", true, Stream::terminal, SIGINT, "SIGINT"},
+                    InterruptCase{"PackerSighup", true, Stream::pipe, SIGHUP, "SIGHUP"}),
+    [](const testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace quarvel
+#endif
