@@ -20,7 +20,8 @@ std::optional<std::uint64_t> composition_member_size(std::uint64_t set_size, std
   return size;
 }
 
-bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record) {
+bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record,
+                         ImageFileType images) {
   if (record.size() < kCompositionHeaderSize || !starts_with_text(record, kCompositionMagic)) {
     return false;
   }
@@ -38,7 +39,7 @@ bool convert_composition(OutputFiles& output, std::string_view output_prefix, By
     // reads by its own header.
     const Bytes member = record.subspan(static_cast<std::size_t>(position));
     const std::string member_prefix = composition_member_prefix(output_prefix, index);
-    if (!convert_graphics(output, member_prefix, member)) {
+    if (!convert_graphics(output, member_prefix, member, images)) {
       output.report_failed_member(output_prefix, index);
       all_converted = false;
     }

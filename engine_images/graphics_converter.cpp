@@ -56,9 +56,13 @@ bool read_palette(Bytes record, std::size_t position, ImageBuffer& image) {
 
 }  // namespace
 
-bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size) {
+bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size,
+                                 ImageFileType images) {
   const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(header.pixel_type);
   if (!bytes_per_pixel || header.compression > 2) return false;
+  // A record that the chosen file type cannot hold is written raw, as one
+  // that no converter takes.
+  if (!image_file_holds(images, header.width, header.height)) return false;
   // Stored pixels (and an 8-bit image's palette after them) must all be in
   // the record, which is known before anything is allocated for them.
   if (static_cast<PlaneCompression>(header.compression) == PlaneCompression::stored) {
@@ -73,19 +77,21 @@ bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t rec
 }
 
 std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,
-                                 std::uint16_t offset_y) {
+                                 std::uint16_t offset_y, ImageFileType images) {
   std::string name(output_prefix);
   if (offset_x != 0 || offset_y != 0) {
     name += format_string("+x%dy%d", int{offset_x}, int{offset_y});
   }
-  name += ".bmp";
+  name += image_file_extension(images);
   return name;
 }
 
-bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record) {
+bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record,
+                      ImageFileType images) {
   const std::optional<GraphicsHeader> header = parse_graphics_header(record);
-  if (!header || !graphics_header_convertible(*header, record.size())) return false;
-  const std::string name = graphics_output_name(output_prefix, header->offset_x, header->offset_y);
+  if (!header || !graphics_header_convertible(*header, record.size(), images)) return false;
+  const std::string name =
+      graphics_output_name(output_prefix, header->offset_x, header->offset_y, images);
 
   bool out_of_memory = false;
   std::optional<ImageBuffer> image = ImageBuffer::create(

@@ -17,9 +17,12 @@ constexpr const char* kUsage = "usage: %s <input.qvx>\n";
 constexpr const char* kDescription =
     "\n"
     "Extracts the archive's files below the current working directory, recreating\n"
-    "its directory tree. Engine images become BMP files; every other entry is\n"
-    "written byte for byte. Shift-JIS names are written in UTF-8.\n"
+    "its directory tree. Engine images become BMP files (PNG files with --png);\n"
+    "every other entry is written byte for byte. Shift-JIS names are written in\n"
+    "UTF-8.\n"
     "\n"
+    "  --png        write converted images as PNG files (RGBA, RGB or palette)\n"
+    "               instead of BMP, named alike but for the extension\n"
     "  -h, --help   show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -38,6 +41,15 @@ int finish_standard_output() {
 Command parse_command_line(int argc, const char* const* argv) {
   Command command;
   if (argc > 0 && argv[0] != nullptr) command.program_name = argv[0];
+  // --png, when it comes first, is an option however many arguments follow;
+  // only the archive may follow it.
+  if (argc > 1 && std::string_view(argv[1]) == "--png") {
+    if (argc != 3) return command;
+    command.kind = CommandKind::extract;
+    command.images = ImageFileType::png;
+    command.archive_path = argv[2];
+    return command;
+  }
   if (argc != 2) return command;
   const std::string_view argument = argv[1];
   if (argument == "--help" || argument == "-h") {

@@ -1,10 +1,12 @@
 // What the program's arguments ask for. One argument is an archive to
 // extract, except the two a person types to learn about the program: --help
 // (or -h) and --version, each only as the whole command line, so "./--help"
-// still names a file.
+// still names a file. --png before the archive asks for PNG images.
 #pragma once
 
 #include <string_view>
+
+#include "image/image_file_type.h"
 
 namespace quarvel {
 
@@ -12,8 +14,9 @@ enum class CommandKind { extract, help, version, wrong_arguments };
 
 struct Command {
   CommandKind kind = CommandKind::wrong_arguments;
-  std::string_view archive_path;         // for extract
-  const char* program_name = "quarvel";  // as invoked, for the usage line
+  std::string_view archive_path;              // for extract
+  ImageFileType images = ImageFileType::bmp;  // for extract: --png
+  const char* program_name = "quarvel";       // as invoked, for the usage line
 };
 
 Command parse_command_line(int argc, const char* const* argv);

@@ -7,10 +7,11 @@
 
 namespace quarvel {
 
-bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry) {
+bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry,
+                        ImageFileType images) {
   // Only the bytes decide: every entry is offered, whatever its name.
-  if (convert_graphics(output, get_file_prefix(output_path), entry)) return true;
-  return convert_composition(output, get_file_prefix(output_path), entry);
+  if (convert_graphics(output, get_file_prefix(output_path), entry, images)) return true;
+  return convert_composition(output, get_file_prefix(output_path), entry, images);
 }
 
 bool may_be_converted(Bytes first_bytes) {

@@ -5,14 +5,16 @@
 
 #include <string_view>
 
+#include "image/image_file_type.h"
 #include "support/bytes.h"
 #include "support/output_files.h"
 
 namespace quarvel {
 
-// True when a converter took the entry; false means the driver writes the
-// entry raw under `output_path`.
-bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry);
+// True when a converter took the entry, writing its images as files of type
+// `images`; false means the driver writes the entry raw under `output_path`.
+bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry,
+                        ImageFileType images = ImageFileType::bmp);
 
 // Whether an entry that starts with `first_bytes` (at least its first 16, or
 // all of it) could be taken by a converter; one that could not is written

@@ -24,10 +24,12 @@ namespace {
 
 class ExtractionRun {
  public:
-  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress)
+  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress,
+                ImageFileType images)
       : archive_(files, archive_path),
         output_(files, archive_.path(), archive_.identity()),
-        progress_(progress) {}
+        progress_(progress),
+        images_(images) {}
 
   // Every entry on this thread, each decided and done before the next.
   int run_sequentially() {
@@ -124,7 +126,7 @@ class ExtractionRun {
     }
     archive_.read_exactly(entry.data_offset, *data);
     if (!job.directories_made) target.make_directories();
-    if (!attempt_conversion(target, target.archive_path(), *data)) {
+    if (!attempt_conversion(target, target.archive_path(), *data, images_)) {
       target.write_file(target.archive_path(), {*data});
     }
     // A buffer grown for an exceptionally large image is not kept.
@@ -169,14 +171,15 @@ class ExtractionRun {
   ArchiveFile archive_;
   OutputPolicy output_;
   ProgressMeter* progress_;
+  ImageFileType images_;
 };
 
 }  // namespace
 
 int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMeter* progress,
-                   std::size_t threads) {
+                   std::size_t threads, ImageFileType images) {
   try {
-    ExtractionRun run(files, archive_path, progress);
+    ExtractionRun run(files, archive_path, progress, images);
     return threads <= 1 ? run.run_sequentially() : run.run_in_pipeline(threads);
   } catch (const RunStopped& stopped) {
     return stopped.status;
@@ -196,9 +199,9 @@ int run_command_line(FileSystem& files, int argc, const char* const* argv) {
   const Command command = parse_command_line(argc, argv);
   if (command.kind != CommandKind::extract) return answer_without_extracting(command);
   const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
-  return run_extraction(
-      files, command.archive_path, progress.get(),
-      extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()));
+  return run_extraction(files, command.archive_path, progress.get(),
+                        extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()),
+                        command.images);
 }
 
 }  // namespace quarvel

@@ -15,18 +15,19 @@ namespace quarvel {
 namespace {
 
 std::optional<GraphicsHeader> convertible_header(const std::vector<std::uint8_t>& header_bytes,
-                                                 std::uint64_t record_size) {
+                                                 std::uint64_t record_size, ImageFileType images) {
   std::optional<GraphicsHeader> header = parse_graphics_header(header_bytes);
-  if (!header || !graphics_header_convertible(*header, record_size)) return std::nullopt;
+  if (!header || !graphics_header_convertible(*header, record_size, images)) return std::nullopt;
   return header;
 }
 
 PlannedOutput image_output(OutputKind kind, const std::string& entry_prefix,
                            const std::string& archive_name, const GraphicsHeader& header,
-                           std::uint64_t offset, std::uint64_t size) {
+                           std::uint64_t offset, std::uint64_t size, ImageFileType images) {
   PlannedOutput output;
   output.kind = kind;
-  const std::string name = graphics_output_name(archive_name, header.offset_x, header.offset_y);
+  const std::string name =
+      graphics_output_name(archive_name, header.offset_x, header.offset_y, images);
   output.host_path = place_converter_output(name, &output.skip_reason);
   output.suffix = name.substr(entry_prefix.size());
   output.shape = {header.width, header.height, header.pixel_type, header.compression};
@@ -90,8 +91,8 @@ EntryReader reader_of(Bytes entry) {
   };
 }
 
-std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
-                                              const EntryReader& read) {
+std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
+                                              ImageFileType images) {
   const std::uint64_t size = entry.record.data_size;
   const std::string prefix = get_file_prefix(entry.archive_path);
   PlannedOutput raw;
@@ -99,8 +100,8 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
   raw.record_size = size;
 
   const std::vector<std::uint8_t> head = read(0, kGraphicsHeaderSize);
-  if (std::optional<GraphicsHeader> header = convertible_header(head, size)) {
-    return {image_output(OutputKind::graphics, prefix, prefix, *header, 0, size)};
+  if (std::optional<GraphicsHeader> header = convertible_header(head, size, images)) {
+    return {image_output(OutputKind::graphics, prefix, prefix, *header, 0, size, images)};
   }
   if (head.size() < kCompositionHeaderSize || !starts_with_text(head, kCompositionMagic)) {
     return {raw};
@@ -121,10 +122,11 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
       break;
     }
     // The converter gives each member every byte to the end of the set.
-    if (std::optional<GraphicsHeader> header = convertible_header(member_head, size - position)) {
+    if (std::optional<GraphicsHeader> header =
+            convertible_header(member_head, size - position, images)) {
       outputs.push_back(image_output(OutputKind::composition, prefix,
                                      composition_member_prefix(prefix, index), *header, position,
-                                     *member_size));
+                                     *member_size, images));
     } else {
       all_convert = false;
     }
@@ -134,9 +136,10 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
   return outputs;
 }
 
-std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes) {
+std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes,
+                                                   ImageFileType images) {
   RecordedOutput recorded(entry);
-  if (!attempt_conversion(recorded, entry.archive_path, bytes)) recorded.write_raw(bytes);
+  if (!attempt_conversion(recorded, entry.archive_path, bytes, images)) recorded.write_raw(bytes);
   // The images' views are made once they no longer move.
   for (ConvertedOutput& output : recorded.outputs) {
     if (output.bytes.empty()) output.bytes = output.image;
