@@ -172,6 +172,12 @@ class LikeRepack {
                                             "65535"));
       return {};
     }
+    // An editor that rebuilt the palette of an image it did not change (as
+    // ImageMagick does) leaves the same picture: the entry keeps its bytes.
+    if (original.pixel_type == kRecord8Bit && !load.picture->palette.empty() &&
+        shows_as(*load.picture, original)) {
+      return {};
+    }
     RecordConversion converted = convert_for_record(*load.picture, original);
     if (!converted.image) {
       problems_.push_back(refusal(path, converted.problem));

@@ -291,6 +291,23 @@ RecordConversion convert_for_new_record(const PictureFile& picture) {
   return {true_colour(picture, kRecord24Bit, std::nullopt), {}};
 }
 
+bool shows_as(const PictureFile& picture, const RecordImage& image) {
+  if (picture.width != image.width || picture.height != image.height) return false;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const std::uint8_t* in = rgba_at(picture, x, y);
+      const std::uint8_t* at = image.pixels.data() + record_offset(image, x, y);
+      const std::uint8_t* colour =
+          image.pixel_type == kRecord8Bit ? image.palette.data() + std::size_t{*at} * 4 : at;
+      const std::uint8_t alpha = image.pixel_type == kRecord32Bit ? at[3] : 255;
+      if (in[0] != colour[2] || in[1] != colour[1] || in[2] != colour[0] || in[3] != alpha) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool same_record_image(const RecordImage& a, const RecordImage& b) {
   if (a.width != b.width || a.height != b.height || a.pixel_type != b.pixel_type) return false;
   if (a.palette != b.palette) return false;

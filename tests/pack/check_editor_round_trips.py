@@ -1,7 +1,7 @@
 """Editor round trips through the real programs: quarvel extracts an archive
 (make_edit_archive), PIL and ImageMagick save its images again as a person
 saves them (unchanged, edited, with alpha kept, changed or removed, as BMP
-and PNG), quarvel-pack --like repacks the tree, quarvel extracts the result.
+and PNG; from trees extracted as BMP and with --png), quarvel-pack --like repacks the tree, quarvel extracts the result.
 Each case ends with exactly the pixels the editor meant, the original
 archive byte for byte, or the documented refusal (status 255, no output).
 
@@ -67,8 +67,9 @@ def with_pixel(picture, x, y, rgba):
 class Case:
     """One edit of a fresh copy of the extracted tree and what it must give."""
 
-    def __init__(self, name, edit, expect, needs_convert=False, extra_options=()):
-        self.name, self.edit, self.expect = name, edit, expect
+    def __init__(self, name, edit, extraction=None, needs_convert=False, extra_options=()):
+        # extraction: None for BMP files, "--png" for a tree quarvel --png wrote.
+        self.name, self.edit, self.extraction = name, edit, extraction
         self.needs_convert, self.extra_options = needs_convert, list(extra_options)
 
 
@@ -205,6 +206,34 @@ def main():
         save_png(f"{t}/new+x4y5.png", picture)
         return ("pixels", {"new+x4y5.bmp": picture})
 
+    # Trees extracted with --png.
+    def png_tree_unchanged(t):
+        return ("same archive",)
+
+    def png_tree_pil_resave(t):
+        for name in ("translucent", "opaque", "clear", "rgb", "indexed"):
+            with Image.open(f"{t}/{name}.png") as image:
+                image.load()
+                image.save(f"{t}/{name}.png")
+        return ("same archive",)
+
+    def png_tree_im_resave(t):
+        for name in ("translucent", "opaque", "clear", "rgb", "indexed"):
+            im(f"{t}/{name}.png", f"{t}/{name}.png")
+        return ("same archive",)
+
+    def png_tree_alpha_edit(t):
+        with Image.open(f"{t}/translucent.png") as image:
+            image.putpixel((2, 1), (1, 2, 3, 4))
+            image.save(f"{t}/translucent.png")
+        return ("pixels", {"translucent.bmp": pil_rgba(f"{t}/translucent.png")})
+
+    def png_tree_palette_edit(t):
+        with Image.open(f"{t}/indexed.png") as image:
+            image.putpixel((0, 0), 9)
+            image.save(f"{t}/indexed.png")
+        return ("pixels", {"indexed.bmp": pil_rgba(f"{t}/indexed.png")})
+
     cases = [
         Case("pil_resave_unchanged", pil_resave_unchanged, None),
         Case("imagemagick_resave_unchanged", im_resave_unchanged, None, needs_convert=True),
@@ -224,6 +253,11 @@ def main():
         Case("several_problems", several_problems, None),
         Case("new_png_added_as_image", new_png_added_as_image, None,
              extra_options=["--add", "--images"]),
+        Case("png_tree_unchanged", png_tree_unchanged, "--png"),
+        Case("png_tree_pil_resave", png_tree_pil_resave, "--png"),
+        Case("png_tree_imagemagick_resave", png_tree_im_resave, "--png", needs_convert=True),
+        Case("png_tree_alpha_edit", png_tree_alpha_edit, "--png"),
+        Case("png_tree_palette_edit", png_tree_palette_edit, "--png"),
     ]
 
     problems = []
@@ -233,19 +267,23 @@ def main():
         if made.returncode != 0:
             print(f"make_edit_archive failed: {made.stderr}")
             return 1
-        extracted = os.path.join(work, "extracted")
-        os.mkdir(extracted)
-        result = run(args.quarvel + [archive], cwd=extracted)
-        if result.returncode != 0:
-            print(f"quarvel failed: {result.stderr}")
-            return 1
+        trees = {}
+        for extraction in (None, "--png"):
+            extracted = os.path.join(work, f"extracted{extraction or ''}")
+            os.mkdir(extracted)
+            options = [extraction] if extraction else []
+            result = run(args.quarvel + options + [archive], cwd=extracted)
+            if result.returncode != 0:
+                print(f"quarvel {options} failed: {result.stderr}")
+                return 1
+            trees[extraction] = extracted
         for case in cases:
             if case.needs_convert and not convert:
                 print(f"{case.name}: skipped, no ImageMagick convert")
                 continue
             base = os.path.join(work, case.name)
             tree = os.path.join(base, "tree")
-            shutil.copytree(extracted, tree)
+            shutil.copytree(trees[case.extraction], tree)
             expect = case.edit(tree)
             output = os.path.join(base, "out.qvx")
             packed = run(args.pack + ["--like", archive] + case.extra_options + [tree, output])

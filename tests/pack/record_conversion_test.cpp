@@ -123,6 +123,19 @@ TEST(RecordConversion, TrueColourPictureFindsItsPlacesInTheOriginalPalette) {
   EXPECT_EQ(c.image->palette, expected);
 }
 
+// A palette rebuilt in another order shows the same picture.
+TEST(RecordConversion, ShowsAsComparesWhatThePixelsShow) {
+  const RecordImage original = record_of(kRecord8Bit, 2, {3, 200}, grey_palette());
+  PictureFile reordered = picture_of(2, {3, 3, 3, 255, 200, 200, 200, 255}, false);
+  reordered.palette = {{200, 200, 200, 255}, {3, 3, 3, 255}};
+  reordered.indices = {1, 0};
+  EXPECT_TRUE(shows_as(reordered, original));
+  reordered.rgba[0] = 4;
+  EXPECT_FALSE(shows_as(reordered, original));
+  EXPECT_TRUE(shows_as(picture_of(2, {3, 2, 1, 10, 6, 5, 4, 200}, true), kTranslucent));
+  EXPECT_FALSE(shows_as(picture_of(2, {3, 2, 1, 255, 6, 5, 4, 255}, false), kTranslucent));
+}
+
 TEST(RecordConversion, MoreThan256ColoursAreCountedAndRefused) {
   Bytes8 rgba;
   for (int i = 0; i < 300; ++i) {
