@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "engine_images/composition_converter.h"
@@ -160,6 +161,15 @@ class LikeRepack {
                              const RecordImage& original) {
     const std::string path = in_tree(relative);
     if (relative.ends_with(".bmp") && tree_file_holds(files_, path, extracted_bmp)) return {};
+    try {
+      return judge_picture(path, original);
+    } catch (const std::bad_alloc&) {
+      problems_.push_back(refusal(path, "not enough memory to read and convert the picture"));
+      return {};
+    }
+  }
+
+  ImageEdit judge_picture(const std::string& path, const RecordImage& original) {
     const PictureRead load = load_tree_picture(files_, path);
     if (!load.picture) {
       problems_.push_back(refusal(path, load.problem));

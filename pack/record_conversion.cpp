@@ -7,7 +7,6 @@
 
 #include "image/bmp_reader.h"
 #include "support/checked_size.h"
-#include "support/format_string.h"
 
 namespace quarvel {
 namespace {
@@ -212,10 +211,9 @@ RecordConversion to_8bit(const PictureFile& picture, const RecordImage& original
   if (!picture.palette.empty()) return {indexed_as_is(picture, original.palette), {}};
   const std::size_t colours = colour_count(picture);
   if (colours > kPaletteEntries) {
-    return refused(format_string(
-        "has %zu colours, and the 8-bit image it replaces holds at most 256: reduce it to 256 "
-        "colours or fewer (a palette image) and save it again",
-        colours));
+    return refused("has " + std::to_string(colours) +
+                   " colours, and the 8-bit image it replaces holds at most 256: reduce it to 256 "
+                   "colours or fewer (a palette image) and save it again");
   }
   std::optional<RecordImage> image = indexed_over(picture, original, true);
   if (!image) image = indexed_over(picture, original, false);
