@@ -71,28 +71,40 @@ struct BackReferenceCode {
   // the record, codes more samples than the plane has room for, or refers
   // further back than the plane's samples go.
   static bool decode(Bytes source, PlaneCursor& plane, const SampleWindow& window) {
+    // Locals, not the structures' fields: every sample stored could alias
+    // them and force a reload.
     const std::uint8_t* const in = source.data();
     const std::size_t size = source.size();
+    const std::size_t limit = plane.limit;
+    const std::size_t capacity = plane.capacity;
+    const std::size_t target = window.target;
+    // Literal stretches end at the target, or at the plane's room.
+    const std::size_t stretch_end = std::min(target, capacity);
+    // Block operations may run a few samples past what they make.
+    const std::size_t block_end =
+        window.slack >= sample_blocks::kSlack ? window.slack - sample_blocks::kSlack : 0;
+    const std::size_t block_read_end =
+        size >= sample_blocks::kSlack ? size - sample_blocks::kSlack : 0;
     const std::uint8_t escape = plane.escape;
+    const sample_blocks::StopByte stop(escape);
     const std::size_t first = plane.written;
+    std::uint8_t* const out_first = window.out;
     std::size_t pos = plane.pos;
     std::size_t written = first;
     bool fits = true;
-    while (pos < plane.limit && written < window.target) {
-      std::uint8_t* const out = window.out + (written - first);
+    while (pos < limit && written < target) {
+      std::uint8_t* const out = out_first + (written - first);
       if (in[pos] != escape) {
         // A stretch of literals up to the next escape byte, the plane's
         // limit, the plane's room or the window's target, whichever comes
         // first; with no room at all the literal breaks the limits.
-        if (written == plane.capacity) {
+        if (written >= capacity) {
           fits = false;
           break;
         }
-        const std::size_t span =
-            std::min({plane.limit - pos, plane.capacity - written, window.target - written});
-        const bool blocks = written + span + sample_blocks::kSlack <= window.slack &&
-                            size - pos >= span + sample_blocks::kSlack;
-        const std::size_t count = sample_blocks::copy_until(out, in + pos, span, escape, blocks);
+        const std::size_t span = std::min(limit - pos, stretch_end - written);
+        const bool blocks = written + span <= block_end && pos + span <= block_read_end;
+        const std::size_t count = sample_blocks::copy_until(out, in + pos, span, stop, blocks);
         pos += count;
         written += count;
         continue;
@@ -103,7 +115,7 @@ struct BackReferenceCode {
       }
       const std::uint8_t code = in[pos + 1];
       if (code == escape) {
-        if (written == plane.capacity) {
+        if (written >= capacity) {
           fits = false;
           break;
         }
@@ -120,12 +132,11 @@ struct BackReferenceCode {
       // The escape value itself never codes a distance, so the codes above it
       // shift down by one and 0..254 each have exactly one code.
       const std::size_t distance = code < escape ? code : code - std::size_t{1};
-      if (distance > written || count > plane.capacity - written) {
+      if (distance > written || count > capacity - written) {
         fits = false;
         break;
       }
-      sample_blocks::repeat(out, distance, count,
-                            written + count + sample_blocks::kSlack <= window.slack);
+      sample_blocks::repeat(out, distance, count, written + count <= block_end);
       written += count;
       pos += 3;
     }

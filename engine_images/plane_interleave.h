@@ -50,11 +50,8 @@ inline void store_three_pixel_pairs(std::uint8_t* out, __m128i pairs) {
 inline __m128i sum_pixels(__m128i pixels, __m128i& carry) {
   pixels = _mm_add_epi8(pixels, _mm_slli_si128(pixels, 4));
   pixels = _mm_add_epi8(pixels, _mm_slli_si128(pixels, 8));
-  // The last pixel's own sums, taken before the carry goes in, so that one
-  // add is all that waits on the previous pixels.
-  const __m128i total = _mm_shuffle_epi32(pixels, 0xFF);
   pixels = _mm_add_epi8(pixels, carry);
-  carry = _mm_add_epi8(carry, total);
+  carry = _mm_shuffle_epi32(pixels, 0xFF);
   return pixels;
 }
 
@@ -107,9 +104,23 @@ void interleave_planes(const std::uint8_t* const* planes, std::size_t groups, st
       return pixels;
     }
   };
+  // With the running sum, sixteen groups in which no plane changes (the
+  // differences of a flat stretch are all zero) are the last pixel again.
+  const auto unchanged = [](__m128i any_bits) {
+    if constexpr (Summed) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(any_bits, _mm_setzero_si128())) == 0xFFFF;
+    } else {
+      return false;
+    }
+  };
   if constexpr (Step == 4) {
     for (; k + 16 <= groups; k += 16) {
-      const FourPlaneBlock block = interleave_four(load(0), load(1), load(2), load(3));
+      const __m128i a = load(0), b = load(1), c = load(2), d = load(3);
+      if (unchanged(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) {
+        for (std::size_t j = 0; j < 4; ++j) store(k * 4 + 16 * j, carry);
+        continue;
+      }
+      const FourPlaneBlock block = interleave_four(a, b, c, d);
       store(k * 4, finish(block.pixels[0]));
       store(k * 4 + 16, finish(block.pixels[1]));
       store(k * 4 + 32, finish(block.pixels[2]));
@@ -122,7 +133,13 @@ void interleave_planes(const std::uint8_t* const* planes, std::size_t groups, st
     // last one.
     const __m128i zero = _mm_setzero_si128();
     for (; k + 16 <= groups && (k + 16) * 3 + 2 <= room; k += 16) {
-      const FourPlaneBlock block = interleave_four(load(0), load(1), load(2), zero);
+      const __m128i a = load(0), b = load(1), c = load(2);
+      if (unchanged(_mm_or_si128(_mm_or_si128(a, b), c))) {
+        const __m128i pairs = pair_up_three(carry);
+        for (std::size_t j = 0; j < 4; ++j) store_three_pixel_pairs(out + k * 3 + 12 * j, pairs);
+        continue;
+      }
+      const FourPlaneBlock block = interleave_four(a, b, c, zero);
       store_three_pixel_pairs(out + k * 3, pair_up_three(finish(block.pixels[0])));
       store_three_pixel_pairs(out + k * 3 + 12, pair_up_three(finish(block.pixels[1])));
       store_three_pixel_pairs(out + k * 3 + 24, pair_up_three(finish(block.pixels[2])));

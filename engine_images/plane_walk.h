@@ -74,10 +74,10 @@ struct SampleWindow {
 // interleaved output stay in the first-level cache.
 inline constexpr std::size_t kBandSamples = 2048;
 // Back-references reach at most 254 samples back, so a band's buffer keeps
-// 256 samples of history before it; a token codes at most 255 samples, whose
-// block writes need room for 256 + 15 after the band.
+// 256 samples of history before it; a token codes at most 255 samples, and
+// block writes need room past those.
 inline constexpr std::size_t kHistory = 256;
-inline constexpr std::size_t kOverflow = 256 + sample_blocks::kBlock;
+inline constexpr std::size_t kOverflow = 256 + sample_blocks::kSlack;
 
 template <typename Code>
 std::optional<PlaneCursor> open_plane(Bytes source, std::size_t pos, std::size_t capacity) {
@@ -136,7 +136,7 @@ std::optional<std::size_t> decode_single_plane(Bytes source, MutableBytes pixels
   if (!Code::decode(source, *plane, SampleWindow{pixels.data(), pixels.size(), pixels.size()})) {
     return std::nullopt;
   }
-  // Block writes may have run up to 15 bytes past the last sample.
+  // Block writes may have run a few bytes past the last sample.
   const std::size_t past = plane->written;
   if (past > 0) {
     std::memset(pixels.data() + past, 0, std::min(sample_blocks::kSlack, pixels.size() - past));

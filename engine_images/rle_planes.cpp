@@ -35,34 +35,43 @@ struct RunLengthCode {
   // Tokens into the window until its target; false when one reaches past
   // the record or codes more samples than the plane has room for.
   static bool decode(Bytes source, PlaneCursor& plane, const SampleWindow& window) {
+    // Locals, not the structures' fields: every sample stored could alias
+    // them and force a reload.
     const std::uint8_t* const in = source.data();
     const std::size_t size = source.size();
+    const std::size_t limit = plane.limit;
+    const std::size_t capacity = plane.capacity;
+    const std::size_t target = window.target;
+    // Block operations may run a few samples past what they make.
+    const std::size_t block_end =
+        window.slack >= sample_blocks::kSlack ? window.slack - sample_blocks::kSlack : 0;
+    const std::size_t block_read_end =
+        size >= sample_blocks::kSlack ? size - sample_blocks::kSlack : 0;
     const std::size_t first = plane.written;
+    std::uint8_t* const out_first = window.out;
     std::size_t pos = plane.pos;
     std::size_t written = first;
     bool fits = true;
-    while (pos < plane.limit && written < window.target) {
+    while (pos < limit && written < target) {
       const std::uint8_t control = in[pos];
-      std::uint8_t* const out = window.out + (written - first);
+      std::uint8_t* const out = out_first + (written - first);
       if (control < 0x80) {
         const std::size_t count = control + std::size_t{1};
-        if (count > size - pos - 1 || count > plane.capacity - written) {
+        if (count > size - pos - 1 || count > capacity - written) {
           fits = false;
           break;
         }
-        const bool blocks = written + count + sample_blocks::kSlack <= window.slack &&
-                            size - pos - 1 >= count + sample_blocks::kSlack;
+        const bool blocks = written + count <= block_end && pos + 1 + count <= block_read_end;
         sample_blocks::copy(out, in + pos + 1, count, blocks);
         pos += 1 + count;
         written += count;
       } else {
         const std::size_t count = std::size_t{257} - control;
-        if (size - pos < 2 || count > plane.capacity - written) {
+        if (size - pos < 2 || count > capacity - written) {
           fits = false;
           break;
         }
-        sample_blocks::fill(out, in[pos + 1], count,
-                            written + count + sample_blocks::kSlack <= window.slack);
+        sample_blocks::fill(out, in[pos + 1], count, written + count <= block_end);
         pos += 2;
         written += count;
       }

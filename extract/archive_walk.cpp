@@ -7,6 +7,26 @@ namespace quarvel {
 ArchiveWalk::ArchiveWalk(const ArchiveFile& archive)
     : archive_(archive), stack_(kMaxOutputPathBytes) {}
 
+namespace {
+
+// The first byte decides; an empty name, or one that cannot be read, is a
+// file entry's.
+bool is_marker(const EntryName& name) {
+  if (name.lookup != NameLookup::found || name.bytes.empty()) return false;
+  const auto kind = static_cast<std::uint8_t>(name.bytes[0]);
+  return kind == kPushMarker || kind == kPopMarker;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> file_entries_before(const ArchiveFile& archive) {
+  std::vector<std::uint32_t> counts(archive.entry_count() + 1);
+  for (std::size_t i = 0; i < archive.entry_count(); ++i) {
+    counts[i + 1] = counts[i] + (is_marker(archive.name(i)) ? 0 : 1);
+  }
+  return counts;
+}
+
 std::optional<WalkedFile> ArchiveWalk::next() {
   while (index_ < archive_.entry_count()) {
     const std::size_t index = index_++;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "extract/archive_file.h"
 #include "extract/directory_stack.h"
@@ -24,6 +25,11 @@ struct WalkedFile {
   std::optional<SkipReason> skip;
   std::string path;
 };
+
+// For each table record, the file entries before it (markers are not
+// counted), and as the last element the file entries in all: what the
+// progress line counts.
+std::vector<std::uint32_t> file_entries_before(const ArchiveFile& archive);
 
 class ArchiveWalk {
  public:

@@ -29,7 +29,15 @@ class ExtractionRun {
       : archive_(files, archive_path),
         output_(files, archive_.path(), archive_.identity()),
         progress_(progress),
-        images_(images) {}
+        images_(images) {
+    if (progress_ == nullptr) return;
+    files_before_ = file_entries_before(archive_);
+    progress_->set_total(files_before_.back());
+    // A large entry shows on the line while it is written.
+    output_.set_write_progress([this](std::uint64_t bytes, const std::string& host_path) {
+      progress_->writing(bytes, host_path);
+    });
+  }
 
   // Every entry on this thread, each decided and done before the next.
   int run_sequentially() {
@@ -86,7 +94,8 @@ class ExtractionRun {
   // Tells the progress line, on the deciding thread and in table order.
   void entry_done(std::size_t index, const std::string& host_path) {
     if (progress_ != nullptr) {
-      progress_->entry_done(index, archive_.entry_count(), output_.bytes_written(), host_path);
+      progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
+                            host_path);
     }
   }
 
@@ -172,6 +181,8 @@ class ExtractionRun {
   OutputPolicy output_;
   ProgressMeter* progress_;
   ImageFileType images_;
+  // For the progress line: file entries before each record, and in all.
+  std::vector<std::uint32_t> files_before_;
 };
 
 }  // namespace

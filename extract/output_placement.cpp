@@ -19,8 +19,8 @@ bool has_overlong_component(std::string_view host_path) {
   return false;
 }
 
-std::optional<SkipReason> windows_name_skip(std::string_view host_path) {
-  switch (windows_path_problem(host_path).problem) {
+std::optional<SkipReason> windows_skip(WindowsNameProblem problem) {
+  switch (problem) {
     case WindowsNameProblem::none:
       return std::nullopt;
     case WindowsNameProblem::device_name:
@@ -31,6 +31,23 @@ std::optional<SkipReason> windows_name_skip(std::string_view host_path) {
       return SkipReason::windows_trailing_dot_or_space;
   }
   return std::nullopt;
+}
+
+// A directory level that ends in a dot or a space is refused; the last name
+// only for its raw write, since a converter's name replaces its end. What
+// that name is otherwise (a device, once Windows drops the dots) still counts.
+void judge_windows_names(OutputPlacement& placement) {
+  const WindowsPathProblem found = windows_path_problem(placement.host_path);
+  WindowsNameProblem problem = found.problem;
+  const bool last = found.component.data() + found.component.size() ==
+                    placement.host_path.data() + placement.host_path.size();
+  if (problem == WindowsNameProblem::trailing_dot_or_space && last) {
+    placement.raw_skip = SkipReason::windows_trailing_dot_or_space;
+    std::string_view kept = found.component;
+    while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) kept.remove_suffix(1);
+    problem = windows_name_problem(kept);
+  }
+  placement.skip = windows_skip(problem);
 }
 
 std::string host_form(std::string_view archive_path, host::NameRules rules) {
@@ -60,7 +77,7 @@ OutputPlacement place_output(std::string_view archive_path, host::NameRules rule
   } else if (has_overlong_component(placement.host_path)) {
     placement.skip = SkipReason::name_too_long;
   } else if (rules == host::NameRules::windows) {
-    placement.skip = windows_name_skip(placement.host_path);
+    judge_windows_names(placement);
   }
   return placement;
 }

@@ -17,6 +17,11 @@ namespace quarvel {
 struct OutputPlacement {
   // Empty when the output may be written.
   std::optional<SkipReason> skip;
+  // Set when the path may be placed but no file of exactly this name may be
+  // written: its last name ends in a dot or a space, which Windows drops. A
+  // converter's name made from the path (`file.` becomes `file.bmp`) is
+  // placed on its own and may be written; the raw write is skipped.
+  std::optional<SkipReason> raw_skip;
   // Leading separators or drive prefixes were removed to keep it relative.
   bool reduced_absolute = false;
   // The path below the working directory in the archive's bytes (a suffix of
@@ -29,8 +34,8 @@ struct OutputPlacement {
 // `archive_path` is the directory levels and name joined with "/", or a name a
 // converter made from such a path.
 // Under the given host's naming rules: on Windows, names that the file system
-// would take for a device, a stream of another file or another name are
-// skipped too.
+// would take for a device, a stream of another file, a directory level or
+// another name are skipped too, judged as the UTF-16 names Windows gets.
 OutputPlacement place_output(std::string_view archive_path, host::NameRules rules);
 
 // Under the rules of the host the program runs on.

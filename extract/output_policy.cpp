@@ -1,5 +1,6 @@
 #include "extract/output_policy.h"
 
+#include "extract/skip_subject.h"
 #include "support/host_errors.h"
 #include "support/host_names.h"
 #include "support/messages.h"
@@ -14,7 +15,8 @@ EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPl
     : policy_(policy),
       index_(index),
       archive_path_(placement.archive_path),
-      host_path_(placement.host_path) {}
+      host_path_(placement.host_path),
+      raw_skip_(placement.raw_skip) {}
 
 void EntryOutput::make_directories() {
   try {
@@ -26,6 +28,7 @@ void EntryOutput::make_directories() {
 }
 
 void EntryOutput::write_in_chunks(Bytes first, const std::function<Bytes()>& next) {
+  if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
   try {
     policy_.write_in_chunks(host_path_, first, next, written_files_);
   } catch (const RunStopped&) {
@@ -48,14 +51,19 @@ void EntryOutput::abandon() {
 
 void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
   // The entry's own path was placed already; a converter's name is placed
-  // again, since what it adds can pass a limit.
+  // again, since what it adds can pass a limit or change what Windows makes
+  // of the name.
   const bool own_path = name == archive_path_;
-  const OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
-  if (placement.skip) {
-    policy_.skip(subject(name, placement), skip_phrase(*placement.skip));
+  OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
+  if (own_path) placement.host_path = host_path_;
+  const std::optional<SkipReason> skip = placement.skip ? placement.skip
+                                         : own_path     ? raw_skip_
+                                                        : placement.raw_skip;
+  if (skip) {
+    policy_.skip(subject(name, placement), skip_phrase(*skip));
     return;
   }
-  const std::string& host_path = own_path ? host_path_ : placement.host_path;
+  const std::string& host_path = placement.host_path;
   bool written = false;
   try {
     written = policy_.write(host_path, pieces, written_files_);
@@ -77,19 +85,13 @@ std::string EntryOutput::display_name(std::string_view name) const {
 }
 
 std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
-  const bool nameable =
-      !placement.skip ||
-      (*placement.skip != SkipReason::leaves_working_directory && names_its_path(*placement.skip));
-  if (nameable) return placement.host_path;
-  std::string text = policy_.entry_subject(index_);
+  // Converters name their outputs after the entry's path less its extension.
+  std::string_view suffix;
   if (name != archive_path_) {
-    // Converters name their outputs after the entry's path less its extension.
     const std::string prefix = get_file_prefix(archive_path_);
-    const std::string_view suffix =
-        name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
-    text += " as " + archive_path_to_host(suffix);
+    suffix = name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
   }
-  return text;
+  return skip_subject(policy_.archive_name_, index_, placement.host_path, placement.skip, suffix);
 }
 
 OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)
@@ -99,11 +101,8 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
   OutputPlacement placement = place_output(joined_path);
   if (!placement.skip) return placement;
-  if (names_its_path(*placement.skip)) {
-    skip(placement.host_path, skip_phrase(*placement.skip));
-  } else {
-    skip_entry(index, *placement.skip);
-  }
+  skip(skip_subject(archive_name_, index, placement.host_path, placement.skip),
+       skip_phrase(*placement.skip));
   return std::nullopt;
 }
 
@@ -120,17 +119,13 @@ EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined
 }
 
 void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
-  skip(entry_subject(index), skip_phrase(reason));
+  skip(skip_subject(archive_name_, index, {}, reason), skip_phrase(reason));
 }
 
 void OutputPolicy::skip(const std::string& subject, std::string_view why) {
   const std::string reason(why);
   report("%s: %s, skipped\n", subject.c_str(), reason.c_str());
   status_ = kStatusFailure;
-}
-
-std::string OutputPolicy::entry_subject(std::size_t index) const {
-  return archive_name_ + ": entry " + std::to_string(index);
 }
 
 void OutputPolicy::make_directories(const std::string& host_path,
@@ -184,8 +179,7 @@ bool OutputPolicy::write(const std::string& host_path, std::initializer_list<Byt
   const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return false;
   ScopedFile file(files_, opened->handle);
-  write_pieces_and_close(files_, file, host_path, opened->regular, pieces);
-  for (const Bytes& piece : pieces) bytes_written_ += piece.size();
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, this);
   return true;
 }
 
@@ -195,16 +189,19 @@ void OutputPolicy::write_in_chunks(const std::string& host_path, Bytes first,
   const std::optional<OpenedOutput> opened = open(host_path, written);
   if (!opened) return skip(host_path, skip_phrase(SkipReason::is_the_archive));
   ScopedFile file(files_, opened->handle);
-  OutputWriter writer(files_, file, host_path, opened->regular);
+  OutputWriter writer(files_, file, host_path, opened->regular, this);
   writer.write(first);
-  bytes_written_ += first.size();
   for (;;) {
     const Bytes chunk = next();
     if (chunk.empty()) break;
     writer.write(chunk);
-    bytes_written_ += chunk.size();
   }
   writer.close();
+}
+
+void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {
+  const std::uint64_t total = bytes_written_ += bytes;
+  if (write_progress_) write_progress_(total, host_path);
 }
 
 }  // namespace quarvel

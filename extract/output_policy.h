@@ -4,10 +4,8 @@
 // itself, and the open. The driver, the converters and the image writers ask
 // this module; none of them checks a name on its own.
 //
-// What a skip line names: the output's host path when that path may be
-// written, and otherwise (an unreadable name, a path beyond the limits) the
-// entry as "ARCHIVE: entry N", with " as SUFFIX" for a name that a converter
-// made from the entry's path.
+// What a skip line names is decided in one place for extraction and the
+// companions alike (extract/skip_subject.h).
 #pragma once
 
 #include <atomic>
@@ -67,13 +65,16 @@ class EntryOutput final : public OutputFiles {
   std::size_t index_;
   std::string archive_path_;
   std::string host_path_;
+  // Why the entry's own raw file may not be written, when a converter's name
+  // made from its path may.
+  std::optional<SkipReason> raw_skip_;
   // Directories that did not exist before this entry, outermost first, and
   // the plain files it opened for writing.
   std::vector<std::string> made_directories_;
   std::vector<std::string> written_files_;
 };
 
-class OutputPolicy {
+class OutputPolicy final : public WriteListener {
  public:
   // `archive_name` is the archive's host path for messages, `archive` the
   // file that no output may replace.
@@ -89,7 +90,8 @@ class OutputPolicy {
   EntryOutput begin_entry(std::size_t index, std::string_view joined_path,
                           const OutputPlacement& placement);
 
-  // A skip line naming the entry itself ("ARCHIVE: entry N").
+  // A skip line naming the entry itself ("ARCHIVE: entry N"), whose name
+  // could not be read.
   void skip_entry(std::size_t index, SkipReason reason);
   // A skip line naming `subject`.
   void skip(const std::string& subject, std::string_view why);
@@ -98,6 +100,12 @@ class OutputPolicy {
   int status() const { return status_.load(); }
   // Bytes written to output files so far, for the progress line.
   std::uint64_t bytes_written() const { return bytes_written_.load(); }
+  // Told, on the writing thread, of the bytes written so far and the file
+  // being written, after each piece.
+  void set_write_progress(std::function<void(std::uint64_t, const std::string&)> progress) {
+    write_progress_ = std::move(progress);
+  }
+  void written(std::size_t bytes, const std::string& host_path) override;
 
   // Called with each directory the policy is about to make (not one known to
   // exist): the pipeline waits there for entries in flight whose outputs
@@ -109,7 +117,6 @@ class OutputPolicy {
  private:
   friend class EntryOutput;
 
-  std::string entry_subject(std::size_t index) const;
   // Makes the directories along `host_path`; those that did not exist are
   // added to `created`, outermost first.
   void make_directories(const std::string& host_path, std::vector<std::string>& created);
@@ -133,6 +140,7 @@ class OutputPolicy {
   std::function<void(const std::string&)> directory_guard_;
   // Added to by whichever thread writes.
   std::atomic<std::uint64_t> bytes_written_{0};
+  std::function<void(std::uint64_t, const std::string&)> write_progress_;
 };
 
 }  // namespace quarvel

@@ -8,7 +8,6 @@
 #include "extract/command_line.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
-#include "support/host_names.h"
 #include "support/messages.h"
 #include "support/run_status.h"
 #include "support/version.h"
@@ -65,12 +64,10 @@ std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& outpu
   return line + '\n';
 }
 
-// An image name that passes a limit the entry's own path kept: named as
-// extraction's skip line names it.
-std::string skipped_output_line(const ArchiveFile& archive, const PreviewedEntry& entry,
-                                const PlannedOutput& output) {
-  return archive.path() + ": entry " + std::to_string(entry.index) + " as " +
-         archive_path_to_host(output.suffix) + '\t' + std::to_string(entry.record.data_size) +
+// An output extraction skips though the entry's own path was kept: an image
+// name that passes a limit, or a raw file Windows would store as another name.
+std::string skipped_output_line(const PreviewedEntry& entry, const PlannedOutput& output) {
+  return output.skip_subject + '\t' + std::to_string(entry.record.data_size) +
          "\tskipped: " + output.skip_reason + '\n';
 }
 
@@ -96,7 +93,7 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
       };
       for (const PlannedOutput& output : outputs_by_headers(entry, read, images)) {
         print_line(output.host_path ? listing_line(entry, output)
-                                    : skipped_output_line(archive, entry, output));
+                                    : skipped_output_line(entry, output));
       }
     });
   } catch (const RunStopped& stopped) {

@@ -7,6 +7,7 @@
 #include "engine_images/graphics_format.h"
 #include "extract/conversion_attempt.h"
 #include "extract/output_placement.h"
+#include "extract/skip_subject.h"
 #include "support/output_files.h"
 #include "support/path_names.h"
 #include "support/skip_reason.h"
@@ -21,15 +22,29 @@ std::optional<GraphicsHeader> convertible_header(const std::vector<std::uint8_t>
   return header;
 }
 
-PlannedOutput image_output(OutputKind kind, const std::string& entry_prefix,
-                           const std::string& archive_name, const GraphicsHeader& header,
-                           std::uint64_t offset, std::uint64_t size, ImageFileType images) {
+// A planned output at `placement`, or its skip line's subject and phrase.
+void place_planned(PlannedOutput& output, const PreviewedEntry& entry,
+                   const OutputPlacement& placement, std::optional<SkipReason> skip) {
+  if (!skip) {
+    output.host_path = placement.host_path;
+    return;
+  }
+  output.skip_reason = skip_phrase(*skip);
+  output.skip_subject = skip_subject(entry.archive_name, entry.index, placement.host_path,
+                                     placement.skip, output.suffix);
+}
+
+PlannedOutput image_output(OutputKind kind, const PreviewedEntry& entry,
+                           const std::string& entry_prefix, const std::string& archive_name,
+                           const GraphicsHeader& header, std::uint64_t offset, std::uint64_t size,
+                           ImageFileType images) {
   PlannedOutput output;
   output.kind = kind;
   const std::string name =
       graphics_output_name(archive_name, header.offset_x, header.offset_y, images);
-  output.host_path = place_converter_output(name, &output.skip_reason);
   output.suffix = name.substr(entry_prefix.size());
+  const OutputPlacement placement = place_output(name);
+  place_planned(output, entry, placement, placement.skip ? placement.skip : placement.raw_skip);
   output.shape = {header.width, header.height, header.pixel_type, header.compression};
   output.record_offset = offset;
   output.record_size = size;
@@ -58,6 +73,10 @@ class RecordedOutput final : public OutputFiles {
   void skip_output(std::string_view, std::string_view) override { outputs.emplace_back(); }
   // The raw write of the whole entry, after the converters declined it.
   void write_raw(Bytes bytes) {
+    if (entry_.raw_skip) {
+      outputs.emplace_back();
+      return;
+    }
     std::erase_if(outputs,
                   [&](const ConvertedOutput& o) { return o.host_path == entry_.host_path; });
     outputs.push_back({entry_.host_path, {}, bytes});
@@ -72,12 +91,9 @@ class RecordedOutput final : public OutputFiles {
 
 }  // namespace
 
-std::optional<std::string> place_converter_output(std::string_view name, std::string* skip_reason) {
+std::optional<std::string> place_converter_output(std::string_view name) {
   const OutputPlacement placement = place_output(name);
-  if (placement.skip) {
-    if (skip_reason != nullptr) *skip_reason = skip_phrase(*placement.skip);
-    return std::nullopt;
-  }
+  if (placement.skip || placement.raw_skip) return std::nullopt;
   return placement.host_path;
 }
 
@@ -96,12 +112,14 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
   const std::uint64_t size = entry.record.data_size;
   const std::string prefix = get_file_prefix(entry.archive_path);
   PlannedOutput raw;
-  raw.host_path = entry.host_path;
+  OutputPlacement own;
+  own.host_path = entry.host_path;
+  place_planned(raw, entry, own, entry.raw_skip);
   raw.record_size = size;
 
   const std::vector<std::uint8_t> head = read(0, kGraphicsHeaderSize);
   if (std::optional<GraphicsHeader> header = convertible_header(head, size, images)) {
-    return {image_output(OutputKind::graphics, prefix, prefix, *header, 0, size, images)};
+    return {image_output(OutputKind::graphics, entry, prefix, prefix, *header, 0, size, images)};
   }
   if (head.size() < kCompositionHeaderSize || !starts_with_text(head, kCompositionMagic)) {
     return {raw};
@@ -124,7 +142,7 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
     // The converter gives each member every byte to the end of the set.
     if (std::optional<GraphicsHeader> header =
             convertible_header(member_head, size - position, images)) {
-      outputs.push_back(image_output(OutputKind::composition, prefix,
+      outputs.push_back(image_output(OutputKind::composition, entry, prefix,
                                      composition_member_prefix(prefix, index), *header, position,
                                      *member_size, images));
     } else {

@@ -28,10 +28,12 @@ struct ImageShape {
 struct PlannedOutput {
   OutputKind kind = OutputKind::raw;
   // Where it lands relative to the working directory; nothing when
-  // extraction skips it (`skip_reason` says why, `suffix` is what the
-  // converter added to the entry's path less its extension).
+  // extraction skips it (`skip_reason` says why, `skip_subject` what the skip
+  // line names; `suffix` is what the converter added to the entry's path
+  // less its extension).
   std::optional<std::string> host_path;
   std::string skip_reason;
+  std::string skip_subject;
   std::string suffix;
   ImageShape shape;                 // images only
   std::uint64_t record_offset = 0;  // the image record's first byte in the entry
@@ -50,9 +52,8 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
 
 // Where extraction writes a name a converter made (an output prefix with its
 // image suffix), relative to the working directory; nothing when it skips it
-// (a suffix can pass a limit the entry's own path kept), with the phrase why.
-std::optional<std::string> place_converter_output(std::string_view name,
-                                                  std::string* skip_reason = nullptr);
+// (a suffix can pass a limit the entry's own path kept).
+std::optional<std::string> place_converter_output(std::string_view name);
 
 // A reader over bytes in memory.
 EntryReader reader_of(Bytes entry);

@@ -18,12 +18,17 @@
 namespace quarvel {
 
 struct PreviewedEntry {
+  // The archive's path as its messages name it, and the entry's number.
+  std::string_view archive_name;
   std::size_t index = 0;
   ArchiveEntry record;  // the table's record, as it stands
   // Set when extraction skips the entry: why (a phrase), and what its skip
-  // line names it by.
+  // line names it by (extract/skip_subject.h).
   std::optional<std::string> skip_reason;
   std::string shown_name;
+  // Set when extraction skips the entry's raw file only: a converter's name
+  // made from its path may still be written.
+  std::optional<SkipReason> raw_skip;
   // For an entry that is extracted: its path as the archive names it (below
   // the working directory; the converters name their outputs after it), and
   // where its raw output lands, relative to the working directory.

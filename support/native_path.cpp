@@ -3,42 +3,27 @@
 #include "support/host/host.h"
 
 namespace quarvel {
-
-void replace_all(std::string& text, std::string_view what, std::string_view with) {
-  if (what.empty()) return;
-  std::size_t position = 0;
-  while ((position = text.find(what, position)) != std::string::npos) {
-    text.replace(position, what.size(), with);
-    position += with.size();
-  }
-}
-
 namespace {
 
-// Moves the character after the leading slash to the front and puts a colon
-// after it: "/c..." becomes "c:...".
-void make_drive_prefix(std::string& path) {
-  path[0] = path[1];
-  path[1] = ':';
+constexpr std::string_view kCygdrive = "/cygdrive/";
+
+// The drive letter at `letter` with a colon, then the rest of the path.
+std::string drive_form(std::string_view path, std::size_t letter) {
+  return std::string(1, path[letter]) + ":" + std::string(path.substr(letter + 1));
 }
 
 }  // namespace
 
 std::string to_native_path(std::string_view path) {
-  std::string converted(path);
-  if (converted.empty() || converted[0] != '/') return converted;
-
-  if (converted.find("/cygdrive/") != std::string::npos) {
-    replace_all(converted, "/cygdrive", "");
-    // Too little left to hold a drive letter ("/cygdrive/" alone): it can only
-    // fail to open, so it is left as the removal made it.
-    if (converted.size() >= 2) make_drive_prefix(converted);
-    return converted;
+  if (path.starts_with(kCygdrive) && path.size() > kCygdrive.size() &&
+      path[kCygdrive.size()] != '/' &&
+      (path.size() == kCygdrive.size() + 1 || path[kCygdrive.size() + 1] == '/')) {
+    return drive_form(path, kCygdrive.size());
   }
-
-  if (converted.size() < 3 || converted[1] == '/' || converted[2] != '/') return converted;
-  make_drive_prefix(converted);
-  return converted;
+  if (path.size() >= 3 && path[0] == '/' && path[1] != '/' && path[2] == '/') {
+    return drive_form(path, 1);
+  }
+  return std::string(path);
 }
 
 std::string host_path_from_user(std::string_view path) {

@@ -7,11 +7,10 @@
 
 namespace quarvel {
 
-// Replaces every occurrence of `what` (never empty) in `text`; inserted text is
-// never searched again.
-void replace_all(std::string& text, std::string_view what, std::string_view with);
-
-// The drive-letter form of a Cygwin path; every other path comes back unchanged.
+// The drive-letter form of a path that begins with a Cygwin drive: a leading
+// "/cygdrive/X/" (or "/cygdrive/X" alone) or "/X/" becomes "X:/" (or "X:").
+// Every other path comes back unchanged, whatever it holds later on: a
+// "cygdrive" further along is a name like any other.
 std::string to_native_path(std::string_view path);
 
 // What the host opens for a path the user gave: the drive-letter form on hosts

@@ -11,8 +11,8 @@
 namespace quarvel {
 
 OutputWriter::OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                           bool removable)
-    : files_(files), file_(file), host_path_(host_path) {
+                           bool removable, WriteListener* listener)
+    : files_(files), file_(file), host_path_(host_path), listener_(listener) {
   if (removable) guard_.emplace(host_path, file.get());
 }
 
@@ -25,6 +25,7 @@ void OutputWriter::write(Bytes bytes) {
       fail(written.error);
     }
     done += piece.size();
+    if (listener_ != nullptr) listener_->written(piece.size(), host_path_);
   }
 }
 
@@ -47,8 +48,9 @@ void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t in
 }
 
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                            bool removable, std::initializer_list<Bytes> pieces) {
-  OutputWriter writer(files, file, host_path, removable);
+                            bool removable, std::initializer_list<Bytes> pieces,
+                            WriteListener* listener) {
+  OutputWriter writer(files, file, host_path, removable, listener);
   for (Bytes piece : pieces) writer.write(piece);
   writer.close();
 }

@@ -45,6 +45,15 @@ class OutputFiles {
 // pages, which are slow to fault in; pieces of this size cost nothing else.
 inline constexpr std::size_t kMaxWriteBytes = std::size_t{256} << 10;
 
+// Told of every piece an OutputWriter has written, on the writing thread.
+class WriteListener {
+ public:
+  virtual void written(std::size_t bytes, const std::string& host_path) = 0;
+
+ protected:
+  ~WriteListener() = default;
+};
+
 // Writes one file opened for writing under `host_path`, in pieces of at most
 // kMaxWriteBytes: "Could not write %s (%s)" and a stopped run when the host
 // refuses. The file is closed then, and a plain file (`removable`) removed,
@@ -52,7 +61,8 @@ inline constexpr std::size_t kMaxWriteBytes = std::size_t{256} << 10;
 // the run is interrupted while it is written.
 class OutputWriter {
  public:
-  OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path, bool removable);
+  OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path, bool removable,
+               WriteListener* listener = nullptr);
   void write(Bytes bytes);
   // A failed close can be the first word of a failed write (deferred on some
   // file systems), so it counts as one.
@@ -64,13 +74,15 @@ class OutputWriter {
   FileSystem& files_;
   ScopedFile& file_;
   const std::string& host_path_;
+  WriteListener* listener_;
   std::optional<GuardedOutput> guard_;
 };
 
 // Writes the pieces to a file opened for writing under `host_path` and closes
 // it, as OutputWriter does.
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                            bool removable, std::initializer_list<Bytes> pieces);
+                            bool removable, std::initializer_list<Bytes> pieces,
+                            WriteListener* listener = nullptr);
 
 // Output files named as the user names them (command-line tools): a failure
 // of any kind stops the run.

@@ -1,5 +1,6 @@
 #include "support/progress_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -60,6 +61,30 @@ std::vector<ShownCharacter> shown_characters(std::string_view name) {
   return shown;
 }
 
+constexpr std::string_view kSeparator = ", ";
+constexpr std::string_view kCut = "...";
+// The least of a name worth showing: "..." and seven columns of its end.
+constexpr std::size_t kShortestNameColumns = 10;
+
+// `fixed` (ASCII), then the name whole or the longest end of it that fits
+// behind "..." in `width`, which has room for kShortestNameColumns of it.
+StatusText with_name(const std::string& fixed, const std::vector<ShownCharacter>& name,
+                     std::size_t name_columns, std::size_t width) {
+  std::size_t room = width - fixed.size() - kSeparator.size();
+  std::size_t first = 0;
+  if (name_columns > room) {
+    room -= kCut.size();
+    first = name.size();
+    std::size_t kept = 0;
+    while (first > 0 && kept + name[first - 1].columns <= room) kept += name[--first].columns;
+    name_columns = kept + kCut.size();
+  }
+  StatusText line{fixed + std::string(kSeparator), fixed.size() + kSeparator.size() + name_columns};
+  if (first > 0) line.text += kCut;
+  for (std::size_t i = first; i < name.size(); ++i) line.text += name[i].bytes;
+  return line;
+}
+
 }  // namespace
 
 std::string format_byte_count(std::uint64_t bytes) {
@@ -80,35 +105,31 @@ StatusText format_progress_line(const ProgressSnapshot& progress, std::size_t wi
   const double seconds = static_cast<double>(progress.elapsed_nanoseconds) / 1e9;
   const auto rate =
       seconds > 0 ? static_cast<std::uint64_t>(static_cast<double>(progress.bytes) / seconds) : 0;
-  StatusText line;
-  line.text = std::to_string(progress.done) + "/" + std::to_string(progress.total) + " entries, " +
-              format_byte_count(progress.bytes) + ", " + format_byte_count(rate) + "/s";
-  line.columns = line.text.size();  // ASCII only so far
-  if (line.columns > width) return {};
+  const std::string counts =
+      std::to_string(progress.done) + "/" + std::to_string(progress.total) + " entries";
+  const std::string bytes = counts + ", " + format_byte_count(progress.bytes);
+  // What a narrow terminal gives up first comes last: the rate, then the
+  // bytes, then the name; the counts go only when nothing else is left.
+  const std::string fixed_parts[] = {bytes + ", " + format_byte_count(rate) + "/s", bytes, counts};
 
-  static constexpr std::string_view kSeparator = ", ";
-  static constexpr std::string_view kCut = "...";
   const std::vector<ShownCharacter> name = shown_characters(progress.name);
-  if (name.empty() || line.columns + kSeparator.size() + 1 > width) return line;
-  std::size_t room = width - line.columns - kSeparator.size();
   std::size_t name_columns = 0;
   for (const ShownCharacter& c : name) name_columns += c.columns;
-
-  // Whole, or the longest end that fits behind "...".
-  std::size_t first = 0;
-  if (name_columns > room) {
-    if (room <= kCut.size()) return line;
-    room -= kCut.size();
-    first = name.size();
-    std::size_t kept = 0;
-    while (first > 0 && kept + name[first - 1].columns <= room) kept += name[--first].columns;
-    name_columns = kept + kCut.size();
+  const std::size_t shortest = std::min(name_columns, kShortestNameColumns);
+  if (!name.empty()) {
+    for (const std::string& fixed : fixed_parts) {
+      if (fixed.size() + kSeparator.size() + shortest <= width) {
+        return with_name(fixed, name, name_columns, width);
+      }
+    }
+    // The name went last: the counts alone are left.
+    if (counts.size() <= width) return {counts, counts.size()};  // ASCII only
+    return {};
   }
-  line.text += kSeparator;
-  if (first > 0) line.text += kCut;
-  for (std::size_t i = first; i < name.size(); ++i) line.text += name[i].bytes;
-  line.columns += kSeparator.size() + name_columns;
-  return line;
+  for (const std::string& fixed : fixed_parts) {
+    if (fixed.size() <= width) return {fixed, fixed.size()};
+  }
+  return {};
 }
 
 }  // namespace quarvel

@@ -27,7 +27,8 @@ struct StatusText {
 // At most `width` columns. A name too long for the rest is shortened from its
 // start ("...end/of/it.bmp"), since the end says most; bytes a terminal could
 // take for control (and bytes that do not decode) show as '?', so no archive
-// name can move the cursor or change the terminal's state. Empty when not
+// name can move the cursor or change the terminal's state. A narrow line
+// leaves out the rate, then the bytes, then the name; it is empty when not
 // even the counts fit.
 StatusText format_progress_line(const ProgressSnapshot& progress, std::size_t width);
 

@@ -46,12 +46,28 @@ void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string
   entries_until_reading_ = kEntriesPerReading;
   bytes_at_next_reading_ = bytes_written_ + kBytesPerReading;
   const std::uint64_t now = terminal_.now_nanoseconds();
+  std::lock_guard<std::mutex> lock(drawing_);
   if (now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
 
   const ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
   StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
-  std::lock_guard<std::mutex> lock(drawing_);
+  draw(line.text, line.columns);
+}
+
+void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name) {
+  std::uint64_t due = writing_reading_at_.load(std::memory_order_relaxed);
+  if (bytes_written < due) return;
+  // One writer of those that pass the mark reads the clock.
+  if (!writing_reading_at_.compare_exchange_strong(due, bytes_written + kBytesPerReading)) return;
+  const std::uint64_t now = terminal_.now_nanoseconds();
+  std::unique_lock<std::mutex> lock(drawing_, std::try_to_lock);
+  if (!lock.owns_lock() || now < next_redraw_) return;
+  next_redraw_ = now + kRedrawNanoseconds;
+  const ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
+                                  total_.load(std::memory_order_relaxed), bytes_written,
+                                  now - started_, name};
+  StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
   draw(line.text, line.columns);
 }
 

@@ -43,16 +43,28 @@ class ProgressMeter final : public MessageInterlude {
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
 
-  // Entry `index` of `total` is finished, under `name` (as the host shows
-  // it), and `bytes_written` bytes of output are written so far. Called from the one thread that
-  // decides entries in table order, and from no other: the counters below are that thread's alone.
-  // Messages may come from any thread; drawing is locked.
+  // File entry `index` (counted from 0, markers not counted) of `total` is
+  // finished, under `name` (as the host shows it), and `bytes_written` bytes
+  // of output are written so far. Called from the one thread that decides
+  // entries in table order, and from no other: the counters below are that
+  // thread's alone. Messages may come from any thread; drawing is locked.
   void entry_done(std::size_t index, std::size_t total, std::uint64_t bytes_written,
                   std::string_view name) {
     bytes_written_ = bytes_written;
+    done_.store(index + 1, std::memory_order_relaxed);
+    total_.store(total, std::memory_order_relaxed);
     if (--entries_until_reading_ > 0 && bytes_written_ < bytes_at_next_reading_) return;
     read_clock(index, total, name);
   }
+
+  // The number of file entries in the run, before any is done.
+  void set_total(std::size_t total) { total_.store(total, std::memory_order_relaxed); }
+
+  // Output is being written under `name`, `bytes_written` bytes in all so
+  // far: a large entry redraws the line while it is written, by the same
+  // byte count and within the same budget. Any thread; a writer never waits
+  // for the line.
+  void writing(std::uint64_t bytes_written, std::string_view name);
 
   void before_message() override;
   void after_message() override;
@@ -74,9 +86,14 @@ class ProgressMeter final : public MessageInterlude {
   std::uint64_t bytes_written_ = 0;
   std::uint32_t entries_until_reading_ = kEntriesPerReading;
   std::uint64_t bytes_at_next_reading_ = kBytesPerReading;
-  std::uint64_t next_redraw_;
+  // Entries done and the total, for writers; the byte count at which a
+  // writer next reads the clock.
+  std::atomic<std::size_t> done_{0};
+  std::atomic<std::size_t> total_{0};
+  std::atomic<std::uint64_t> writing_reading_at_{kBytesPerReading};
 
   std::mutex drawing_;
+  std::uint64_t next_redraw_;                     // with `drawing_` held
   std::string shown_;                             // the line on the screen, empty when none
   std::size_t shown_columns_ = 0;                 // what it takes there, at most
   std::atomic<std::size_t> columns_to_blank_{0};  // the same, for blank_for_crash

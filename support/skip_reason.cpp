@@ -39,14 +39,13 @@ std::string skip_phrase(SkipReason reason) {
 
 bool names_its_path(SkipReason reason) {
   switch (reason) {
-    case SkipReason::leaves_working_directory:
-    case SkipReason::is_the_archive:
-    case SkipReason::windows_device_name:
-    case SkipReason::windows_reserved_character:
-    case SkipReason::windows_trailing_dot_or_space:
-      return true;
-    default:
+    case SkipReason::name_outside_block:
+    case SkipReason::name_unterminated:
+    case SkipReason::path_too_long:
+    case SkipReason::name_too_long:
       return false;
+    default:
+      return true;
   }
 }
 

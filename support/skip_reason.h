@@ -26,7 +26,8 @@ enum class SkipReason {
 std::string skip_phrase(SkipReason reason);
 
 // Whether the skip line names the output's path (rather than the entry's
-// number): the path is the reason.
+// number): every reason but an unreadable name and a path beyond the limits
+// (extract/skip_subject.h).
 bool names_its_path(SkipReason reason);
 
 }  // namespace quarvel

@@ -22,8 +22,9 @@ bool equals_ignoring_case(std::string_view text, std::string_view upper) {
 // port numbers (COM¹, LPT³).
 constexpr std::array<std::string_view, 3> kSuperscriptDigits = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
 
+// COM0 and LPT0 are reserved too, as current Windows documents them.
 bool is_port_number(std::string_view text) {
-  if (text.size() == 1) return text[0] >= '1' && text[0] <= '9';
+  if (text.size() == 1) return text[0] >= '0' && text[0] <= '9';
   for (std::string_view digit : kSuperscriptDigits) {
     if (text == digit) return true;
   }
@@ -31,11 +32,12 @@ bool is_port_number(std::string_view text) {
 }
 
 // Windows looks at the part before the first dot, less trailing spaces:
-// "con.txt", "Nul.tar.gz" and "aux .log" all name devices.
+// "con.txt", "Nul.tar.gz" and "aux .log" all name devices, and "CONOUT$.txt"
+// the console.
 bool is_device_name(std::string_view component) {
   std::string_view stem = component.substr(0, component.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (equals_ignoring_case(stem, device)) return true;
   }
   if (stem.size() < 4) return false;
@@ -44,10 +46,14 @@ bool is_device_name(std::string_view component) {
          is_port_number(stem.substr(3));
 }
 
+// The backslash among them: it separates directories on Windows, and in a
+// host name it stands only where a name that is no CP932 became Latin-1
+// characters ("\xeb\x5c" is "ë\\"), which is one component everywhere else.
 bool is_reserved_character(char c) {
   const auto byte = static_cast<std::uint8_t>(c);
   if (byte < 0x20) return true;
   switch (c) {
+    case '\\':
     case '<':
     case '>':
     case ':':

@@ -12,8 +12,9 @@ namespace quarvel {
 
 enum class WindowsNameProblem {
   none,
-  device_name,            // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without extension
-  reserved_character,     // < > : " | ? * or a control character
+  device_name,            // CON, CONIN$, CONOUT$, PRN, AUX, NUL, COM0-9, LPT0-9 (and
+                          // COM¹²³, LPT¹²³), with or without extension
+  reserved_character,     // < > : " | ? * \ or a control character
   trailing_dot_or_space,  // the name Windows would store is another one
 };
 

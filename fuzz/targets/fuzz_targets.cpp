@@ -13,6 +13,7 @@ std::span<const FuzzTarget> fuzz_targets() {
       {"graphics_encoder", fuzz_graphics_encoder},
       {"listing", fuzz_listing},
       {"edited_pictures", fuzz_edited_pictures},
+      {"png_codec", fuzz_png_codec},
   };
   return kTargets;
 }

@@ -41,7 +41,7 @@ void fuzz_listing(Bytes input) {
       // A 32-bit process has no room for the largest images: their conversion
       // may give them up for want of memory, writing nothing.
       if (sizeof(void*) < 8 && written.empty()) return;
-      require(written.contains(entry.host_path),
+      require(entry.raw_skip || written.contains(entry.host_path),
               "the outputs differ from the listing's and the entry was not written raw");
       for (const std::string& path : written) {
         require(path == entry.host_path || planned.contains(path),

@@ -109,17 +109,18 @@ void check_native_path(std::string_view path) {
     require(native == path, "a path not starting with a slash was changed");
     return;
   }
-  require(native.size() <= path.size(), "to_native_path made a path longer");
-  if (path.find("/cygdrive/") == std::string_view::npos) {
-    const bool short_form = path.size() >= 3 && path[1] != '/' && path[2] == '/';
-    const std::string expected = short_form
-                                     ? std::string(1, path[1]) + ":" + std::string(path.substr(2))
-                                     : std::string(path);
-    require(native == expected, "the short drive form was converted wrongly");
-  } else {
-    require((path.size() - native.size()) % 9 == 0 && native.size() < path.size(),
-            "the /cygdrive form lost something else than whole /cygdrive texts");
+  // Only a drive at the start converts: "/cygdrive/X" alone or followed by
+  // "/", or "/X/"; every later byte stays.
+  std::string expected(path);
+  const std::string_view cygdrive = "/cygdrive/";
+  const std::size_t at = cygdrive.size();
+  if (path.starts_with(cygdrive) && path.size() > at && path[at] != '/' &&
+      (path.size() == at + 1 || path[at + 1] == '/')) {
+    expected = std::string(1, path[at]) + ":" + std::string(path.substr(at + 1));
+  } else if (path.size() >= 3 && path[1] != '/' && path[2] == '/') {
+    expected = std::string(1, path[1]) + ":" + std::string(path.substr(2));
   }
+  require(native == expected, "to_native_path converted something else than a leading drive");
 }
 
 void check_containment(std::string_view path) {

@@ -428,28 +428,48 @@ TEST(ExtractionCliArguments, CygwinFormsAreOrdinaryPathsOnPosix) {
 #endif
 
 #if defined(_WIN32)
-// Names that Windows would take for a device, a stream of another file or
-// another name: each skipped with its line, the rest extracted.
+// Names that Windows would take for a device, a stream of another file, a
+// directory level or another name: each skipped with its line, the rest
+// extracted.
 TEST(ExtractionCliWindowsNames, NamesWindowsWouldNotStoreAreSkipped) {
   TempDir input;
   TempDir output;
   input.write(
       "a.qvx",
-      build_archive({file("CON", bytes_of("c")), push("docs"), file("nul.txt", bytes_of("n")),
+      build_archive({file("CON", bytes_of("c")), file("CONOUT$", bytes_of("console")),
+                     file("conin$.txt", bytes_of("console")), push("d"),
+                     file("CONOUT$", bytes_of("console")), pop(), file("COM0", bytes_of("0")),
+                     file("lpt0.log", bytes_of("0")), push("docs"), file("nul.txt", bytes_of("n")),
                      file("kept", bytes_of("k")), pop(), file("readme.txt:hidden", bytes_of("s")),
                      file("dot.", bytes_of("d")), push("com1"), file("x", bytes_of("x")), pop(),
+                     // \xeb\x5c does not decode: Latin-1 makes it "ë\\", a separator
+                     // to Windows, which would write the second entry into ë/b.txt.
+                     file("\xeb/b.txt", bytes_of("b")),
+                     file("\xeb\x5c"
+                          "b.txt",
+                          bytes_of("hidden")),
+                     // The image is written as pic.bmp; a directory "dir." is not.
+                     file("pic.", small_image()), push("dir."), file("x", bytes_of("x")), pop(),
                      file("last", bytes_of("l"))}));
 
   auto result = run_quarvel({(input.path() / "a.qvx").string()}, output.str());
 
   EXPECT_EQ(result.errors,
             "CON: name is a device on Windows, skipped\n"
+            "CONOUT$: name is a device on Windows, skipped\n"
+            "conin$.txt: name is a device on Windows, skipped\n"
+            "d/CONOUT$: name is a device on Windows, skipped\n"
+            "COM0: name is a device on Windows, skipped\n"
+            "lpt0.log: name is a device on Windows, skipped\n"
             "docs/nul.txt: name is a device on Windows, skipped\n"
             "readme.txt:hidden: name holds a character Windows does not allow, skipped\n"
             "dot.: name ends in a dot or a space, which Windows drops, skipped\n"
-            "com1/x: name is a device on Windows, skipped\n");
+            "com1/x: name is a device on Windows, skipped\n"
+            "\u00eb\\b.txt: name holds a character Windows does not allow, skipped\n"
+            "dir./x: name ends in a dot or a space, which Windows drops, skipped\n");
   EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(output.listing(), "docs/\ndocs/kept\nlast\n");
+  EXPECT_EQ(output.listing(), "docs/\ndocs/kept\nlast\npic.bmp\n\u00eb/\n\u00eb/b.txt\n");
+  EXPECT_EQ(output.read("\u00eb/b.txt"), bytes_of("b"));
 }
 
 // The archive's name comes from the wide command line and is opened with the

@@ -422,9 +422,10 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   EXPECT_LT(binary.peak_resident_kib, 64 * 1024);
 }
 
-// The driver tells the progress line what it wrote: a converted image counts
-// with its BMP file, not its stored record.
-TEST(ExtractionProgress, CountsEntriesOfTheTableAndBytesWritten) {
+// The driver tells the progress line what it wrote: file entries, not the
+// markers among them, and a converted image with its BMP file, not its
+// stored record.
+TEST(ExtractionProgress, CountsFileEntriesAndBytesWritten) {
   struct TwoSecondsPerReading final : StatusTerminal {
     std::uint64_t now_nanoseconds() override { return now += 2'000'000'000; }
     std::size_t columns() override { return 80; }
@@ -449,7 +450,7 @@ TEST(ExtractionProgress, CountsEntriesOfTheTableAndBytesWritten) {
     EXPECT_EQ(run_extraction(files, "archive.qvx", &meter), kStatusSuccess);
   }
   // 15 x 4 bytes and a 102-byte BMP file.
-  EXPECT_EQ(terminal.shown.substr(0, 33), "\r17/17 entries, 162 B, 81 B/s, d/");
+  EXPECT_EQ(terminal.shown.substr(0, 33), "\r16/16 entries, 162 B, 81 B/s, d/");
 }
 
 }  // namespace

@@ -93,6 +93,9 @@ struct WindowsPlacementCase {
   std::string path;
   std::optional<SkipReason> skip;
   std::string host_path;
+  // The raw write of a path that is placed: a converter's name made from it
+  // is judged on its own.
+  std::optional<SkipReason> raw_skip = std::nullopt;
 };
 
 void PrintTo(const WindowsPlacementCase& c, std::ostream* out) {
@@ -105,10 +108,13 @@ TEST_P(PlaceOutputUnderWindowsRulesTest, SkipsWhatWindowsWouldNotStoreAsNamed) {
   const WindowsPlacementCase& c = GetParam();
   const OutputPlacement placement = place_output(c.path, host::NameRules::windows);
   EXPECT_EQ(placement.skip, c.skip);
+  EXPECT_EQ(placement.raw_skip, c.raw_skip);
   EXPECT_EQ(placement.host_path, c.host_path);
   // A POSIX host stores all of these as named.
-  if (c.skip && *c.skip != SkipReason::leaves_working_directory) {
-    EXPECT_EQ(place_output(c.path, host::NameRules::posix).skip, std::nullopt);
+  if (c.skip != SkipReason::leaves_working_directory) {
+    const OutputPlacement posix = place_output(c.path, host::NameRules::posix);
+    EXPECT_EQ(posix.skip, std::nullopt);
+    EXPECT_EQ(posix.raw_skip, std::nullopt);
   }
 }
 
@@ -125,10 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
                              SkipReason::windows_reserved_character, "readme.txt:hidden"},
         WindowsPlacementCase{"ReservedCharacter", "a\\b?.txt",
                              SkipReason::windows_reserved_character, "a/b?.txt"},
-        WindowsPlacementCase{"TrailingDot", "name.\\x", SkipReason::windows_trailing_dot_or_space,
-                             "name./x"},
-        WindowsPlacementCase{"TrailingSpace", "x\\name ", SkipReason::windows_trailing_dot_or_space,
-                             "x/name "},
+        WindowsPlacementCase{"DeviceInADirectoryWithoutExtension", "d\\CONOUT$",
+                             SkipReason::windows_device_name, "d/CONOUT$"},
+        WindowsPlacementCase{"ConsoleInputWithExtension", "conin$.txt",
+                             SkipReason::windows_device_name, "conin$.txt"},
+        WindowsPlacementCase{"PortZero", "COM0", SkipReason::windows_device_name, "COM0"},
+        WindowsPlacementCase{"PrinterPortZeroAsADirectory", "LPT0.d\\x",
+                             SkipReason::windows_device_name, "LPT0.d/x"},
+        WindowsPlacementCase{"DirectoryWithTrailingDot", "name.\\x",
+                             SkipReason::windows_trailing_dot_or_space, "name./x"},
+        WindowsPlacementCase{"DirectoryWithTrailingSpace", "a\\name \\x",
+                             SkipReason::windows_trailing_dot_or_space, "a/name /x"},
+        // A converter's name ends otherwise ("name.bmp"); only the raw write
+        // would lose the dot or space.
+        WindowsPlacementCase{"NameWithTrailingDot", "x\\name.", std::nullopt, "x/name.",
+                             SkipReason::windows_trailing_dot_or_space},
+        WindowsPlacementCase{"NameWithTrailingSpace", "x\\name ", std::nullopt, "x/name ",
+                             SkipReason::windows_trailing_dot_or_space},
+        // Without its dots Windows opens the device.
+        WindowsPlacementCase{"DeviceWithTrailingDots", "con..", SkipReason::windows_device_name,
+                             "con..", SkipReason::windows_trailing_dot_or_space},
         // The drive prefix goes first, so its colon is no stream.
         WindowsPlacementCase{"DrivePrefixIsReducedNotSkipped", "C:\\x\\y", std::nullopt, "x/y"},
         // Containment decides before the names do.
@@ -138,7 +160,17 @@ INSTANTIATE_TEST_SUITE_P(
         WindowsPlacementCase{"SecondByteLikeAPipe", "\x83\x7C.txt", std::nullopt, utf8(u8"ポ.txt")},
         // A name that is no CP932 is Latin-1 there, and its "|" is one.
         WindowsPlacementCase{"PipeInANameThatDoesNotDecode", "\x80|x",
-                             SkipReason::windows_reserved_character, "\u0080|x"}),
+                             SkipReason::windows_reserved_character, "\u0080|x"},
+        // 0x5C after a first byte is no separator; the pair does not decode,
+        // and in Latin-1 it is a backslash, which Windows takes for one.
+        WindowsPlacementCase{"BackslashInANameThatDoesNotDecode", "\xeb\x5c.txt",
+                             SkipReason::windows_reserved_character, utf8(u8"ë\\.txt")},
+        WindowsPlacementCase{"BackslashBeforeAnotherEntrysName",
+                             "\xeb\x5c"
+                             "b.txt",
+                             SkipReason::windows_reserved_character, utf8(u8"ë\\b.txt")},
+        WindowsPlacementCase{"BackslashInADirectoryThatDoesNotDecode", "\xeb\x5c\\x",
+                             SkipReason::windows_reserved_character, utf8(u8"ë\\/x")}),
     [](const testing::TestParamInfo<WindowsPlacementCase>& row) {
       return std::string(row.param.name);
     });

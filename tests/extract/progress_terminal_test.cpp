@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -93,22 +94,38 @@ HeldRun run_held(const std::string& archive, const std::string& directory, int e
   return run;
 }
 
+// A pseudo-terminal `columns` wide whose output is suspended: every write to
+// it waits until the test lets it go.
+struct HeldTerminal {
+  int master = -1;
+  int terminal = -1;
+};
+
+HeldTerminal open_held_terminal(std::size_t columns) {
+  HeldTerminal held;
+  held.master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (held.master < 0 || grantpt(held.master) != 0 || unlockpt(held.master) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  held.terminal = open(ptsname(held.master), O_RDWR | O_NOCTTY);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (held.terminal < 0 || ioctl(held.terminal, TIOCSWINSZ, &size) != 0 ||
+      tcflow(held.terminal, TCOOFF) != 0) {
+    throw std::runtime_error("pseudo-terminal refused its settings");
+  }
+  return held;
+}
+
 TEST(ProgressTerminal, LineAppearsMessagesStandAboveItAndItIsErased) {
   TempDir input;
   TempDir output;
   input.write("archive.qvx", archive_with_two_messages());
 
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = kColumns;
-  ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
-  ASSERT_EQ(tcflow(terminal, TCOOFF), 0);  // every write to it waits
+  const HeldTerminal held = open_held_terminal(kColumns);
+  const int master = held.master;
+  const int terminal = held.terminal;
 
   const HeldRun run =
       run_held((input.path() / "archive.qvx").string(), output.str(), terminal, master, [&] {
@@ -132,6 +149,52 @@ TEST(ProgressTerminal, LineAppearsMessagesStandAboveItAndItIsErased) {
   EXPECT_NE(run.errors.rfind("/312 entries, ", second_at), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("/312 entries, ", second_at), std::string::npos) << run.errors;
   EXPECT_EQ(output.read("g9"), bytes_of("data"));
+}
+
+// One large entry after the held message: the line is drawn while it is
+// written, not only once it is done, and on a terminal 40 columns wide it
+// gives up the rate to keep the name. Markers are not entries it counts.
+TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
+  constexpr std::size_t kNarrow = 40;
+  constexpr std::uint32_t kLarge = std::uint32_t{32} << 20;
+  TempDir input;
+  TempDir output;
+  write_sparse_archive(input.path() / "archive.qvx",
+                       {file("../a", bytes_of("a")), push("big"), file("large", {}), pop(),
+                        file("last", bytes_of("l"))},
+                       2, kLarge);
+  const HeldTerminal held = open_held_terminal(kNarrow);
+  const int master = held.master;
+  const int terminal = held.terminal;
+
+  const HeldRun run =
+      run_held((input.path() / "archive.qvx").string(), output.str(), terminal, master, [&] {
+        tcflow(terminal, TCOON);
+        close(terminal);
+      });
+  close(master);
+
+  EXPECT_EQ(run.status, 255);
+  ASSERT_EQ(run.errors.substr(0, kFirstMessage.size() - 1),
+            kFirstMessage.substr(0, kFirstMessage.size() - 1));
+  // Every line drawn is one of the texts between carriage returns (the
+  // message itself is wider than this terminal and wraps there).
+  const std::regex mid_entry(R"(0/3 entries, ([0-9.]+) (KiB|MiB), big/large *)");
+  bool drawn_mid_entry = false;
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.errors.find('\r', start)) != std::string::npos;
+       start = end + 1) {
+    std::smatch fields;
+    const std::string text = run.errors.substr(start, end - start);
+    if (text.find(" entries") != std::string::npos) {
+      EXPECT_LT(text.size(), kNarrow) << text;
+    }
+    if (std::regex_match(text, fields, mid_entry)) {
+      drawn_mid_entry = drawn_mid_entry || fields[2] == "KiB" || std::stod(fields[1]) < 32.0;
+    }
+  }
+  EXPECT_TRUE(drawn_mid_entry) << run.errors;
+  EXPECT_EQ(std::filesystem::file_size(output.path() / "big" / "large"), kLarge);
 }
 
 TEST(ProgressTerminal, NeverOnAPipe) {

@@ -154,6 +154,25 @@ ByteVector failing_set_archive() {
                                         }))});
 }
 
+// Names Windows would not store as named: devices, a backslash that a name
+// which is no CP932 hides, trailing dots and spaces, a stream. On Windows
+// extraction skips them, and the lister must say so in the same words; on
+// other hosts they are ordinary names.
+ByteVector windows_names_archive() {
+  return build_archive(
+      {file("CON.txt", bytes_of("device\n")), file("CONOUT$", bytes_of("console\n")), push("d"),
+       file("conin$.log", bytes_of("console\n")), pop(), file("COM0", bytes_of("port\n")),
+       file("LPT0.x", bytes_of("port\n")), file("\xeb/b.txt", bytes_of("b\n")),
+       file("\xeb\x5c"
+            "b.txt",
+            bytes_of("hidden separator\n")),
+       file("\xeb\x5c.txt", bytes_of("hidden separator\n")),
+       file("pic.", graphics_record(picture_image(3, 2, 1, 1, 4))),
+       file("raw.", bytes_of("trailing dot\n")), push("dir. "),
+       file("x", bytes_of("in a directory Windows renames\n")), pop(),
+       file("a:b", bytes_of("stream\n")), file("kept.txt", bytes_of("kept\n"))});
+}
+
 struct ArchiveCase {
   const char* name;
   ByteVector bytes;
@@ -165,6 +184,7 @@ std::vector<ArchiveCase> archive_cases() {
           {"skipped_and_shared", skipped_and_shared_archive()},
           {"long_image_name", long_image_name_archive()},
           {"failing_set_member", failing_set_archive()},
+          {"windows_names", windows_names_archive()},
           {"empty", build_archive({})}};
 }
 

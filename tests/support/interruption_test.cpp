@@ -26,41 +26,17 @@
 #include <vector>
 
 #include "tests/support_lib/temp_dir.h"
-#include "tools/testkit/byte_writer.h"
+#include "tools/testkit/archive_builder.h"
 
 namespace quarvel {
 namespace {
 
 using testing_support::TempDir;
-using testkit::ByteVector;
-using testkit::ByteWriter;
 namespace fs = std::filesystem;
 
 // Large enough that writing it takes a while on any disk, small enough to be
 // cheap: it is a hole in a sparse file, and the output is removed unfinished.
 constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
-
-// "first" (four bytes), then "large", a hole of kLarge bytes.
-void write_sparse_archive(const fs::path& path) {
-  std::ofstream out(path, std::ios::binary);
-  const std::uint32_t table_at = 16 + 4 + kLarge;
-  const ByteVector head = ByteWriter().zeros(10).u16(2).u32(table_at).text("1111").take();
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  out.seekp(table_at);
-  const ByteVector rest = ByteWriter()
-                              .u32(0)
-                              .u32(16)
-                              .u32(4)
-                              .u32(6)
-                              .u32(20)
-                              .u32(kLarge)
-                              .text("first")
-                              .u8(0)
-                              .text("large")
-                              .u8(0)
-                              .take();
-  out.write(reinterpret_cast<const char*>(rest.data()), static_cast<std::streamsize>(rest.size()));
-}
 
 std::optional<std::uint64_t> size_of(const fs::path& path) {
   struct stat status {};
@@ -189,7 +165,10 @@ TEST_P(Interruption, RemovesTheFileBeingWrittenAndEndsByTheSignal) {
       arguments = {"tree", "out.qvx"};
       whole = std::uint64_t{kLarge} + 1;  // anything but its name going away
     } else {
-      write_sparse_archive(dir.path() / "a.qvx");
+      testkit::write_sparse_archive(
+          dir.path() / "a.qvx",
+          {testkit::file("first", testkit::bytes_of("1111")), testkit::file("large", {})}, 1,
+          kLarge);
       being_written = dir.path() / "large";
       arguments = {"a.qvx"};
       whole = kLarge;

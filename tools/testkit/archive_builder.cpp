@@ -1,5 +1,6 @@
 #include "tools/testkit/archive_builder.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace quarvel::testkit {
@@ -42,6 +43,28 @@ ByteVector build_archive(const std::vector<ArchiveItem>& items) {
   return forge_archive(static_cast<std::uint16_t>(items.size()),
                        static_cast<std::uint32_t>(16 + data_region.size()), data_region, entries,
                        names);
+}
+
+void write_sparse_archive(const std::filesystem::path& path, const std::vector<ArchiveItem>& items,
+                          std::size_t large, std::uint32_t large_size) {
+  ByteVector bytes = build_archive(items);
+  const auto u32_at = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                      bytes[at + 3] << 24);
+  };
+  const auto put_u32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  const std::size_t record = u32_at(12) + 12 * large;
+  put_u32(record + 4, static_cast<std::uint32_t>(bytes.size()));
+  put_u32(record + 8, large_size);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  std::filesystem::resize_file(path, bytes.size() + large_size);
 }
 
 ByteVector forge_archive(std::uint16_t entry_count, std::uint32_t table_offset,

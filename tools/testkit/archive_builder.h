@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,12 @@ ArchiveItem file(std::string_view name, ByteVector data);
 // Header, then the file entries' data in table order, then the entry table,
 // then the name block (every name once, in table order, each with its NUL).
 ByteVector build_archive(const std::vector<ArchiveItem>& items);
+
+// Writes build_archive(items) to `path`, except that item `large` holds
+// `large_size` zero bytes, stored after the names as a hole of a sparse file:
+// an archive with an entry that takes a while to write and costs no disk.
+void write_sparse_archive(const std::filesystem::path& path, const std::vector<ArchiveItem>& items,
+                          std::size_t large, std::uint32_t large_size);
 
 // One raw entry record.
 struct RawEntry {
