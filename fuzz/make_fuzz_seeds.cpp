@@ -245,6 +245,27 @@ std::vector<Seed> image_seeds() {
   gap.pixels = ByteVector(16, 0x7F);
   gap.pixel_offset = 80;
   seeds.push_back({"bmp_reader", "pixel_offset_gap", bmp_file(gap)});
+
+  // Edited pictures as editors save them (the PNG seeds are files PIL wrote).
+  seeds.push_back({"edited_pictures", "bmp_24bit", bmp(5, 3, 24, 0)});
+  seeds.push_back({"edited_pictures", "bmp_8bit_top_down", bmp(5, -3, 8, 16)});
+  ByteVector rle = bmp_file(5, 2, 8, {3, 7, 0, 3, 1, 2, 4, 0, 0, 0, 0, 2, 2, 0, 2, 9, 0, 1},
+                            ByteVector(64, 0x40), 16);
+  rle[30] = 1;
+  seeds.push_back({"edited_pictures", "bmp_rle8", rle});
+  ByteVector rle4 =
+      bmp_file(4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}, ByteVector(64, 0x41), 16);
+  rle4[30] = 2;
+  seeds.push_back({"edited_pictures", "bmp_rle4", rle4});
+  seeds.push_back({"edited_pictures", "bmp_v5_rgba",
+                   bit_fields_bmp_file(3, 2, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+                                       make_pixels(PixelPattern::gradient, 24, 32))});
+  seeds.push_back({"edited_pictures", "bmp_565",
+                   bit_fields_bmp_file(3, 2, 16, {0xF800, 0x07E0, 0x001F, 0},
+                                       make_pixels(PixelPattern::gradient, 16, 16), 40)});
+  seeds.push_back({"edited_pictures", "bmp_1bit",
+                   bmp_file(9, 2, 1, {0xA5, 0x80, 0, 0, 0x5A, 0x00, 0, 0},
+                            ByteVector{0, 0, 0, 0, 255, 255, 255, 0}, 2)});
   return seeds;
 }
 
