@@ -9,7 +9,11 @@ directory. It prints the median times, their ratio and the peak resident
 memory of each program, which GNU time (/usr/bin/time, Debian's `time`
 package) measures for the program alone.
 
+With --png, quarvel is also timed with --png (images as PNG files), and the
+ratio of each such run to the BMP run in the same thread mode is printed.
+
     bench/extract_vs_tar.py --build-dir build/release
+    bench/extract_vs_tar.py --workloads images --png  # the cost of --png
     bench/extract_vs_tar.py --scale 0.002 --runs 1   # a smoke test
 """
 
@@ -80,24 +84,32 @@ def measure(workload, args, quarvel, generator, work):
     run_measured([quarvel, archive], reference)
     tarball = os.path.join(work, workload + ".tar")
     subprocess.run(["tar", "-cf", tarball, "-C", reference, "."], check=True)
-    expected = tree_summary(reference)
+    expected = {"bmp": tree_summary(reference)}
     remove_tree(reference)
+    if args.png:
+        reference = fresh_directory(work, "reference")
+        run_measured([quarvel, "--png", archive], reference)
+        expected["png"] = tree_summary(reference)
+        remove_tree(reference)
 
-    contenders = [("quarvel/" + mode, [quarvel, archive], thread_env(mode))
+    contenders = [("quarvel/" + mode, [quarvel, archive], thread_env(mode), "bmp")
                   for mode in args.modes]
     if args.baseline:
-        contenders += [("baseline/" + mode, [args.baseline, archive], thread_env(mode))
+        contenders += [("baseline/" + mode, [args.baseline, archive], thread_env(mode), "bmp")
                        for mode in args.modes]
-    contenders.append(("tar", ["tar", "-xf", tarball], None))
-    times = {name: [] for name, _, _ in contenders}
-    peaks = {name: 0 for name, _, _ in contenders}
+    if args.png:
+        contenders += [("quarvel --png/" + mode, [quarvel, "--png", archive], thread_env(mode),
+                        "png") for mode in args.modes]
+    contenders.append(("tar", ["tar", "-xf", tarball], None, "bmp"))
+    times = {name: [] for name, _, _, _ in contenders}
+    peaks = {name: 0 for name, _, _, _ in contenders}
     for round_number in range(args.runs + 1):
-        for name, command, env in contenders:
+        for name, command, env, tree in contenders:
             out = fresh_directory(work, "out")
             seconds, peak = run_measured(command, out, env)
             if round_number == 0:
                 # The warm-up round: caches filled, outputs checked.
-                if tree_summary(out) != expected:
+                if tree_summary(out) != expected[tree]:
                     raise RuntimeError("%s did not produce the expected tree" % name)
             else:
                 times[name].append(seconds)
@@ -108,10 +120,15 @@ def measure(workload, args, quarvel, generator, work):
 
     tar_median = statistics.median(times["tar"])
     rows = []
-    for name, _, _ in contenders:
+    for name, _, _, _ in contenders:
         median = statistics.median(times[name])
         rows.append((workload, name, median, median / tar_median, peaks[name]))
-    return rows
+    png_ratios = []
+    if args.png:
+        for mode in args.modes:
+            png_ratios.append((workload, mode, statistics.median(times["quarvel --png/" + mode]) /
+                               statistics.median(times["quarvel/" + mode])))
+    return rows, png_ratios
 
 
 def main():
@@ -129,6 +146,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="timed rounds after the warm-up")
     parser.add_argument("--workloads", default=",".join(WORKLOADS),
                         help="comma-separated subset of " + ", ".join(WORKLOADS))
+    parser.add_argument("--png", action="store_true",
+                        help="also time quarvel --png, against the BMP run")
     parser.add_argument("--modes", default="1,default",
                         help="QUARVEL_THREADS values to time ('default' leaves it unset)")
     args = parser.parse_args()
@@ -149,13 +168,16 @@ def main():
     work = args.work_dir or tempfile.mkdtemp(prefix="quarvel_bench_")
     os.makedirs(work, exist_ok=True)
     try:
-        print("%-11s %-18s %10s %8s %12s" % ("workload", "program", "median s", "vs tar",
+        print("%-11s %-23s %10s %8s %12s" % ("workload", "program", "median s", "vs tar",
                                              "peak RSS MB"))
         for workload in args.workloads.split(","):
-            for row in measure(workload, args, quarvel, generator, work):
-                print("%-11s %-18s %10.3f %7.2fx %12.1f" % (row[0], row[1], row[2], row[3],
+            rows, png_ratios = measure(workload, args, quarvel, generator, work)
+            for row in rows:
+                print("%-11s %-23s %10.3f %7.2fx %12.1f" % (row[0], row[1], row[2], row[3],
                                                             row[4] / 1024.0))
-                sys.stdout.flush()
+            for workload_name, mode, ratio in png_ratios:
+                print("%-11s --png/%s takes %.2fx the BMP run" % (workload_name, mode, ratio))
+            sys.stdout.flush()
         print("cores available: %d, scale %g, %d timed runs each" % (
             len(os.sched_getaffinity(0)), args.scale, args.runs))
     finally:

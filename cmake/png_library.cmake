@@ -5,13 +5,23 @@
 # the cross compiler's static zlib (Debian: libz-mingw-w64-dev), as GoogleTest
 # is built from source for them. Either way the result is the target
 # quarvel::spng, linked only by the programs that read or write PNG files.
+#
+# The fuzz build compiles the same sources when they are there, so that
+# libFuzzer sees (and the sanitizers check) the decoder's own branches; the
+# system's library would be a black box to it.
+if(QUARVEL_FUZZ AND NOT QUARVEL_SPNG_SOURCE_DIR AND EXISTS /usr/src/libspng/spng/spng.c)
+  set(QUARVEL_SPNG_SOURCE_DIR /usr/src/libspng)
+  set(QUARVEL_SPNG_SYSTEM_ZLIB ON)
+endif()
 if(QUARVEL_SPNG_SOURCE_DIR)
   if(NOT EXISTS ${QUARVEL_SPNG_SOURCE_DIR}/spng/spng.c)
     message(FATAL_ERROR "libspng sources not found in ${QUARVEL_SPNG_SOURCE_DIR} (unpack them "
                         "there with `apt-get source libspng`, as .ci/run does)")
   endif()
   enable_language(C)
-  set(ZLIB_USE_STATIC_LIBS ON)
+  if(NOT QUARVEL_SPNG_SYSTEM_ZLIB)
+    set(ZLIB_USE_STATIC_LIBS ON)
+  endif()
   find_package(ZLIB REQUIRED)
   # One C file. Built as Debian builds it: without the hand-written vector
   # code (the 32-bit program cannot count on SSE2), so both hosts decode

@@ -31,7 +31,7 @@ bool is_composition(Bytes record) {
 // Calls `visit` with the number and header of each member the converter
 // will reach that it takes by its header, in order.
 template <typename Visit>
-void for_each_convertible_member(Bytes record, Visit visit) {
+void for_each_convertible_member(Bytes record, ImageFileType images, Visit visit) {
   const std::uint32_t member_count = load_u32(record, kCompositionMemberCountField).value();
   std::uint64_t position = kCompositionHeaderSize;
   for (std::uint32_t index = 0; index < member_count; ++index) {
@@ -40,42 +40,47 @@ void for_each_convertible_member(Bytes record, Visit visit) {
     if (!member_size) return;
     const Bytes member = record.subspan(static_cast<std::size_t>(position));
     const std::optional<GraphicsHeader> header = parse_graphics_header(member);
-    if (header && graphics_header_convertible(*header, member.size())) visit(index, *header);
+    if (header && graphics_header_convertible(*header, member.size(), images)) {
+      visit(index, *header);
+    }
     position += *member_size;
   }
 }
 
 // The whole set is measured against the free space before its first member
 // is written: a set of a few kilobytes can describe members of gigabytes.
-void check_room_for_members(OutputFiles& output, std::string_view output_prefix, Bytes record) {
+void check_room_for_members(OutputFiles& output, std::string_view output_prefix, Bytes record,
+                            ImageFileType images) {
   std::uint64_t total = 0;
-  for_each_convertible_member(record, [&](std::uint32_t, const GraphicsHeader& header) {
-    total += graphics_output_bytes(header);
+  for_each_convertible_member(record, images, [&](std::uint32_t, const GraphicsHeader& header) {
+    total += graphics_output_bytes(header, images);
   });
   if (total < kRoomCheckBytes) return;
   std::vector<OutputFiles::PlannedOutput> planned;
-  for_each_convertible_member(record, [&](std::uint32_t index, const GraphicsHeader& header) {
-    planned.push_back({graphics_output_name(composition_member_prefix(output_prefix, index),
-                                            header.offset_x, header.offset_y),
-                       graphics_output_bytes(header)});
-  });
+  for_each_convertible_member(
+      record, images, [&](std::uint32_t index, const GraphicsHeader& header) {
+        planned.push_back({graphics_output_name(composition_member_prefix(output_prefix, index),
+                                                header.offset_x, header.offset_y, images),
+                           graphics_output_bytes(header, images)});
+      });
   output.check_room_for(planned);
 }
 
 }  // namespace
 
-std::uint64_t composition_largest_pixel_array(Bytes record) {
+std::uint64_t composition_largest_pixel_array(Bytes record, ImageFileType images) {
   if (!is_composition(record)) return 0;
   std::uint64_t largest = 0;
-  for_each_convertible_member(record, [&](std::uint32_t, const GraphicsHeader& header) {
+  for_each_convertible_member(record, images, [&](std::uint32_t, const GraphicsHeader& header) {
     largest = std::max(largest, graphics_pixel_bytes(header));
   });
   return largest;
 }
 
-bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record) {
+bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record,
+                         ImageFileType images) {
   if (!is_composition(record)) return false;
-  check_room_for_members(output, output_prefix, record);
+  check_room_for_members(output, output_prefix, record, images);
   const std::uint32_t member_count = load_u32(record, kCompositionMemberCountField).value();
   bool all_converted = true;
   std::uint64_t position = kCompositionHeaderSize;
@@ -90,7 +95,7 @@ bool convert_composition(OutputFiles& output, std::string_view output_prefix, By
     // reads by its own header.
     const Bytes member = record.subspan(static_cast<std::size_t>(position));
     const std::string member_prefix = composition_member_prefix(output_prefix, index);
-    if (!convert_graphics(output, member_prefix, member)) {
+    if (!convert_graphics(output, member_prefix, member, images)) {
       output.report_failed_member(output_prefix, index);
       all_converted = false;
     }

@@ -1,4 +1,4 @@
-// Converts an engine image set into one numbered BMP file per member.
+// Converts an engine image set into one numbered BMP (or PNG) file per member.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "image/image_file_type.h"
 #include "support/bytes.h"
 #include "support/output_files.h"
 
@@ -18,14 +19,17 @@ inline constexpr std::size_t kCompositionHeaderSize = 32;
 inline constexpr std::size_t kCompositionMemberCountField = 17;
 
 // False, silently, when `record` is not an image set. Otherwise converts
-// every member as `output_prefix` + "+%03d" and returns true only when all
-// of them converted; each failed member prints one line.
-bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record);
+// every member as `output_prefix` + "+%03d" into files of type `images` and
+// returns true only when all of them converted; each failed member prints
+// one line.
+bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record,
+                         ImageFileType images = ImageFileType::bmp);
 
-// The largest pixel array among the members the converter reaches (they
-// are converted one at a time, so this is the most it holds at once); 0 when
-// `record` is not an image set.
-std::uint64_t composition_largest_pixel_array(Bytes record);
+// The largest pixel array among the members the converter reaches, writing
+// files of type `images` (they are converted one at a time, so this is the
+// most it holds at once); 0 when `record` is not an image set.
+std::uint64_t composition_largest_pixel_array(Bytes record,
+                                              ImageFileType images = ImageFileType::bmp);
 
 // The prefix member `index` is converted under: "+%03d" after the set's.
 std::string composition_member_prefix(std::string_view output_prefix, std::uint32_t index);

@@ -56,9 +56,13 @@ bool read_palette(Bytes record, std::size_t position, ImageBuffer& image) {
 
 }  // namespace
 
-bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size) {
+bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size,
+                                 ImageFileType images) {
   const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(header.pixel_type);
   if (!bytes_per_pixel || header.compression > 2) return false;
+  // A record that the chosen file type cannot hold is written raw, as one
+  // that no converter takes.
+  if (!image_file_holds(images, header.width, header.height)) return false;
   // Stored pixels (and an 8-bit image's palette after them) must all be in
   // the record, which is known before anything is allocated for them.
   if (static_cast<PlaneCompression>(header.compression) == PlaneCompression::stored) {
@@ -77,8 +81,18 @@ std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header) {
   return padded_stride(header.width, bytes_per_pixel).value() * header.height;
 }
 
-std::uint64_t graphics_output_bytes(const GraphicsHeader& header) {
+std::uint64_t graphics_output_bytes(const GraphicsHeader& header, ImageFileType images) {
   const std::uint32_t bytes_per_pixel = bytes_per_pixel_of(header.pixel_type).value_or(4);
+  if (images == ImageFileType::png) {
+    // Rows with their filter bytes in stored deflate blocks (5 bytes for
+    // each, and the encoder hands zlib 8 KiB of room at a time, so a block
+    // holds less than that; 6 for the stream), in chunks of at most 8 KiB
+    // (12 bytes each), after the signature, the header and a full palette.
+    const std::uint64_t rows = (std::uint64_t{header.width} * bytes_per_pixel + 1) * header.height;
+    const std::uint64_t stream = rows + 5 * (rows / 8000 + 1) + 6;
+    const std::uint64_t palette = bytes_per_pixel == 1 ? 12 + 3 * 256 : 0;
+    return 8 + 25 + palette + stream + 12 * (stream / 8192 + 1) + 12;
+  }
   const std::uint64_t colour_table = bytes_per_pixel == 1 ? kBmpMaxColourTableSize : 0;
   return bmp_file_size(header.width, header.height, bytes_per_pixel, colour_table,
                        graphics_pixel_bytes(header))
@@ -86,19 +100,21 @@ std::uint64_t graphics_output_bytes(const GraphicsHeader& header) {
 }
 
 std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,
-                                 std::uint16_t offset_y) {
+                                 std::uint16_t offset_y, ImageFileType images) {
   std::string name(output_prefix);
   if (offset_x != 0 || offset_y != 0) {
     name += format_string("+x%dy%d", int{offset_x}, int{offset_y});
   }
-  name += ".bmp";
+  name += image_file_extension(images);
   return name;
 }
 
-bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record) {
+bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record,
+                      ImageFileType images) {
   const std::optional<GraphicsHeader> header = parse_graphics_header(record);
-  if (!header || !graphics_header_convertible(*header, record.size())) return false;
-  const std::string name = graphics_output_name(output_prefix, header->offset_x, header->offset_y);
+  if (!header || !graphics_header_convertible(*header, record.size(), images)) return false;
+  const std::string name =
+      graphics_output_name(output_prefix, header->offset_x, header->offset_y, images);
 
   bool out_of_memory = false;
   std::optional<ImageBuffer> image = ImageBuffer::create(

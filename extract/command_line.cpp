@@ -15,13 +15,14 @@ namespace quarvel {
 namespace {
 
 constexpr const char* kBanner = "quarvel v" QUARVEL_VERSION " by halvorn\n\n";
-constexpr const char* kUsage = "usage: %s [-v] [-C <dir>] <input.qvx> [<pattern>...]\n";
+constexpr const char* kUsage = "usage: %s [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n";
 
 constexpr const char* kDescription =
     "\n"
     "Extracts the archive's files below the current working directory, recreating\n"
-    "its directory tree. Engine images become BMP files; every other entry is\n"
-    "written byte for byte. Shift-JIS names are written in UTF-8.\n"
+    "its directory tree. Engine images become BMP files (PNG files with --png);\n"
+    "every other entry is written byte for byte. Shift-JIS names are written in\n"
+    "UTF-8.\n"
     "\n"
     "With patterns, only the files whose paths (as quarvel-list prints them)\n"
     "match one are extracted: * and ? within a name, [...] one of a set, ** across\n"
@@ -30,6 +31,9 @@ constexpr const char* kDescription =
     "\n"
     "  -C, --directory=<dir>  extract below <dir> (made when missing)\n"
     "  -v, --verbose          name each file written, on standard output\n"
+    "  --png                  write converted images as PNG files (RGBA, RGB or\n"
+    "                         palette) instead of BMP, named alike but for the\n"
+    "                         extension\n"
     "  --                     ends the options (an archive named -v)\n"
     "  -h, --help             show this text\n"
     "  --version              show the version\n"
@@ -91,6 +95,8 @@ Command parse_command_line(int argc, const char* const* argv) {
       return command;  // only as the whole command line
     } else if (argument == "-v" || argument == "--verbose") {
       command.choices.verbose = true;
+    } else if (argument == "--png") {
+      command.choices.images = ImageFileType::png;
     } else if (argument == "-C" || argument == "--directory") {
       if (i + 1 >= argc || command.choices.directory) return command;
       command.choices.directory = std::string(argv[++i]);

@@ -1,13 +1,13 @@
 // What the program's arguments ask for:
 //
-//   quarvel [-v] [-C DIR] [--] ARCHIVE [PATTERN...]
+//   quarvel [-v] [-C DIR] [--png] [--] ARCHIVE [PATTERN...]
 //
 // Options may stand anywhere before "--". A command line of one argument is
 // an archive to extract as it always was, except the two words a person
 // types to learn about the program, --help (or -h) and --version, which
 // count only as the whole command line: "./--help" still names a file. An
 // argument beginning with "-" that is no option is an unknown option,
-// unless it names an existing file.
+// unless it names an existing file. --png asks for PNG images.
 #pragma once
 
 #include <string>

@@ -54,7 +54,8 @@ class ExtractionRun {
         output_(files, archive_.path(), archive_.identity()),
         selection_(choices.patterns),
         verbose_(choices.verbose),
-        progress_(progress) {
+        progress_(progress),
+        images_(choices.images) {
     if (!selection_.everything()) output_.set_selection(&selection_);
     if (progress_ == nullptr) return;
     files_before_ = file_entries_before(archive_);
@@ -166,7 +167,7 @@ class ExtractionRun {
     previewed.archive_path = std::string(placement.archive_path);
     previewed.host_path = placement.host_path;
     bool selected = false;
-    for (const PlannedOutput& output : outputs_by_headers(previewed, read)) {
+    for (const PlannedOutput& output : outputs_by_headers(previewed, read, images_)) {
       if (output.host_path && output_.note_selected(*output.host_path)) selected = true;
     }
     return selected;
@@ -212,9 +213,10 @@ class ExtractionRun {
     }
     archive_.read_exactly(entry.data_offset, *data);
     // The images it becomes are memory of the pipeline's budget too.
-    if (pipeline_ != nullptr) pipeline_->reserve_memory(job.index, conversion_memory(*data));
+    if (pipeline_ != nullptr)
+      pipeline_->reserve_memory(job.index, conversion_memory(*data, images_));
     if (!job.directories_made) target.make_directories();
-    if (!attempt_conversion(target, target.archive_path(), *data)) {
+    if (!attempt_conversion(target, target.archive_path(), *data, images_)) {
       target.write_file(target.archive_path(), {*data});
     }
     // A buffer grown for an exceptionally large image is not kept.
@@ -262,6 +264,7 @@ class ExtractionRun {
   OutputSelection selection_;
   bool verbose_;
   ProgressMeter* progress_;
+  ImageFileType images_;
   // For the progress line: file entries before each record, and in all.
   std::vector<std::uint32_t> files_before_;
   // The pipeline while one runs the entries' work.

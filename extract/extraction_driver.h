@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/image_file_type.h"
 #include "support/host/host.h"
 
 namespace quarvel {
@@ -25,10 +26,12 @@ struct ExtractionChoices {
   // Extract only the outputs whose paths match one of these; each that
   // matches nothing is named after the run, which then fails.
   std::vector<std::string> patterns;
+  // The file type converted images are written as (--png).
+  ImageFileType images = ImageFileType::bmp;
 };
 
 // Extracts the archive at `archive_path` (as the user gave it) through
-// `files`, telling `progress` (when there is one) of every file entry done.
+// `files`, as `choices` ask, telling `progress` (when there is one) of every file entry done.
 // Returns the process status: 0, or -1 when an entry was skipped or the run
 // had to stop. With one thread every entry is done on the calling thread in
 // table order; with more, entries are decided in table order and their work

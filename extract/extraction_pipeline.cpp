@@ -13,11 +13,12 @@ namespace quarvel {
 namespace {
 
 // Every output of an entry lies in its directory and begins with its name up
-// to the first "." or "+" (converters add "+..." parts and ".bmp" to the name
-// less its extension; a raw file keeps its name), and so does every name a
-// directory along a later entry's path is made under. Two entries whose keys
-// differ can therefore never write the same path, nor one a file where the
-// other makes a directory; entries with the same key are done in table order.
+// to the first "." or "+" (converters add "+..." parts and ".bmp" or ".png"
+// to the name less its extension; a raw file keeps its name), and so does
+// every name a directory along a later entry's path is made under. Two
+// entries whose keys differ can therefore never write the same path, nor one
+// a file where the other makes a directory; entries with the same key are
+// done in table order.
 //
 // Keys are compared with case folded as a host that ignores case folds it
 // (Windows makes "PIC.bmp" and "pic.bmp", or "Ａ.txt" and "ａ.txt", one

@@ -1,6 +1,9 @@
 // Writes the seed corpora of the fuzz targets, made by the project's own
 // builders and encoders: <directory>/<target>/<seed>. The committed seeds in
 // fuzz/corpus are this program's output (the update_fuzz_seeds target).
+#include <zlib.h>
+
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +13,8 @@
 
 #include "engine_images/lz_plane_encoder.h"
 #include "engine_images/rle_plane_encoder.h"
+#include "image/png_writer.h"
+#include "support/bytes.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/byte_writer.h"
@@ -240,6 +245,27 @@ std::vector<Seed> image_seeds() {
   gap.pixels = ByteVector(16, 0x7F);
   gap.pixel_offset = 80;
   seeds.push_back({"bmp_reader", "pixel_offset_gap", bmp_file(gap)});
+
+  // Edited pictures as editors save them (the PNG seeds are files PIL wrote).
+  seeds.push_back({"edited_pictures", "bmp_24bit", bmp(5, 3, 24, 0)});
+  seeds.push_back({"edited_pictures", "bmp_8bit_top_down", bmp(5, -3, 8, 16)});
+  ByteVector rle = bmp_file(5, 2, 8, {3, 7, 0, 3, 1, 2, 4, 0, 0, 0, 0, 2, 2, 0, 2, 9, 0, 1},
+                            ByteVector(64, 0x40), 16);
+  rle[30] = 1;
+  seeds.push_back({"edited_pictures", "bmp_rle8", rle});
+  ByteVector rle4 =
+      bmp_file(4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}, ByteVector(64, 0x41), 16);
+  rle4[30] = 2;
+  seeds.push_back({"edited_pictures", "bmp_rle4", rle4});
+  seeds.push_back({"edited_pictures", "bmp_v5_rgba",
+                   bit_fields_bmp_file(3, 2, 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+                                       make_pixels(PixelPattern::gradient, 24, 32))});
+  seeds.push_back({"edited_pictures", "bmp_565",
+                   bit_fields_bmp_file(3, 2, 16, {0xF800, 0x07E0, 0x001F, 0},
+                                       make_pixels(PixelPattern::gradient, 16, 16), 40)});
+  seeds.push_back({"edited_pictures", "bmp_1bit",
+                   bmp_file(9, 2, 1, {0xA5, 0x80, 0, 0, 0x5A, 0x00, 0, 0},
+                            ByteVector{0, 0, 0, 0, 255, 255, 255, 0}, 2)});
   return seeds;
 }
 
@@ -272,6 +298,103 @@ std::vector<Seed> path_name_seeds() {
   return seeds;
 }
 
+// A PNG file put together chunk by chunk: `rows` are the inflated image
+// data, filter bytes included, for every pass of an interlaced file.
+ByteVector png_chunks(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
+                      std::uint8_t colour_type, std::uint8_t interlace, const ByteVector& rows,
+                      const std::vector<std::pair<std::string, ByteVector>>& extra) {
+  ByteVector file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  const auto chunk = [&file](const std::string& type, const ByteVector& data) {
+    ByteVector body(type.begin(), type.end());
+    body.insert(body.end(), data.begin(), data.end());
+    const auto crc =
+        static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+    for (const std::uint32_t value : {static_cast<std::uint32_t>(data.size())}) {
+      for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+    file.insert(file.end(), body.begin(), body.end());
+    for (int shift = 24; shift >= 0; shift -= 8)
+      file.push_back(static_cast<std::uint8_t>(crc >> shift));
+  };
+  ByteVector header;
+  for (const std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      header.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+  header.insert(header.end(), {depth, colour_type, 0, 0, interlace});
+  chunk("IHDR", header);
+  for (const auto& [type, data] : extra) chunk(type, data);
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  ByteVector deflated(size);
+  compress(deflated.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
+  deflated.resize(size);
+  chunk("IDAT", deflated);
+  chunk("IEND", {});
+  return file;
+}
+
+// Rows of `width` x `height` samples of `bytes` bytes each from `sample`,
+// each row after a filter byte of 0; with `interlaced`, pass by pass.
+ByteVector png_rows(std::uint32_t width, std::uint32_t height, std::size_t bytes, bool interlaced) {
+  struct Pass {
+    std::uint32_t x0, y0, dx, dy;
+  };
+  const std::vector<Pass> passes =
+      interlaced ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                 : std::vector<Pass>{{0, 0, 1, 1}};
+  ByteVector rows;
+  for (const Pass& pass : passes) {
+    if (pass.x0 >= width || pass.y0 >= height) continue;
+    for (std::uint32_t y = pass.y0; y < height; y += pass.dy) {
+      rows.push_back(0);
+      for (std::uint32_t x = pass.x0; x < width; x += pass.dx) {
+        for (std::size_t b = 0; b < bytes; ++b)
+          rows.push_back(static_cast<std::uint8_t>(x * 40 + y * 9 + b * 77));
+      }
+    }
+  }
+  return rows;
+}
+
+std::vector<Seed> png_seeds() {
+  std::vector<Seed> seeds;
+  // What extraction writes: RGBA, RGB and palette files.
+  for (const std::uint32_t bytes_per_pixel : {4u, 3u, 1u}) {
+    const GraphicsImage image = picture_image(7, 5,
+                                              bytes_per_pixel == 4   ? 0
+                                              : bytes_per_pixel == 3 ? 1
+                                                                     : 2,
+                                              0, 1);
+    std::array<std::uint32_t, 256> palette{};
+    for (std::size_t i = 0; i < image.palette.size() / 4; ++i) {
+      palette[i] = load_u32(image.palette, i * 4).value();
+    }
+    ByteVector file;
+    quarvel::encode_png(image.pixels, 7, 5, bytes_per_pixel, 256, palette.data(),
+                        bytes_per_pixel == 3 ? 6 : 0, file);
+    seeds.push_back({"png_codec", "written_" + std::to_string(bytes_per_pixel * 8) + "bit", file});
+  }
+  // What editors write beside it.
+  const ByteVector grey_palette = {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255};
+  seeds.push_back({"png_codec", "grey_1bit",
+                   png_chunks(9, 3, 1, 0, 0, {0, 0xA5, 0x80, 0, 0x5A, 0, 0, 0xFF, 0x80}, {})});
+  seeds.push_back({"png_codec", "grey_16bit_key",
+                   png_chunks(3, 2, 16, 0, 0, png_rows(3, 2, 2, false), {{"tRNS", {0x28, 0x4D}}})});
+  seeds.push_back(
+      {"png_codec", "grey_alpha", png_chunks(4, 3, 8, 4, 0, png_rows(4, 3, 2, false), {})});
+  seeds.push_back({"png_codec", "rgba_16bit_gamma",
+                   png_chunks(3, 3, 16, 6, 0, png_rows(3, 3, 8, false),
+                              {{"gAMA", {0, 1, 0x86, 0xA0}}, {"sRGB", {0}}})});
+  seeds.push_back({"png_codec", "palette_2bit_trns",
+                   png_chunks(5, 2, 2, 3, 0, {0, 0x1B, 0xC0, 0, 0xE4, 0x40},
+                              {{"PLTE", grey_palette}, {"tRNS", {0, 128}}})});
+  seeds.push_back(
+      {"png_codec", "rgb_interlaced", png_chunks(11, 9, 8, 2, 1, png_rows(11, 9, 3, true), {})});
+  return seeds;
+}
+
 bool write_seed(const std::filesystem::path& directory, const Seed& seed) {
   std::filesystem::create_directories(directory / seed.target);
   const std::filesystem::path path = directory / seed.target / seed.name;
@@ -301,6 +424,7 @@ int main(int argc, char** argv) {
   std::vector<Seed> seeds = extraction_seeds();
   for (Seed& seed : image_seeds()) seeds.push_back(std::move(seed));
   for (Seed& seed : path_name_seeds()) seeds.push_back(std::move(seed));
+  for (Seed& seed : png_seeds()) seeds.push_back(std::move(seed));
   for (const Seed& seed : seeds) {
     if (!write_seed(argv[1], seed)) return 1;
   }

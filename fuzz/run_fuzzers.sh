@@ -16,7 +16,7 @@ build="$(cd "${1:?usage: $0 BUILD_DIR [HARNESS...]}" && pwd)"
 shift
 harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=(extraction graphics composition planes bmp_reader path_names
-                                        graphics_encoder listing)
+                                        graphics_encoder listing edited_pictures png_codec)
 seconds="${FUZZ_SECONDS:-60}"
 workers="${FUZZ_WORKERS:-1}"
 parallel="${FUZZ_PARALLEL:-1}"

@@ -375,9 +375,13 @@ std::string read_run_lengths(Bytes data, const Header& h, Canvas& canvas) {
   std::uint64_t x = 0;
   std::uint64_t y = 0;  // stored row
   std::size_t at = 0;
+  // Writers code whole padded rows (ImageMagick does): pixels past the
+  // right edge are dropped, as the padding of an uncompressed row is.
   auto put = [&](std::uint8_t index) {
-    canvas.picture.indices[picture_row(h, y) * std::size_t{h.width} + static_cast<std::size_t>(x)] =
-        index;
+    if (x < h.width) {
+      canvas.picture
+          .indices[picture_row(h, y) * std::size_t{h.width} + static_cast<std::size_t>(x)] = index;
+    }
     ++x;
   };
   for (;;) {
@@ -386,7 +390,7 @@ std::string read_run_lengths(Bytes data, const Header& h, Canvas& canvas) {
     const std::uint8_t code = data[at + 1];
     at += 2;
     if (count > 0) {
-      if (y >= h.height || x + count > h.width) return broken("a run passes the picture's edge");
+      if (y >= h.height) return broken("pixels past the last row");
       for (std::uint32_t i = 0; i < count; ++i) {
         put(four_bit ? static_cast<std::uint8_t>(i % 2 == 0 ? code >> 4 : code & 0x0F) : code);
       }
@@ -411,7 +415,7 @@ std::string read_run_lengths(Bytes data, const Header& h, Canvas& canvas) {
     const std::size_t bytes = four_bit ? (code + 1u) / 2 : code;
     const std::size_t padded = (bytes + 1) & ~std::size_t{1};
     if (data.size() - at < padded) return broken("it ends before the end-of-bitmap code");
-    if (y >= h.height || x + code > h.width) return broken("a run passes the picture's edge");
+    if (y >= h.height) return broken("pixels past the last row");
     for (std::uint32_t i = 0; i < code; ++i) {
       const std::uint8_t byte = data[at + (four_bit ? i / 2 : i)];
       put(four_bit ? static_cast<std::uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);

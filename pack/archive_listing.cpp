@@ -73,7 +73,7 @@ std::string skipped_output_line(const PreviewedEntry& entry, const PlannedOutput
 
 }  // namespace
 
-int run_listing(FileSystem& files, std::string_view archive_path) {
+int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType images) {
   try {
     ArchiveFile archive(files, archive_path);
     preview_extraction(archive, [&](const PreviewedEntry& entry) {
@@ -91,7 +91,7 @@ int run_listing(FileSystem& files, std::string_view archive_path) {
         archive.read_exactly(std::uint64_t{entry.record.data_offset} + offset, bytes);
         return bytes;
       };
-      for (const PlannedOutput& output : outputs_by_headers(entry, read)) {
+      for (const PlannedOutput& output : outputs_by_headers(entry, read, images)) {
         print_line(output.host_path ? listing_line(entry, output)
                                     : skipped_output_line(entry, output));
       }
@@ -113,6 +113,7 @@ int run_list_command_line(FileSystem& files, int argc, const char* const* argv) 
                "path, stored size, kind (raw, graphics, composition or skipped: why),\n"
                "and for images width, height, pixel type and method, separated by tabs.\n"
                "\n"
+               "  --png        list what quarvel --png writes (images as PNG files)\n"
                "  -h, --help   show this text\n"
                "  --version    show the version\n"
                "\n"
@@ -125,7 +126,11 @@ int run_list_command_line(FileSystem& files, int argc, const char* const* argv) 
     print_line("quarvel-list " QUARVEL_VERSION "\n");
     return finish_standard_output();
   }
-  if (argc != 2) {
+  // As quarvel's: first, and followed by the archive alone.
+  if (argc == 3 && std::string_view(argv[1]) == "--png") {
+    return run_listing(files, argv[2], ImageFileType::png);
+  }
+  if (argc != 2 || std::string_view(argv[1]) == "--png") {
     report("usage: %s <input.qvx>\n", program);
     return kStatusFailure;
   }

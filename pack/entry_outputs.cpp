@@ -16,9 +16,9 @@ namespace quarvel {
 namespace {
 
 std::optional<GraphicsHeader> convertible_header(const std::vector<std::uint8_t>& header_bytes,
-                                                 std::uint64_t record_size) {
+                                                 std::uint64_t record_size, ImageFileType images) {
   std::optional<GraphicsHeader> header = parse_graphics_header(header_bytes);
-  if (!header || !graphics_header_convertible(*header, record_size)) return std::nullopt;
+  if (!header || !graphics_header_convertible(*header, record_size, images)) return std::nullopt;
   return header;
 }
 
@@ -36,10 +36,12 @@ void place_planned(PlannedOutput& output, const PreviewedEntry& entry,
 
 PlannedOutput image_output(OutputKind kind, const PreviewedEntry& entry,
                            const std::string& entry_prefix, const std::string& archive_name,
-                           const GraphicsHeader& header, std::uint64_t offset, std::uint64_t size) {
+                           const GraphicsHeader& header, std::uint64_t offset, std::uint64_t size,
+                           ImageFileType images) {
   PlannedOutput output;
   output.kind = kind;
-  const std::string name = graphics_output_name(archive_name, header.offset_x, header.offset_y);
+  const std::string name =
+      graphics_output_name(archive_name, header.offset_x, header.offset_y, images);
   output.suffix = name.substr(entry_prefix.size());
   const OutputPlacement placement = place_output(name);
   place_planned(output, entry, placement, placement.skip ? placement.skip : placement.raw_skip);
@@ -105,8 +107,8 @@ EntryReader reader_of(Bytes entry) {
   };
 }
 
-std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
-                                              const EntryReader& read) {
+std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
+                                              ImageFileType images) {
   const std::uint64_t size = entry.record.data_size;
   const std::string prefix = get_file_prefix(entry.archive_path);
   PlannedOutput raw;
@@ -116,8 +118,8 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
   raw.record_size = size;
 
   const std::vector<std::uint8_t> head = read(0, kGraphicsHeaderSize);
-  if (std::optional<GraphicsHeader> header = convertible_header(head, size)) {
-    return {image_output(OutputKind::graphics, entry, prefix, prefix, *header, 0, size)};
+  if (std::optional<GraphicsHeader> header = convertible_header(head, size, images)) {
+    return {image_output(OutputKind::graphics, entry, prefix, prefix, *header, 0, size, images)};
   }
   if (head.size() < kCompositionHeaderSize || !starts_with_text(head, kCompositionMagic)) {
     return {raw};
@@ -138,10 +140,11 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
       break;
     }
     // The converter gives each member every byte to the end of the set.
-    if (std::optional<GraphicsHeader> header = convertible_header(member_head, size - position)) {
+    if (std::optional<GraphicsHeader> header =
+            convertible_header(member_head, size - position, images)) {
       outputs.push_back(image_output(OutputKind::composition, entry, prefix,
                                      composition_member_prefix(prefix, index), *header, position,
-                                     *member_size));
+                                     *member_size, images));
     } else {
       all_convert = false;
     }
@@ -151,9 +154,10 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry,
   return outputs;
 }
 
-std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes) {
+std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes,
+                                                   ImageFileType images) {
   RecordedOutput recorded(entry);
-  if (!attempt_conversion(recorded, entry.archive_path, bytes)) recorded.write_raw(bytes);
+  if (!attempt_conversion(recorded, entry.archive_path, bytes, images)) recorded.write_raw(bytes);
   // The images' views are made once they no longer move.
   for (ConvertedOutput& output : recorded.outputs) {
     if (output.bytes.empty()) output.bytes = output.image;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/image_file_type.h"
 #include "pack/extraction_preview.h"
 #include "support/bytes.h"
 
@@ -43,9 +44,11 @@ struct PlannedOutput {
 using EntryReader =
     std::function<std::vector<std::uint8_t>(std::uint64_t offset, std::size_t count)>;
 
-// The outputs in the order extraction writes them, as far as the headers
-// tell: an image whose planes would not decode is taken to convert.
-std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read);
+// The outputs in the order extraction writes them, with images as files of
+// type `images`, as far as the headers tell: an image whose planes would not
+// decode is taken to convert.
+std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
+                                              ImageFileType images = ImageFileType::bmp);
 
 // Where extraction writes a name a converter made (an output prefix with its
 // image suffix), relative to the working directory; nothing when it skips it
@@ -64,8 +67,9 @@ struct ConvertedOutput {
 };
 
 // What extraction writes for the entry whose bytes are `bytes`, running the
-// same conversion attempt, in memory; the outputs view `bytes`, which must
-// outlive them.
-std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes);
+// same conversion attempt (images as files of type `images`), in memory; the
+// outputs view `bytes`, which must outlive them.
+std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes,
+                                                   ImageFileType images = ImageFileType::bmp);
 
 }  // namespace quarvel

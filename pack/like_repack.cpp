@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "engine_images/composition_converter.h"
@@ -155,9 +156,13 @@ class LikeRepack {
       return bytes;
     };
     bool present = host::file_kind(in_tree(entry.host_path)) == host::FileKind::regular;
+    auto in_tree_regular = [&](const std::string& relative) {
+      return host::file_kind(in_tree(relative)) == host::FileKind::regular;
+    };
     for (const PlannedOutput& output : outputs_by_headers(entry, read)) {
-      present = present || (output.host_path &&
-                            host::file_kind(in_tree(*output.host_path)) == host::FileKind::regular);
+      if (present || !output.host_path) continue;
+      present = in_tree_regular(*output.host_path) ||
+                (output.kind != OutputKind::raw && in_tree_regular(png_sibling(*output.host_path)));
     }
     if (!present) return;
     const ByteBuffer bytes = read_entry(entry);
@@ -189,6 +194,15 @@ class LikeRepack {
                              const RecordImage& original) {
     const std::string path = in_tree(relative);
     if (relative.ends_with(".bmp") && tree_file_holds(files_, path, extracted_bmp)) return {};
+    try {
+      return judge_picture(path, original);
+    } catch (const std::bad_alloc&) {
+      problems_.push_back(refusal(path, "not enough memory to read and convert the picture"));
+      return {};
+    }
+  }
+
+  ImageEdit judge_picture(const std::string& path, const RecordImage& original) {
     const PictureRead load = load_tree_picture(files_, path);
     if (!load.picture) {
       problems_.push_back(refusal(path, load.problem));
@@ -199,6 +213,12 @@ class LikeRepack {
                                             std::to_string(load.picture->height) +
                                             " pixels, and an image record holds at most 65535 x "
                                             "65535"));
+      return {};
+    }
+    // An editor that rebuilt the palette of an image it did not change (as
+    // ImageMagick does) leaves the same picture: the entry keeps its bytes.
+    if (original.pixel_type == kRecord8Bit && !load.picture->palette.empty() &&
+        shows_as(*load.picture, original)) {
       return {};
     }
     RecordConversion converted = convert_for_record(*load.picture, original);

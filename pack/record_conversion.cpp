@@ -7,7 +7,6 @@
 
 #include "image/bmp_reader.h"
 #include "support/checked_size.h"
-#include "support/format_string.h"
 
 namespace quarvel {
 namespace {
@@ -115,8 +114,8 @@ RecordImage indexed_as_is(const PictureFile& picture, const std::vector<std::uin
 // A true-colour picture of at most 256 colours as indices into the
 // original's palette: a pixel keeps its original index where that entry
 // still has its colour, takes the first entry of its colour otherwise, and
-// colours no entry has go, in order of first appearance, into the entries no
-// pixel uses any more. Nothing when they do not fit (only when reusing every
+// colours no entry has go, in order of first appearance, into entries no
+// pixel uses. Nothing when they do not fit (only when reusing every
 // original index spends entries on repeated colours).
 std::optional<RecordImage> indexed_over(const PictureFile& picture, const RecordImage& original,
                                         bool keep_original_indices) {
@@ -150,10 +149,32 @@ std::optional<RecordImage> indexed_over(const PictureFile& picture, const Record
       chosen[std::size_t{y} * picture.width + x] = entry;
     }
   }
-  std::vector<std::uint8_t> slot_of_new;
-  for (std::size_t e = 0; e < kPaletteEntries && slot_of_new.size() < new_colours.size(); ++e) {
-    if (!used[e]) slot_of_new.push_back(static_cast<std::uint8_t>(e));
+  // New colours are appended after the last entry the original shows, then
+  // take other entries it never shows, and only then those of colours the
+  // edit dropped.
+  std::array<bool, kPaletteEntries> shown{};
+  for (std::uint32_t y = 0; y < original.height; ++y) {
+    for (std::uint32_t x = 0; x < original.width; ++x) {
+      shown[original.pixels[record_offset(original, x, y)]] = true;
+    }
   }
+  std::size_t last_shown = 0;
+  for (std::size_t e = 0; e < kPaletteEntries; ++e) {
+    if (shown[e]) last_shown = e;
+  }
+  std::vector<std::uint8_t> slot_of_new;
+  auto take_free = [&](std::size_t from, bool shown_before) {
+    for (std::size_t e = from; e < kPaletteEntries && slot_of_new.size() < new_colours.size();
+         ++e) {
+      if (!used[e] && shown[e] == shown_before &&
+          std::find(slot_of_new.begin(), slot_of_new.end(), e) == slot_of_new.end()) {
+        slot_of_new.push_back(static_cast<std::uint8_t>(e));
+      }
+    }
+  };
+  take_free(last_shown + 1, false);
+  take_free(0, false);
+  take_free(0, true);
   if (slot_of_new.size() < new_colours.size()) return std::nullopt;
   for (std::size_t i = 0; i < new_colours.size(); ++i) {
     std::uint8_t* e = image.palette.data() + std::size_t{slot_of_new[i]} * 4;
@@ -190,10 +211,9 @@ RecordConversion to_8bit(const PictureFile& picture, const RecordImage& original
   if (!picture.palette.empty()) return {indexed_as_is(picture, original.palette), {}};
   const std::size_t colours = colour_count(picture);
   if (colours > kPaletteEntries) {
-    return refused(format_string(
-        "has %llu colours, and the 8-bit image it replaces holds at most 256: reduce it to 256 "
-        "colours or fewer (a palette image) and save it again",
-        static_cast<unsigned long long>(colours)));
+    return refused("has " + std::to_string(colours) +
+                   " colours, and the 8-bit image it replaces holds at most 256: reduce it to 256 "
+                   "colours or fewer (a palette image) and save it again");
   }
   std::optional<RecordImage> image = indexed_over(picture, original, true);
   if (!image) image = indexed_over(picture, original, false);
@@ -267,6 +287,23 @@ RecordConversion convert_for_new_record(const PictureFile& picture) {
     return {indexed_as_is(picture, std::vector<std::uint8_t>(kPaletteEntries * 4, 0)), {}};
   }
   return {true_colour(picture, kRecord24Bit, std::nullopt), {}};
+}
+
+bool shows_as(const PictureFile& picture, const RecordImage& image) {
+  if (picture.width != image.width || picture.height != image.height) return false;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const std::uint8_t* in = rgba_at(picture, x, y);
+      const std::uint8_t* at = image.pixels.data() + record_offset(image, x, y);
+      const std::uint8_t* colour =
+          image.pixel_type == kRecord8Bit ? image.palette.data() + std::size_t{*at} * 4 : at;
+      const std::uint8_t alpha = image.pixel_type == kRecord32Bit ? at[3] : 255;
+      if (in[0] != colour[2] || in[1] != colour[1] || in[2] != colour[0] || in[3] != alpha) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 bool same_record_image(const RecordImage& a, const RecordImage& b) {

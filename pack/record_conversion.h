@@ -47,6 +47,10 @@ RecordConversion convert_for_record(const PictureFile& picture, const RecordImag
 // alpha as 32-bit ones, the others as 24-bit ones.
 RecordConversion convert_for_new_record(const PictureFile& picture);
 
+// Whether the picture shows what the image shows, pixel for pixel: the same
+// colours, and for a 32-bit image the same alpha (other images are opaque).
+bool shows_as(const PictureFile& picture, const RecordImage& image);
+
 // Whether two images hold the same pixels (fill bytes aside) and, for 8-bit
 // images, the same palette.
 bool same_record_image(const RecordImage& a, const RecordImage& b);

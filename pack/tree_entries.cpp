@@ -1,5 +1,6 @@
 #include "pack/tree_entries.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -79,6 +80,18 @@ class TreeWalk {
     if (options_.refuse_empty_directories && !dir.path.empty() && files_below(dir).empty()) {
       refuse(tree_path(root_, dir.path),
              "empty directory, which extraction cannot recreate (an archive holds only files)");
+    }
+    if (options_.images) {
+      // NAME.bmp and NAME.png would both become the record NAME.
+      for (const std::string& file : dir.files) {
+        if (!file.ends_with(".png") || !image_name_of(file)) continue;
+        const std::string bmp = file.substr(0, file.size() - 4) + ".bmp";
+        if (std::find(dir.files.begin(), dir.files.end(), bmp) != dir.files.end()) {
+          refuse(tree_path(root_, joined_with(dir.path, file)),
+                 "and " + bmp + " would both be the image " + file.substr(0, file.size() - 4) +
+                     ": keep only one of them");
+        }
+      }
     }
     for (const std::string& file : dir.files) add_file(dir.path, file, levels);
     for (const TreeDirectory& child : dir.directories) {

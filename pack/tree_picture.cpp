@@ -2,7 +2,6 @@
 
 #include "image/picture_decoding.h"
 #include "pack/tree_file_reading.h"
-#include "support/format_string.h"
 
 namespace quarvel {
 namespace {
@@ -36,8 +35,7 @@ PictureRead load_tree_picture(FileSystem& files, const std::string& path) {
   }
   const std::uint64_t length = tree_file_length(files, path);
   if (length > *bound) {
-    return problem(format_string("%llu bytes, more than its headers describe%s",
-                                 static_cast<unsigned long long>(length), kSaveAgain));
+    return problem(std::to_string(length) + " bytes, more than its headers describe" + kSaveAgain);
   }
   const std::vector<std::uint8_t> bytes =
       read_tree_file(files, path, *bound, "its headers describe");

@@ -12,6 +12,8 @@ std::span<const FuzzTarget> fuzz_targets() {
       {"path_names", fuzz_path_names},
       {"graphics_encoder", fuzz_graphics_encoder},
       {"listing", fuzz_listing},
+      {"edited_pictures", fuzz_edited_pictures},
+      {"png_codec", fuzz_png_codec},
   };
   return kTargets;
 }

@@ -25,8 +25,12 @@ void fuzz_graphics_encoder(Bytes input);
 void fuzz_listing(Bytes input);
 // read_bmp on a file's bytes.
 void fuzz_bmp_reader(Bytes input);
+// An edited image file (BMP or PNG) read and converted as the packer does.
+void fuzz_edited_pictures(Bytes input);
 // The path helpers and the mapping of archive paths to output names.
 void fuzz_path_names(Bytes input);
+// decode_png on a file's bytes, and the PNG writer on what it gives.
+void fuzz_png_codec(Bytes input);
 
 struct FuzzTarget {
   const char* name;  // also the name of its corpus directories

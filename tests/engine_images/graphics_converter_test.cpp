@@ -65,6 +65,27 @@ TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
   EXPECT_EQ(output.files["dir/pic.bmp"], expected_bmp(image));
 }
 
+// With --png the image is a PNG file named alike, no larger than the room an
+// image set's members are checked for (the most a stored PNG takes), and
+// hardly smaller; an image without pixels has no PNG form and is declined.
+TEST_P(GraphicsKinds, ConvertToAPngOfTheSizeTheRoomCheckCounts) {
+  const KindCase& c = GetParam();
+  const ByteVector record =
+      graphics_record(picture(c.width, c.height, c.pixel_type, c.compression));
+  MemoryOutput output;
+  if (c.width == 0 || c.height == 0) {
+    EXPECT_FALSE(convert_graphics(output, "dir/pic", record, ImageFileType::png));
+    EXPECT_TRUE(output.order.empty());
+    return;
+  }
+  ASSERT_TRUE(convert_graphics(output, "dir/pic", record, ImageFileType::png));
+  ASSERT_EQ(output.order, std::vector<std::string>{"dir/pic.png"});
+  const std::uint64_t counted =
+      graphics_output_bytes(*parse_graphics_header(record), ImageFileType::png);
+  EXPECT_LE(output.files["dir/pic.png"].size(), counted);
+  EXPECT_GE(output.files["dir/pic.png"].size() * 101 / 100, counted);
+}
+
 // Pixel types: 0 is 32-bit, 1 is 24-bit, 2 is 8-bit with a palette;
 // compression: 0 stored, 1 run-length planes, 2 back-reference planes.
 INSTANTIATE_TEST_SUITE_P(

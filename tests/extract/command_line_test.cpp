@@ -23,8 +23,8 @@ using testing_support::TempDir;
 using namespace testkit;
 
 const std::string kBanner = "quarvel v1.2.1 by halvorn\n\n";
-const std::string kUsage =
-    "usage: " + std::string(QUARVEL_BINARY) + " [-v] [-C <dir>] <input.qvx> [<pattern>...]\n";
+const std::string kUsage = "usage: " + std::string(QUARVEL_BINARY) +
+                           " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n";
 
 struct InformationCase {
   const char* name;

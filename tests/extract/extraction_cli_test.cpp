@@ -306,11 +306,60 @@ INSTANTIATE_TEST_SUITE_P(Archives, ExtractionCli, testing::ValuesIn(cli_cases())
 
 TEST(ExtractionCliArguments, NoArgumentPrintsBannerAndUsage) {
   TempDir output;
-  auto result = run_quarvel({}, output.str());
-  EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
-                               " [-v] [-C <dir>] <input.qvx> [<pattern>...]\n");
-  EXPECT_EQ(output.listing(), "");
+  // --png is an option like the others: alone it names no archive.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"--png"}}) {
+    auto result = run_quarvel(arguments, output.str());
+    EXPECT_EQ(result.status, kExitFailure);
+    EXPECT_EQ(result.errors, "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
+                                 " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n");
+    EXPECT_EQ(output.listing(), "");
+  }
+}
+
+// With --png the images are PNG files named as the BMPs would be, every other
+// file the same; an image without pixels, which a PNG cannot hold, is written
+// raw (as the lister says), where a BMP run converts it.
+TEST(ExtractionCliArguments, PngOptionNamesImagesAndWritesImagesWithoutPixelsRaw) {
+  GraphicsImage sprite = picture_image(3, 2, 0, 1, 1);
+  sprite.offset_x = 4;
+  TempDir input;
+  input.write(
+      "a.qvx",
+      build_archive(
+          {file("sprite.dat", graphics_record(sprite)),
+           file("flat.dat", graphics_record(picture_image(0, 5, 1, 0, 0))),
+           file("set.dat", composition_record({graphics_record(picture_image(2, 2, 2, 2, 1))})),
+           file("a.txt", bytes_of("text"))}));
+  const std::string archive = (input.path() / "a.qvx").string();
+  struct Run {
+    std::vector<std::string> arguments;
+    std::string tree;
+    std::string listed;  // the listing's paths, in table order
+  };
+  const Run runs[] = {
+      {{archive},
+       "a.txt\nflat.bmp\nset+000.bmp\nsprite+x4y0.bmp\n",
+       "sprite+x4y0.bmp\nflat.bmp\nset+000.bmp\na.txt\n"},
+      {{"--png", archive},
+       "a.txt\nflat.dat\nset+000.png\nsprite+x4y0.png\n",
+       "sprite+x4y0.png\nflat.dat\nset+000.png\na.txt\n"},
+  };
+  for (const Run& run : runs) {
+    TempDir output;
+    const auto result = run_quarvel(run.arguments, output.str());
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(output.listing(), run.tree);
+    const auto listing = testing_support::run_quarvel_list(run.arguments, output.str());
+    EXPECT_EQ(listing.status, 0);
+    std::string listed;
+    for (std::size_t line = 0; line < listing.output.size();
+         line = listing.output.find('\n', line) + 1) {
+      listed += listing.output.substr(line, listing.output.find('\t', line) - line) + "\n";
+    }
+    EXPECT_EQ(listed, run.listed);
+  }
 }
 
 TEST(ExtractionCliArguments, MissingArchiveIsNamed) {

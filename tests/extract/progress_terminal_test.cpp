@@ -118,21 +118,26 @@ HeldTerminal open_held_terminal(std::size_t columns) {
   return held;
 }
 
+// Runs quarvel on `archive` with standard error on a held terminal `columns`
+// wide, let go after kHeld; the terminal is closed again afterwards.
+HeldRun run_on_held_terminal(const std::string& archive, const std::string& directory,
+                             std::size_t columns) {
+  const HeldTerminal held = open_held_terminal(columns);
+  const HeldRun run = run_held(archive, directory, held.terminal, held.master, [&] {
+    tcflow(held.terminal, TCOON);
+    close(held.terminal);
+  });
+  close(held.master);
+  return run;
+}
+
 TEST(ProgressTerminal, LineAppearsMessagesStandAboveItAndItIsErased) {
   TempDir input;
   TempDir output;
   input.write("archive.qvx", archive_with_two_messages());
 
-  const HeldTerminal held = open_held_terminal(kColumns);
-  const int master = held.master;
-  const int terminal = held.terminal;
-
   const HeldRun run =
-      run_held((input.path() / "archive.qvx").string(), output.str(), terminal, master, [&] {
-        tcflow(terminal, TCOON);
-        close(terminal);
-      });
-  close(master);
+      run_on_held_terminal((input.path() / "archive.qvx").string(), output.str(), kColumns);
 
   EXPECT_EQ(run.status, 255);
   TerminalScreen screen(kColumns);
@@ -163,16 +168,8 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
                        {file("../a", bytes_of("a")), push("big"), file("large", {}), pop(),
                         file("last", bytes_of("l"))},
                        2, kLarge);
-  const HeldTerminal held = open_held_terminal(kNarrow);
-  const int master = held.master;
-  const int terminal = held.terminal;
-
   const HeldRun run =
-      run_held((input.path() / "archive.qvx").string(), output.str(), terminal, master, [&] {
-        tcflow(terminal, TCOON);
-        close(terminal);
-      });
-  close(master);
+      run_on_held_terminal((input.path() / "archive.qvx").string(), output.str(), kNarrow);
 
   EXPECT_EQ(run.status, 255);
   ASSERT_EQ(run.errors.substr(0, kFirstMessage.size() - 1),

@@ -86,6 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                   run_length_bmp(4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1}),
                   {3, 4, 5, 0, 1, 2, 1, 2}},
         // Top-down rows, run-length coded all the same.
+        // Rows coded up to their padding, as ImageMagick writes them: the
+        // pixels past the right edge are dropped.
+        IndexCase{"Rle8PaddedRows",
+                  run_length_bmp(3, 2, 8, {4, 1, 0, 0, 0, 4, 2, 3, 4, 5, 0, 0, 0, 1}),
+                  {2, 3, 4, 1, 1, 1}},
         IndexCase{"Rle8TopDown", run_length_bmp(2, -2, 8, {2, 1, 0, 0, 2, 3, 0, 1}), {1, 1, 3, 3}},
         // Four pixels a byte, leftmost in the highest bits; rows of whole words.
         IndexCase{"TwoBit",
@@ -128,14 +133,10 @@ const BmpMasks kRgba{0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
 INSTANTIATE_TEST_SUITE_P(
     Files, BmpPictureRefusal,
     testing::Values(
-        RefusalCase{"RunPastTheRow", run_length_bmp(2, 2, 8, {3, 1, 0, 1}),
-                    "broken RLE8 data (a run passes the picture's edge)"},
-        RefusalCase{"LiteralPastTheRow", run_length_bmp(2, 2, 8, {0, 3, 1, 1, 1, 0, 0, 1}),
-                    "broken RLE8 data (a run passes the picture's edge)"},
         RefusalCase{"MovePastTheBottom", run_length_bmp(2, 2, 4, {0, 2, 0, 3, 0, 1}),
                     "broken RLE4 data (a move passes the picture's edge)"},
         RefusalCase{"RunAfterTheLastRow", run_length_bmp(2, 1, 8, {0, 0, 1, 1, 0, 1}),
-                    "broken RLE8 data (a run passes the picture's edge)"},
+                    "broken RLE8 data (pixels past the last row)"},
         RefusalCase{"NoEndOfBitmap", run_length_bmp(2, 2, 8, {2, 1, 0, 0, 2, 1}),
                     "broken RLE8 data (it ends before the end-of-bitmap code)"},
         RefusalCase{"LiteralCutShort", run_length_bmp(4, 1, 8, {0, 4, 1, 2}),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "image/bmp_writer.h"
+#include "image/png_writer.h"
 #include "support/run_status.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
@@ -67,9 +68,10 @@ void record_write(OutputFiles&, std::string_view name, Bytes pixels, std::uint32
 void unused_read(FileSystem&, std::string_view, ImageRead&, std::uint32_t, std::uint32_t*,
                  std::uint32_t*) {}
 
-TEST(ImageFormatRegistryTest, StartUpFiledTheBmpWriter) {
+// The PNG writer is filed by the programs (and tests) that link it.
+TEST(ImageFormatRegistryTest, StartUpFiledTheBmpAndPngWriters) {
   EXPECT_EQ(find_writer("bitmap"), &write_bmp);
-  EXPECT_EQ(find_writer("png"), nullptr);
+  EXPECT_EQ(find_writer("png"), &write_png);
   EXPECT_EQ(find_writer("unknown"), nullptr);
 }
 
@@ -137,6 +139,17 @@ TEST(WriteImageTest, HandsTheBufferToTheWriterUntouched) {
   EXPECT_EQ(last_write.palette_count, 7u);
   EXPECT_EQ(last_write.palette, image->palette.data());
   EXPECT_EQ(last_write.flags, 0u);
+}
+
+TEST(WriteImageTest, PngNamesGoToThePngWriter) {
+  ScopedRegistration<ImageWriter> replace(image_format_registry().writers, "png", record_write);
+  std::optional<ImageBuffer> image = ImageBuffer::create(1, 1, 4);
+  ASSERT_TRUE(image);
+  UserOutputFiles output(host::file_system());
+  last_write = {};
+  write_image(output, *image, "a.bmp.PNG");
+  EXPECT_EQ(last_write.calls, 1);
+  EXPECT_EQ(last_write.name, "a.bmp.PNG");
 }
 
 class WriteImageFiles : public testing::Test {
@@ -220,20 +233,33 @@ TEST_P(WriteImageRefusalTest, NamesTheFormatAndOpensNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, WriteImageRefusalTest,
-    testing::Values(NameCase{"PngAfterBmp", "a.bmp.png", "png"},
-                    NameCase{"LongerExtension", "pic.bmpx", "unknown"},
+    testing::Values(NameCase{"LongerExtension", "pic.bmpx", "unknown"},
+                    NameCase{"TgaAfterPng", "pic.png.tga", "unknown"},
                     NameCase{"EmptyExtension", "pic.", "unknown"},
                     NameCase{"ExtensionOfDirectory", "dir.bmp/file", "unknown"}),
     [](const testing::TestParamInfo<NameCase>& row) { return std::string(row.param.label); });
+
+// As in a program that does not link the PNG writer.
+TEST_F(WriteImageFiles, PngWithoutItsWriterIsRefusedByFormat) {
+  ScopedRegistration<ImageWriter> remove(image_format_registry().writers, "png", nullptr);
+  std::optional<ImageBuffer> image = ImageBuffer::create(1, 1, 3);
+  ASSERT_TRUE(image);
+  const std::string name = path("a.bmp.png");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(write_image(output_, *image, name), RunStopped);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            name + ": no image writer for filetype [png]\n");
+  EXPECT_EQ(dir_.listing(), "");
+}
 
 TEST(WriteImageTest, MessageNamesTheOutputAsGiven) {
   std::optional<ImageBuffer> image = ImageBuffer::create(1, 1, 3);
   ASSERT_TRUE(image);
   UserOutputFiles output(host::file_system());
   testing::internal::CaptureStderr();
-  EXPECT_THROW(write_image(output, *image, "/cygdrive/c/out/pic.png"), RunStopped);
+  EXPECT_THROW(write_image(output, *image, "/cygdrive/c/out/pic.tga"), RunStopped);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "/cygdrive/c/out/pic.png: no image writer for filetype [png]\n");
+            "/cygdrive/c/out/pic.tga: no image writer for filetype [unknown]\n");
 }
 
 }  // namespace

@@ -124,5 +124,23 @@ INSTANTIATE_TEST_SUITE_P(
             "ArgbAlphaBitFields", {0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF}, 40, true}),
     [](const testing::TestParamInfo<MaskLayout>& row) { return std::string(row.param.name); });
 
+// A huge file at an image's path is refused by its size against its headers,
+// before it is read: the run's memory stays far below the file's size.
+TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
+  Round round;
+  round.archive({file("pic.dat", graphics_record(picture_image(4, 3, 1, 0, 1)))});
+  const fs::path huge = round.dir.path() / "tree" / "pic.bmp";
+  fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse where the file system allows
+  const ProgramResult packed = round.repack();
+  EXPECT_EQ(packed.status, testing_support::kExitFailure);
+  EXPECT_EQ(packed.errors, round.path("tree/pic.bmp") +
+                               ": 2147483648 bytes, more than its headers describe: save it again "
+                               "as PNG or as an uncompressed BMP, refused\n");
+  EXPECT_FALSE(fs::exists(round.dir.path() / "out.qvx"));
+  if (packed.peak_resident_kib > 0) {
+    EXPECT_LT(packed.peak_resident_kib, 256 * 1024);
+  }
+}
+
 }  // namespace
 }  // namespace quarvel

@@ -191,6 +191,15 @@ std::vector<RefusalCase> refusal_cases() {
        {"--like", "{dir}/a.qvx", "{dir}/tree", "{dir}/out.qvx"},
        "{dir}/tree/pic.bmp: neither a BMP nor a PNG file: save it as PNG or BMP, refused\n",
        testing_support::kExitFailure},
+      {"images_as_bmp_and_png",
+       [](const TempDir& dir) {
+         put(dir, "tree/pic.bmp", bmp_file(2, 1, 24, ByteVector(8, 9)));
+         put(dir, "tree/pic.png", bytes_of("a picture too"));
+       },
+       {"--images", "{dir}/tree", "{dir}/out.qvx"},
+       "{dir}/tree/pic.png: and pic.bmp would both be the image pic: keep only one of them, "
+       "refused\n",
+       testing_support::kExitFailure},
       {"like_images_without_add",
        nothing,
        {"--like", "{dir}/a.qvx", "--images", "{dir}/tree", "{dir}/out.qvx"},

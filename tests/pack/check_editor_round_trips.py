@@ -1,0 +1,322 @@
+"""Editor round trips through the real programs: quarvel extracts an archive
+(make_edit_archive), PIL and ImageMagick save its images again as a person
+saves them (unchanged, edited, with alpha kept, changed or removed, as BMP
+and PNG; from trees extracted as BMP and with --png), quarvel-pack --like repacks the tree, quarvel extracts the result.
+Each case ends with exactly the pixels the editor meant, the original
+archive byte for byte, or the documented refusal (status 255, no output).
+
+Usage: check_editor_round_trips.py --make-archive CMD --quarvel CMD --pack CMD
+                                   [--convert PATH]
+Exits 77 (skipped) when PIL is not installed; the ImageMagick cases are left
+out when convert is not given."""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+try:
+    from PIL import Image
+except ImportError:
+    print(f"skipped: PIL (Debian's python3-pil) is not installed for {sys.executable}")
+    sys.exit(77)
+
+
+def read_extracted(path):
+    """(width, height, RGBA bytes top row first) of a BMP as extraction
+    writes it: 8, 24 or 32 bits, the fourth byte of 32-bit pixels alpha."""
+    with open(path, "rb") as f:
+        d = f.read()
+    offset, = struct.unpack_from("<I", d, 10)
+    width, height = struct.unpack_from("<ii", d, 18)
+    bits, = struct.unpack_from("<H", d, 28)
+    stride = (width * bits // 8 + 3) & ~3
+    rgba = bytearray()
+    for row in range(height - 1, -1, -1):
+        at = offset + row * stride
+        for x in range(width):
+            if bits == 8:
+                e = 54 + d[at + x] * 4
+                rgba += bytes((d[e + 2], d[e + 1], d[e], 255))
+            else:
+                p = at + x * bits // 8
+                rgba += bytes((d[p + 2], d[p + 1], d[p], d[p + 3] if bits == 32 else 255))
+    return width, height, bytes(rgba)
+
+
+def pil_rgba(path):
+    with Image.open(path) as image:
+        return image.size + (image.convert("RGBA").tobytes(),)
+
+
+def save_png(path, picture):
+    width, height, rgba = picture
+    Image.frombytes("RGBA", (width, height), rgba).save(path)
+
+
+def with_pixel(picture, x, y, rgba):
+    width, height, data = picture
+    data = bytearray(data)
+    data[(y * width + x) * 4:(y * width + x) * 4 + 4] = bytes(rgba)
+    return width, height, bytes(data)
+
+
+class Case:
+    """One edit of a fresh copy of the extracted tree and what it must give."""
+
+    def __init__(self, name, edit, extraction=None, needs_convert=False, extra_options=()):
+        # extraction: None for BMP files, "--png" for a tree quarvel --png wrote.
+        self.name, self.edit, self.extraction = name, edit, extraction
+        self.needs_convert, self.extra_options = needs_convert, list(extra_options)
+
+
+def run(command, cwd=None):
+    return subprocess.run(command, cwd=cwd, capture_output=True, text=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--make-archive", nargs="+", required=True)
+    parser.add_argument("--quarvel", nargs="+", required=True)
+    parser.add_argument("--pack", nargs="+", required=True)
+    parser.add_argument("--convert", default="")
+    args = parser.parse_args()
+    convert = args.convert if args.convert and os.path.exists(args.convert) else None
+
+    def im(*arguments):
+        result = run([convert, *arguments])
+        if result.returncode != 0:
+            raise RuntimeError(f"convert {arguments}: {result.stderr}")
+
+    # The edits. Each takes the tree and returns what the run must give:
+    # ("same archive",), ("pixels", {file extraction writes: picture}) or
+    # ("refused", [lines after the tree's path]).
+    def pil_resave_unchanged(t):
+        for name in ("rgb", "indexed", "opaque", "clear"):
+            with Image.open(f"{t}/{name}.bmp") as image:
+                image.load()
+                image.save(f"{t}/{name}.bmp")
+        return ("same archive",)
+
+    def im_resave_unchanged(t):
+        for name in ("translucent", "opaque", "clear", "rgb", "indexed"):
+            im(f"{t}/{name}.bmp", f"{t}/{name}.bmp")  # V5 headers, RLE8 for 8-bit
+        return ("same archive",)
+
+    def im_uncompressed_v5_of_8bit(t):
+        im(f"{t}/indexed.bmp", "-compress", "None", f"{t}/indexed.bmp")
+        return ("same archive",)
+
+    def png_resave_unchanged(t):
+        for name in ("translucent", "opaque", "rgb"):
+            save_png(f"{t}/{name}.png", read_extracted(f"{t}/{name}.bmp"))
+            os.remove(f"{t}/{name}.bmp")
+        return ("same archive",)
+
+    def png_alpha_edit(t):
+        edited = with_pixel(read_extracted(f"{t}/translucent.bmp"), 0, 0, (1, 2, 3, 77))
+        edited = with_pixel(edited, 12, 6, (200, 100, 50, 0))
+        save_png(f"{t}/translucent.png", edited)
+        os.remove(f"{t}/translucent.bmp")
+        return ("pixels", {"translucent.bmp": edited})
+
+    def pil_24bit_of_translucent(t):
+        with Image.open(f"{t}/translucent.bmp") as image:
+            image.putpixel((0, 0), (1, 2, 3))
+            image.save(f"{t}/translucent.bmp")
+        return ("refused", ["translucent.bmp: the image it replaces has transparency that this "
+                            "file does not hold: save it with an alpha channel, as PNG or 32-bit "
+                            "BMP, or extract with --png, refused"])
+
+    def pil_24bit_of_uniform_alpha(t):
+        expected = {}
+        for name, alpha in (("opaque", 255), ("clear", 0)):
+            with Image.open(f"{t}/{name}.bmp") as image:
+                image.putpixel((3, 2), (9, 8, 7))
+                image.save(f"{t}/{name}.bmp")
+            width, height, rgba = pil_rgba(f"{t}/{name}.bmp")
+            rgba = bytearray(rgba)
+            rgba[3::4] = bytes([alpha]) * (width * height)
+            expected[f"{name}.bmp"] = (width, height, bytes(rgba))
+        return ("pixels", expected)
+
+    def png_with_transparency_for_24bit(t):
+        save_png(f"{t}/rgb.png", with_pixel(read_extracted(f"{t}/rgb.bmp"), 1, 1, (5, 5, 5, 100)))
+        os.remove(f"{t}/rgb.bmp")
+        return ("refused", ["rgb.png: has transparency, and the 24-bit image it replaces has "
+                            "none: make every pixel opaque, or save it without an alpha channel, "
+                            "refused"])
+
+    def im_draw_on_24bit(t):
+        im(f"{t}/rgb.bmp", "-fill", "#FF0000", "-draw", "point 3,4", f"{t}/rgb.bmp")
+        return ("pixels", {"rgb.bmp": pil_rgba(f"{t}/rgb.bmp")})
+
+    def im_draw_on_8bit(t):
+        im(f"{t}/indexed.bmp", "-fill", "#123456", "-draw", "point 3,4", f"{t}/indexed.bmp")
+        return ("pixels", {"indexed.bmp": pil_rgba(f"{t}/indexed.bmp")})
+
+    def pil_palette_edit(t):
+        with Image.open(f"{t}/indexed.bmp") as image:
+            image.putpixel((0, 0), 5)
+            image.save(f"{t}/indexed.bmp")
+        return ("pixels", {"indexed.bmp": pil_rgba(f"{t}/indexed.bmp")})
+
+    def true_colour_png_of_8bit(t):
+        with Image.open(f"{t}/indexed.bmp") as image:
+            rgb = image.convert("RGB")
+        rgb.putpixel((0, 0), (1, 2, 3))
+        rgb.putpixel((1, 0), (250, 251, 252))
+        rgb.save(f"{t}/indexed.png")
+        os.remove(f"{t}/indexed.bmp")
+        return ("pixels", {"indexed.bmp": pil_rgba(f"{t}/indexed.png")})
+
+    def too_many_colours_for_8bit(t):
+        image = Image.new("RGB", (37, 23))
+        image.putdata([(x * 7 % 256, y * 11 % 256, (x * y) % 256)
+                       for y in range(23) for x in range(37)])
+        image.save(f"{t}/indexed.bmp")
+        colours = len(set(image.getdata()))
+        return ("refused", [f"indexed.bmp: has {colours} colours, and the 8-bit image it replaces "
+                            "holds at most 256: reduce it to 256 colours or fewer (a palette "
+                            "image) and save it again, refused"])
+
+    def both_bmp_and_png_edited(t):
+        picture = read_extracted(f"{t}/rgb.bmp")
+        save_png(f"{t}/rgb.png", with_pixel(picture, 0, 0, (1, 1, 1, 255)))
+        with Image.open(f"{t}/rgb.bmp") as image:
+            image.putpixel((0, 0), (2, 2, 2))
+            image.save(f"{t}/rgb.bmp")
+        return ("refused", [f"rgb.bmp: and {t}/rgb.png both differ from the image they came "
+                            "from: keep only the one you edited, refused"])
+
+    def several_problems(t):
+        first = pil_24bit_of_translucent(t)[1]
+        second = png_with_transparency_for_24bit(t)[1]
+        with open(f"{t}/indexed.bmp", "wb") as f:
+            f.write(b"BM" + bytes(60))
+        return ("refused", first + second + [
+            "indexed.bmp: unsupported BMP (0-byte information header): save it again as PNG or "
+            "as an uncompressed BMP, refused"])
+
+    def new_png_added_as_image(t):
+        picture = (3, 2, bytes(range(24)))
+        save_png(f"{t}/new+x4y5.png", picture)
+        return ("pixels", {"new+x4y5.bmp": picture})
+
+    # Trees extracted with --png.
+    def png_tree_unchanged(t):
+        return ("same archive",)
+
+    def png_tree_pil_resave(t):
+        for name in ("translucent", "opaque", "clear", "rgb", "indexed"):
+            with Image.open(f"{t}/{name}.png") as image:
+                image.load()
+                image.save(f"{t}/{name}.png")
+        return ("same archive",)
+
+    def png_tree_im_resave(t):
+        for name in ("translucent", "opaque", "clear", "rgb", "indexed"):
+            im(f"{t}/{name}.png", f"{t}/{name}.png")
+        return ("same archive",)
+
+    def png_tree_alpha_edit(t):
+        with Image.open(f"{t}/translucent.png") as image:
+            image.putpixel((2, 1), (1, 2, 3, 4))
+            image.save(f"{t}/translucent.png")
+        return ("pixels", {"translucent.bmp": pil_rgba(f"{t}/translucent.png")})
+
+    def png_tree_palette_edit(t):
+        with Image.open(f"{t}/indexed.png") as image:
+            image.putpixel((0, 0), 9)
+            image.save(f"{t}/indexed.png")
+        return ("pixels", {"indexed.bmp": pil_rgba(f"{t}/indexed.png")})
+
+    cases = [
+        Case("pil_resave_unchanged", pil_resave_unchanged, None),
+        Case("imagemagick_resave_unchanged", im_resave_unchanged, None, needs_convert=True),
+        Case("imagemagick_uncompressed_v5_of_8bit", im_uncompressed_v5_of_8bit, None,
+             needs_convert=True),
+        Case("png_resave_unchanged", png_resave_unchanged, None),
+        Case("png_alpha_edit", png_alpha_edit, None),
+        Case("pil_24bit_of_translucent", pil_24bit_of_translucent, None),
+        Case("pil_24bit_of_uniform_alpha", pil_24bit_of_uniform_alpha, None),
+        Case("png_with_transparency_for_24bit", png_with_transparency_for_24bit, None),
+        Case("imagemagick_draw_on_24bit", im_draw_on_24bit, None, needs_convert=True),
+        Case("imagemagick_draw_on_8bit", im_draw_on_8bit, None, needs_convert=True),
+        Case("pil_palette_edit", pil_palette_edit, None),
+        Case("true_colour_png_of_8bit", true_colour_png_of_8bit, None),
+        Case("too_many_colours_for_8bit", too_many_colours_for_8bit, None),
+        Case("both_bmp_and_png_edited", both_bmp_and_png_edited, None),
+        Case("several_problems", several_problems, None),
+        Case("new_png_added_as_image", new_png_added_as_image, None,
+             extra_options=["--add", "--images"]),
+        Case("png_tree_unchanged", png_tree_unchanged, "--png"),
+        Case("png_tree_pil_resave", png_tree_pil_resave, "--png"),
+        Case("png_tree_imagemagick_resave", png_tree_im_resave, "--png", needs_convert=True),
+        Case("png_tree_alpha_edit", png_tree_alpha_edit, "--png"),
+        Case("png_tree_palette_edit", png_tree_palette_edit, "--png"),
+    ]
+
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="quarvel-editors-") as work:
+        archive = os.path.join(work, "a.qvx")
+        made = run(args.make_archive + [archive])
+        if made.returncode != 0:
+            print(f"make_edit_archive failed: {made.stderr}")
+            return 1
+        trees = {}
+        for extraction in (None, "--png"):
+            extracted = os.path.join(work, f"extracted{extraction or ''}")
+            os.mkdir(extracted)
+            options = [extraction] if extraction else []
+            result = run(args.quarvel + options + [archive], cwd=extracted)
+            if result.returncode != 0:
+                print(f"quarvel {options} failed: {result.stderr}")
+                return 1
+            trees[extraction] = extracted
+        for case in cases:
+            if case.needs_convert and not convert:
+                print(f"{case.name}: skipped, no ImageMagick convert")
+                continue
+            base = os.path.join(work, case.name)
+            tree = os.path.join(base, "tree")
+            shutil.copytree(trees[case.extraction], tree)
+            expect = case.edit(tree)
+            output = os.path.join(base, "out.qvx")
+            packed = run(args.pack + ["--like", archive] + case.extra_options + [tree, output])
+            problem = None
+            if expect[0] == "refused":
+                lines = [f"{tree}/{line}\n" for line in expect[1]]
+                if packed.returncode != 255 or os.path.exists(output):
+                    problem = f"status {packed.returncode}, expected a refusal"
+                elif packed.stderr != "".join(lines):
+                    problem = f"said {packed.stderr!r}, expected {''.join(lines)!r}"
+            elif packed.returncode != 0:
+                problem = f"status {packed.returncode}: {packed.stderr.strip()}"
+            elif expect[0] == "same archive":
+                with open(archive, "rb") as a, open(output, "rb") as b:
+                    if a.read() != b.read():
+                        problem = "the archive changed"
+            else:
+                again = os.path.join(base, "again")
+                os.mkdir(again)
+                result = run(args.quarvel + [output], cwd=again)
+                for name, want in expect[1].items():
+                    path = os.path.join(again, name)
+                    if not os.path.exists(path):
+                        problem = f"extraction wrote no {name}"
+                    elif read_extracted(path) != want:
+                        problem = f"{name} does not hold the pixels meant"
+            status = "ok" if problem is None else f"FAILED: {problem}"
+            print(f"{case.name}: {status}")
+            if problem:
+                problems.append(case.name)
+    print(f"{len(cases)} cases, {len(problems)} failed")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
