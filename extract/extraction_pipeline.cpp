@@ -296,9 +296,10 @@ void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buff
     }
   }
   if (shortage) {
-    // Done again later, it says everything afresh (and cuts what it wrote
-    // when it opens it again).
+    // Done again later, it says everything afresh, and counts what it
+    // writes afresh (it cuts what it wrote when it opens it again).
     slot.messages.resize(slot.decided_length);
+    job.target.uncount_written();
     const std::lock_guard lock(mutex_);
     complete_finished(finished);
     defer(index, *shortage);
@@ -441,6 +442,7 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
         slot.performed = false;
         slot.stage = Stage::deferred;
         slot.messages.resize(slot.decided_length);
+        slot.job->target.uncount_written();
         redo.push_back({index, false});
       }
     }
