@@ -211,7 +211,11 @@ void ExtractionPipeline::dispatch() {
   {
     Lock lock(mutex_);
     const std::size_t waiting_limit = kWaitingBatchesPerWorker * threads_.size();
-    wait_deciding(lock, [&] { return queue_.size() < waiting_limit; });
+    if (queue_.size() >= waiting_limit) {
+      // Full: this thread waits until half of it is taken, and then fills
+      // several batches in a row rather than waking for each.
+      wait_deciding(lock, [&] { return queue_.size() <= waiting_limit / 2; });
+    }
     for (const std::size_t index : filling_.entries) {
       Slot& slot = slots_[index];
       ++keys_in_flight_[slot.key];
@@ -250,15 +254,19 @@ void ExtractionPipeline::work() {
       buffers = std::move(idle_buffers_.back());
       idle_buffers_.pop_back();
     }
-    wake_decider_if_ready();  // the queue has room
-    lock.unlock();
+    note_decider_ready();  // the queue has room
+    unlock_and_wake(lock);
     for (const std::size_t index : batch.entries) perform_on_worker(index, buffers, finished);
     lock.lock();
     complete_finished(finished);
     schedule_.end(batch.directories);
     --running_;
     idle_buffers_.push_back(std::move(buffers));
-    wake_decider_if_ready();
+    note_decider_ready();
+    if (deciding_wake_due_) {
+      unlock_and_wake(lock);
+      lock.lock();
+    }
   }
 }
 
@@ -272,9 +280,10 @@ void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buff
   }
   if (first_deferred_.load() < index) {
     // It comes after an entry that is to be done again alone.
-    const std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     complete_finished(finished);
     defer(index, host::Shortage::none);
+    unlock_and_wake(lock);
     return;
   }
   EntryJob& job = *slot.job;
@@ -300,9 +309,10 @@ void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buff
     // writes afresh (it cuts what it wrote when it opens it again).
     slot.messages.resize(slot.decided_length);
     job.target.uncount_written();
-    const std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     complete_finished(finished);
     defer(index, *shortage);
+    unlock_and_wake(lock);
     return;
   }
   if (!stop) {
@@ -311,10 +321,11 @@ void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buff
     return;
   }
   // The run stops here: later entries are to see it at once.
-  const std::lock_guard lock(mutex_);
+  Lock lock(mutex_);
   complete_finished(finished);
   note_stop(index, *stop);
   complete(index);
+  unlock_and_wake(lock);
 }
 
 void ExtractionPipeline::complete_finished(std::vector<std::size_t>& finished) {
@@ -337,7 +348,7 @@ void ExtractionPipeline::end_work(std::size_t index) {
   slot.work_bytes = 0;
   // Memory given back, or an earliest entry that moved on.
   wake_memory_waiters();
-  wake_decider_if_ready();
+  note_decider_ready();
 }
 
 void ExtractionPipeline::defer(std::size_t index, host::Shortage kind) {
@@ -350,11 +361,21 @@ void ExtractionPipeline::defer(std::size_t index, host::Shortage kind) {
   end_work(index);
 }
 
-void ExtractionPipeline::wake_decider_if_ready() {
-  if (deciding_waits_for_ == nullptr || deciding_woken_) return;
-  if (!(*deciding_waits_for_)() && !redo_due()) return;
-  deciding_woken_ = true;
-  deciding_wake_.notify_one();
+void ExtractionPipeline::note_decider_ready() {
+  if (deciding_waits_for_ == nullptr || deciding_wake_due_) return;
+  if ((*deciding_waits_for_)() || redo_due()) deciding_wake_due_ = true;
+}
+
+void ExtractionPipeline::unlock_and_wake(Lock& lock) {
+  // Woken after the lock is let go, the deciding thread does not wake only
+  // to wait for it.
+  const bool wake = std::exchange(deciding_wake_due_, false);
+  lock.unlock();
+  if (wake) deciding_wake_.notify_one();
+}
+
+void ExtractionPipeline::wake_decider_now() {
+  if (std::exchange(deciding_wake_due_, false)) deciding_wake_.notify_one();
 }
 
 void ExtractionPipeline::wake_memory_waiters() {
@@ -385,16 +406,19 @@ void ExtractionPipeline::reserve_memory(std::size_t index, std::uint64_t bytes) 
   const std::uint64_t counted = std::min(bytes, kBudgetBytes);
   for (;;) {
     if (!deferred_.empty() && index > *deferred_.begin()) {
+      wake_decider_now();
       throw EntryShortage{host::Shortage::none};
     }
     if (bytes_in_flight_ + counted <= kBudgetBytes || earliest_running() == index) break;
+    wake_decider_now();
     ++memory_waiters_;
     memory_freed_.wait(lock);
     --memory_waiters_;
   }
   slots_[index].work_bytes += counted;
   bytes_in_flight_ += counted;
-  wake_decider_if_ready();
+  note_decider_ready();
+  unlock_and_wake(lock);
 }
 
 template <typename Ready>
@@ -409,9 +433,9 @@ void ExtractionPipeline::wait_deciding(Lock& lock, Ready ready) {
     // Workers wake this thread only once what it waits for holds (or the
     // deferred entries are due), not at every entry they finish.
     deciding_waits_for_ = &check;
-    deciding_woken_ = false;
     deciding_wake_.wait(lock);
     deciding_waits_for_ = nullptr;
+    deciding_wake_due_ = false;
   }
 }
 

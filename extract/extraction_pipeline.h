@@ -152,9 +152,14 @@ class ExtractionPipeline {
   void announce(std::size_t index);
   // With the lock held: entry `index` stopped the run.
   void note_stop(std::size_t index, int status);
-  // With the lock held, after a change the deciding thread or a worker
-  // waiting for memory may be waiting for: wakes them if so.
-  void wake_decider_if_ready();
+  // With the lock held, after a change the deciding thread may be waiting
+  // for: notes that it is to be woken if that is what it waits for. A worker
+  // wakes it as it lets the lock go (`unlock_and_wake`), or at once
+  // (`wake_decider_now`) before it waits itself or leaves by an exception.
+  void note_decider_ready();
+  void unlock_and_wake(Lock& lock);
+  void wake_decider_now();
+  // With the lock held: wakes the workers waiting for memory, if any.
   void wake_memory_waiters();
   // With the lock held: every entry before `index` not yet decided is a
   // marker.
@@ -191,7 +196,7 @@ class ExtractionPipeline {
   std::condition_variable deciding_wake_;  // for the deciding thread
   std::condition_variable memory_freed_;   // for workers in reserve_memory
   const ReadyCheck* deciding_waits_for_ = nullptr;
-  bool deciding_woken_ = false;
+  bool deciding_wake_due_ = false;
   std::size_t memory_waiters_ = 0;
   std::deque<Batch> queue_;
   DirectorySchedule schedule_;
