@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "image/image_file_type.h"
-#include "support/host/host.h"
+#include "codecs/picture/image_file_type.h"
+#include "host/host.h"
 
 namespace quarvel {
 
@@ -46,8 +46,5 @@ int run_extraction(FileSystem& files, std::string_view archive_path,
 inline constexpr std::size_t kDefaultMaxExtractionThreads = 8;
 inline constexpr std::size_t kMaxExtractionThreads = 64;
 std::size_t extraction_threads(const char* setting, unsigned cores);
-
-// The program's command line (extract/command_line.h).
-int run_command_line(FileSystem& files, int argc, const char* const* argv);
 
 }  // namespace quarvel

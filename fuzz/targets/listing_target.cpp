@@ -8,12 +8,12 @@
 #include <set>
 #include <string>
 
-#include "extract/archive_file.h"
+#include "archive/archive_file.h"
+#include "base/run_status.h"
+#include "convert/entry_outputs.h"
+#include "convert/extraction_preview.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
-#include "pack/entry_outputs.h"
-#include "pack/extraction_preview.h"
-#include "support/run_status.h"
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/bytes.h"
+#include "base/bytes.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
