@@ -283,10 +283,16 @@ int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMet
 }
 
 std::size_t extraction_threads(const char* setting, unsigned cores) {
+  // Digits only: strtoul would take "-3" as a huge number, and " 3" or "+3"
+  // are no number a person means for a count.
   if (setting != nullptr && *setting != '\0') {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(setting, &end, 10);
-    if (*end == '\0' && value >= 1) return std::min<unsigned long>(value, kMaxExtractionThreads);
+    std::size_t value = 0;
+    const char* digit = setting;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+      value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(*digit - '0'),
+                                    kMaxExtractionThreads);
+    }
+    if (*digit == '\0' && value >= 1) return value;
   }
   return std::clamp<std::size_t>(cores, 1, kDefaultMaxExtractionThreads);
 }

@@ -3,6 +3,8 @@
 // status, and the promise that a refused run leaves OUTPUT as it was.
 #include <gtest/gtest.h>
 
+#include "programs/version.h"
+
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
@@ -434,7 +436,7 @@ TEST(Companions, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(help.output.find("usage:"), std::string::npos) << help.output;
     const ProgramResult version = run({"--version"}, dir.str());
     EXPECT_EQ(version.status, 0);
-    EXPECT_NE(version.output.find(" 1.2.1\n"), std::string::npos) << version.output;
+    EXPECT_NE(version.output.find(" " QUARVEL_VERSION "\n"), std::string::npos) << version.output;
     EXPECT_EQ(run({"-h"}, dir.str()).output, help.output);
     EXPECT_EQ(help.errors + version.errors, "");
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/version.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
@@ -22,7 +23,7 @@ using testing_support::run_quarvel;
 using testing_support::TempDir;
 using namespace testkit;
 
-const std::string kBanner = "quarvel v1.2.1 by halvorn\n\n";
+const std::string kBanner = "quarvel v" QUARVEL_VERSION " by halvorn\n\n";
 const std::string kUsage = "usage: " + std::string(QUARVEL_BINARY) +
                            " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n";
 
@@ -50,7 +51,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
       }
     } else {
-      EXPECT_EQ(result.output, "quarvel 1.2.1\n");
+      EXPECT_EQ(result.output, "quarvel " QUARVEL_VERSION "\n");
     }
     EXPECT_EQ(output.listing(), "");
   }
