@@ -217,7 +217,7 @@ class LikeRepack {
     }
     // An editor that rebuilt the palette of an image it did not change (as
     // ImageMagick does) leaves the same picture: the entry keeps its bytes.
-    if (original.pixel_type == kRecord8Bit && !load.picture->palette.empty() &&
+    if (original.pixel_type == kPixelType8Bit && !load.picture->palette.empty() &&
         shows_as(*load.picture, original)) {
       return {};
     }

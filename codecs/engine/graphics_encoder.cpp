@@ -34,17 +34,17 @@ std::optional<std::vector<std::uint8_t>> encode_pixel_data(PlaneCompression comp
 std::optional<std::vector<std::uint8_t>> encode_graphics_record(Bytes kept_header,
                                                                 const GraphicsFields& fields,
                                                                 Bytes pixels, Bytes palette) {
-  const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(fields.pixel_type);
-  if (!bytes_per_pixel) return std::nullopt;
+  const std::optional<PixelType> type = pixel_type_of(fields.pixel_type);
+  if (!type) return std::nullopt;
   if (!kept_header.empty() && kept_header.size() != kGraphicsHeaderSize) return std::nullopt;
   const std::optional<std::uint64_t> array_size =
-      checked_mul(padded_stride(fields.width, *bytes_per_pixel).value(), fields.height);
+      checked_mul(padded_stride(fields.width, type->bytes_per_pixel).value(), fields.height);
   if (!array_size || pixels.size() != *array_size) return std::nullopt;
-  const std::size_t palette_size = *bytes_per_pixel == 1 ? kGraphicsPaletteSize : 0;
+  const std::size_t palette_size = type->palette_bytes;
   if (palette.size() != palette_size) return std::nullopt;
 
   std::optional<std::vector<std::uint8_t>> data =
-      encode_pixel_data(fields.compression, pixels, *bytes_per_pixel);
+      encode_pixel_data(fields.compression, pixels, type->bytes_per_pixel);
   if (!data) return std::nullopt;
   const std::uint64_t data_size = std::uint64_t{data->size()} + palette_size;
   if (data_size > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
@@ -71,10 +71,9 @@ std::optional<std::vector<std::uint8_t>> encode_graphics_record(Bytes kept_heade
 std::optional<std::vector<std::uint8_t>> encode_smallest_graphics_record(
     Bytes kept_header, const GraphicsFields& fields, Bytes pixels, Bytes palette) {
   std::optional<std::vector<std::uint8_t>> best;
-  for (PlaneCompression compression :
-       {PlaneCompression::stored, PlaneCompression::run_length, PlaneCompression::back_reference}) {
+  for (const PlaneMethod& method : kPlaneMethods) {
     GraphicsFields with = fields;
-    with.compression = compression;
+    with.compression = method.value;
     std::optional<std::vector<std::uint8_t>> record =
         encode_graphics_record(kept_header, with, pixels, palette);
     if (record && (!best || record->size() < best->size())) best = std::move(record);

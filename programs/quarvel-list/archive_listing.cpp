@@ -6,6 +6,7 @@
 
 #include "archive/archive_file.h"
 #include "base/run_status.h"
+#include "codecs/engine/graphics_format.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
 #include "programs/common/standard_output.h"
@@ -27,28 +28,6 @@ const char* kind_name(OutputKind kind) {
   return "raw";
 }
 
-const char* pixel_type_name(std::uint8_t pixel_type) {
-  switch (pixel_type) {
-    case 0:
-      return "32-bit";
-    case 1:
-      return "24-bit";
-    default:
-      return "8-bit";
-  }
-}
-
-const char* method_name(std::uint8_t compression) {
-  switch (compression) {
-    case 0:
-      return "stored";
-    case 1:
-      return "run-length";
-    default:
-      return "back-reference";
-  }
-}
-
 void print_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
@@ -58,8 +37,8 @@ std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& outpu
   line += '\t' + std::to_string(entry.record.data_size) + '\t' + kind_name(output.kind);
   if (output.kind != OutputKind::raw) {
     line += '\t' + std::to_string(output.shape.width) + '\t' + std::to_string(output.shape.height) +
-            '\t' + pixel_type_name(output.shape.pixel_type) + '\t' +
-            method_name(output.shape.compression);
+            '\t' + pixel_type_text(output.shape.pixel_type) + '\t' +
+            plane_method_text(output.shape.compression);
   }
   return line + '\n';
 }
