@@ -35,10 +35,8 @@ ColourTable working_colour_table(const std::uint32_t* palette, std::uint32_t ent
   for (std::uint32_t i = 0; i < kBmpMaxColourEntries; ++i) {
     const std::uint32_t value =
         palette != nullptr && i < entries ? palette[i] : i | (i << 8) | (i << 16);
+    store_u32(table, i * kBmpColourEntrySize, value);
     std::uint8_t* entry = table.data() + i * kBmpColourEntrySize;
-    for (std::size_t b = 0; b < kBmpColourEntrySize; ++b) {
-      entry[b] = static_cast<std::uint8_t>(value >> (8 * b));
-    }
     if (swap_bytes) {
       std::swap(entry[0], entry[3]);
       std::swap(entry[1], entry[2]);

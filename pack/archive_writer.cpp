@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "archive/archive_format.h"
+#include "base/bytes.h"
 #include "host/scoped_file.h"
 #include "report/host_errors.h"
 #include "report/open_or_exit.h"
@@ -43,15 +44,6 @@ Positions lay_out(const ArchiveLayout& layout) {
   positions.table_offset = at;
   positions.file_length = at + layout.entries.size() * kArchiveEntrySize + layout.name_block.size();
   return positions;
-}
-
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
@@ -97,8 +89,8 @@ void write_archive(FileSystem& files, const ArchiveLayout& layout,
                    const OriginalReader& read_original, ReplacingOutput& output) {
   const Positions positions = lay_out(layout);
   std::vector<std::uint8_t> header(layout.leading.begin(), layout.leading.end());
-  put_u16(header, static_cast<std::uint16_t>(layout.entries.size()));
-  put_u32(header, static_cast<std::uint32_t>(positions.table_offset));
+  append_u16(header, static_cast<std::uint16_t>(layout.entries.size()));
+  append_u32(header, static_cast<std::uint32_t>(positions.table_offset));
   output.write(header);
 
   std::vector<std::uint8_t> chunk;
@@ -129,28 +121,28 @@ void write_archive(FileSystem& files, const ArchiveLayout& layout,
   table.reserve(layout.entries.size() * kArchiveEntrySize);
   for (std::size_t i = 0; i < layout.entries.size(); ++i) {
     const PackedEntry& entry = layout.entries[i];
-    put_u32(table, entry.name_offset);
+    append_u32(table, entry.name_offset);
     switch (entry.data) {
       case EntryData::kept_fields:
-        put_u32(table, entry.data_offset);
-        put_u32(table, entry.data_size);
+        append_u32(table, entry.data_offset);
+        append_u32(table, entry.data_size);
         break;
       case EntryData::original:
-        put_u32(table, static_cast<std::uint32_t>(positions.data_offsets[i]));
-        put_u32(table, entry.data_size);
+        append_u32(table, static_cast<std::uint32_t>(positions.data_offsets[i]));
+        append_u32(table, entry.data_size);
         break;
       case EntryData::bytes:
-        put_u32(table, static_cast<std::uint32_t>(positions.data_offsets[i]));
-        put_u32(table, static_cast<std::uint32_t>(entry.bytes->size()));
+        append_u32(table, static_cast<std::uint32_t>(positions.data_offsets[i]));
+        append_u32(table, static_cast<std::uint32_t>(entry.bytes->size()));
         break;
       case EntryData::host_file:
-        put_u32(table, static_cast<std::uint32_t>(positions.data_offsets[i]));
-        put_u32(table, entry.data_size);
+        append_u32(table, static_cast<std::uint32_t>(positions.data_offsets[i]));
+        append_u32(table, entry.data_size);
         break;
       case EntryData::past_end:
         // One past the end, so that even an empty region stays outside.
-        put_u32(table, static_cast<std::uint32_t>(positions.file_length + 1));
-        put_u32(table, entry.data_size);
+        append_u32(table, static_cast<std::uint32_t>(positions.file_length + 1));
+        append_u32(table, entry.data_size);
         break;
     }
   }

@@ -178,11 +178,8 @@ std::optional<RecordImage> indexed_over(const PictureFile& picture, const Record
   take_free(0, true);
   if (slot_of_new.size() < new_colours.size()) return std::nullopt;
   for (std::size_t i = 0; i < new_colours.size(); ++i) {
-    std::uint8_t* e = image.palette.data() + std::size_t{slot_of_new[i]} * 4;
-    e[0] = static_cast<std::uint8_t>(new_colours[i]);
-    e[1] = static_cast<std::uint8_t>(new_colours[i] >> 8);
-    e[2] = static_cast<std::uint8_t>(new_colours[i] >> 16);
-    e[3] = 0;
+    // Blue, green, red and a reserved zero, as the colour is packed.
+    store_u32(image.palette, std::size_t{slot_of_new[i]} * 4, new_colours[i]);
   }
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x) {
@@ -238,9 +235,7 @@ std::optional<RecordImage> record_image_of_bmp(Bytes bmp) {
   if (image.pixel_type == kPixelType8Bit) {
     image.palette.assign(kPaletteEntries * 4, 0);
     for (std::size_t e = 0; e < palette_count && e < kPaletteEntries; ++e) {
-      for (std::size_t b = 0; b < 4; ++b) {
-        image.palette[e * 4 + b] = static_cast<std::uint8_t>(palette[e] >> (8 * b));
-      }
+      store_u32(image.palette, e * 4, palette[e]);
     }
   }
   return image;

@@ -10,11 +10,6 @@
 namespace quarvel {
 namespace {
 
-void store_le(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value,
-              std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::optional<std::vector<std::uint8_t>> encode_pixel_data(PlaneCompression compression,
                                                            Bytes pixels,
                                                            std::uint32_t bytes_per_pixel) {
@@ -52,13 +47,13 @@ std::optional<std::vector<std::uint8_t>> encode_graphics_record(Bytes kept_heade
   std::vector<std::uint8_t> record(kGraphicsHeaderSize);
   std::copy(kept_header.begin(), kept_header.end(), record.begin());
   std::copy_n(kGraphicsMagic, sizeof kGraphicsMagic - 1, record.begin());
-  store_le(record, kGraphicsOffsetXField, fields.offset_x, 2);
-  store_le(record, kGraphicsOffsetYField, fields.offset_y, 2);
-  store_le(record, kGraphicsWidthField, fields.width, 2);
-  store_le(record, kGraphicsHeightField, fields.height, 2);
+  store_u16(record, kGraphicsOffsetXField, fields.offset_x);
+  store_u16(record, kGraphicsOffsetYField, fields.offset_y);
+  store_u16(record, kGraphicsWidthField, fields.width);
+  store_u16(record, kGraphicsHeightField, fields.height);
   record[kGraphicsPixelTypeField] = fields.pixel_type;
   record[kGraphicsCompressionField] = static_cast<std::uint8_t>(fields.compression);
-  store_le(record, kGraphicsImageDataSizeField, static_cast<std::uint32_t>(data_size), 4);
+  store_u32(record, kGraphicsImageDataSizeField, static_cast<std::uint32_t>(data_size));
   // The whole record must fit this process's sizes too (a 32-bit one's).
   if (data_size > std::numeric_limits<std::size_t>::max() - kGraphicsHeaderSize)
     return std::nullopt;
