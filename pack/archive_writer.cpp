@@ -6,14 +6,13 @@
 
 #include "archive/archive_format.h"
 #include "base/bytes.h"
+#include "base/chunked_copy.h"
 #include "host/scoped_file.h"
 #include "report/host_errors.h"
 #include "report/open_or_exit.h"
 
 namespace quarvel {
 namespace {
-
-constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 struct Positions {
   std::vector<std::uint64_t> data_offsets;
@@ -63,19 +62,17 @@ std::optional<std::string> archive_limit_problem(const ArchiveLayout& layout) {
 
 namespace {
 
-void copy_host_file(FileSystem& files, const PackedEntry& entry, std::vector<std::uint8_t>& chunk,
+void copy_host_file(FileSystem& files, const PackedEntry& entry, MutableBytes chunk,
                     ReplacingOutput& output) {
   ScopedFile file(files, open_host_path_or_stop(files, entry.host_file, OpenMode::read));
-  std::uint64_t done = 0;
-  while (done < entry.data_size) {
-    chunk.resize(
-        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, entry.data_size - done)));
-    HostResult<std::size_t> got = files.read_at(file.get(), done, chunk);
-    if (!got.ok()) stop_on_host_error(FileAction::read, entry.host_file, got.error);
-    if (got.value != chunk.size()) break;
-    output.write(chunk);
-    done += chunk.size();
-  }
+  const std::uint64_t done = copy_in_chunks(
+      0, entry.data_size, chunk,
+      [&](std::uint64_t position, MutableBytes piece) {
+        HostResult<std::size_t> got = files.read_at(file.get(), position, piece);
+        if (!got.ok()) stop_on_host_error(FileAction::read, entry.host_file, got.error);
+        return got.value == piece.size();
+      },
+      [&](Bytes piece) { output.write(piece); });
   HostResult<FileStatus> status = files.status(file.get());
   if (done != entry.data_size || !status.ok() || status.value.length != entry.data_size) {
     stop_on_file_failure(FileAction::read, entry.host_file,
@@ -93,20 +90,18 @@ void write_archive(FileSystem& files, const ArchiveLayout& layout,
   append_u32(header, static_cast<std::uint32_t>(positions.table_offset));
   output.write(header);
 
-  std::vector<std::uint8_t> chunk;
+  std::vector<std::uint8_t> chunk(kArchiveCopyChunkBytes);
   std::uint64_t written = kArchiveHeaderSize;
   for (std::size_t i = 0; i < layout.entries.size(); ++i) {
     const PackedEntry& entry = layout.entries[i];
     // A region shared with an earlier entry is already there.
     if (entry.data == EntryData::original && positions.data_offsets[i] == written) {
-      std::uint64_t done = 0;
-      while (done < entry.data_size) {
-        chunk.resize(
-            static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, entry.data_size - done)));
-        read_original(std::uint64_t{entry.data_offset} + done, chunk);
-        output.write(chunk);
-        done += chunk.size();
-      }
+      copy_in_chunks(
+          0, entry.data_size, chunk,
+          [&](std::uint64_t position, MutableBytes piece) {
+            read_original(std::uint64_t{entry.data_offset} + position, piece);
+          },
+          [&](Bytes piece) { output.write(piece); });
       written += entry.data_size;
     } else if (entry.data == EntryData::bytes) {
       output.write(*entry.bytes);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +46,10 @@ struct ArchiveLayout {
 // Why the layout cannot be written (one line's text, without the file name):
 // too many entries, or a file of 2^31 bytes or more; nothing when it can.
 std::optional<std::string> archive_limit_problem(const ArchiveLayout& layout);
+
+// Data of the original archive and files of the tree are copied in pieces
+// of this size.
+inline constexpr std::size_t kArchiveCopyChunkBytes = std::size_t{1} << 20;
 
 // Reads `out.size()` bytes at a position of the original archive, or stops
 // the run.
