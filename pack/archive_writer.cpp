@@ -50,12 +50,12 @@ Positions lay_out(const ArchiveLayout& layout) {
 std::optional<std::string> archive_limit_problem(const ArchiveLayout& layout) {
   if (layout.entries.size() > kMaxArchiveEntries) {
     return "too many entries for an archive (" + std::to_string(layout.entries.size()) +
-           ", at most 65535, markers included)";
+           ", at most " + kLimitText<kMaxArchiveEntries> + ", markers included)";
   }
   const std::uint64_t length = lay_out(layout).file_length;
   if (length > kMaxArchiveBytes) {
     return "the archive would be " + std::to_string(length) +
-           " bytes long, and an archive holds at most 2147483647";
+           " bytes long, and an archive holds at most " + kLimitText<kMaxArchiveBytes>;
   }
   return std::nullopt;
 }

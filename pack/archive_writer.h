@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/limits.h"
 #include "pack/replacing_output.h"
 
 namespace quarvel {
-
-inline constexpr std::size_t kMaxArchiveEntries = 0xFFFF;
-// Every position and size in an archive is below 2^31.
-inline constexpr std::uint64_t kMaxArchiveBytes = (std::uint64_t{1} << 31) - 1;
 
 enum class EntryData {
   kept_fields,  // a marker, or an entry whose data no one reads: its fields as they were
