@@ -11,6 +11,7 @@
 
 #include "archive/archive_file.h"
 #include "base/run_status.h"
+#include "convert/conversion_attempt.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
 #include "fuzz/targets/fuzz_targets.h"
@@ -18,6 +19,11 @@
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {
+namespace {
+
+constexpr std::uint64_t kLargestReplayedConversion = std::uint64_t{64} << 20;
+
+}  // namespace
 
 void fuzz_listing(Bytes input) {
   MemoryFileSystem files;
@@ -31,6 +37,10 @@ void fuzz_listing(Bytes input) {
       std::vector<std::uint8_t> data(entry.record.data_size);
       archive.read_exactly(entry.record.data_offset, data);
       const Bytes bytes(data);
+      // The fuzzing build lowers the largest image the buffer takes; the
+      // corpus replayed by the tests' build would decode images of
+      // gigabytes, which under the thread sanitizer take several times that.
+      if (conversion_memory(bytes) > kLargestReplayedConversion) return;
 
       std::set<std::string> planned;
       for (const PlannedOutput& output : outputs_by_headers(entry, reader_of(bytes))) {
