@@ -107,14 +107,6 @@ bool ArchiveFile::data_inside_file(const ArchiveEntry& entry) const {
   return range_fits(length_, entry.data_offset, entry.data_size);
 }
 
-std::unique_ptr<std::uint8_t[]> ArchiveFile::read_data(const ArchiveEntry& entry) const {
-  // No zero fill: every byte is overwritten by the read or the run stops.
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[entry.data_size]);
-  if (!data) return nullptr;
-  read_exactly(entry.data_offset, MutableBytes(data.get(), entry.data_size));
-  return data;
-}
-
 void ArchiveFile::read_exactly(std::uint64_t position, MutableBytes out) const {
   HostResult<std::size_t> got = files_.read_at(file_.get(), position, out);
   if (!got.ok()) stop_on_host_error(FileAction::read, host_path_, got.error);

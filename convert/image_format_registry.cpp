@@ -43,7 +43,7 @@ void write_image(OutputFiles& output, const ImageBuffer& image, std::string_view
     stop_run(kStatusFailure);
   }
   writer(output, name, image.pixel_span(), image.width, image.height, image.bytes_per_pixel,
-         image.palette_count, image.palette.data(), 0);
+         image.palette_count, image.palette.data());
 }
 
 }  // namespace quarvel

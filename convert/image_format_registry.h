@@ -19,12 +19,12 @@
 namespace quarvel {
 
 // Stores one image under `name`. `pixels` holds the stored array (its size is
-// the byte count), `palette` 256 entries or is null, `flags` are the writer's
-// own. Stops the run itself when it cannot write.
+// the byte count), `palette` 256 entries or is null. Stops the run itself when
+// it cannot write.
 using ImageWriter = void (*)(OutputFiles& output, std::string_view name, Bytes pixels,
                              std::uint32_t width, std::uint32_t height,
                              std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
-                             const std::uint32_t* palette, std::uint32_t flags);
+                             const std::uint32_t* palette);
 
 struct ImageFormatRegistry {
   std::map<std::string, ImageWriter, std::less<>> writers;
