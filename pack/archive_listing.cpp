@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "extract/archive_file.h"
 #include "extract/command_line.h"
 #include "pack/entry_outputs.h"
 #include "pack/extraction_preview.h"
+#include "support/host_errors.h"
 #include "support/messages.h"
+#include "support/native_path.h"
 #include "support/run_status.h"
 #include "support/version.h"
 
@@ -99,6 +102,11 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
   } catch (const RunStopped& stopped) {
     std::fflush(stdout);
     return stopped.status;
+  } catch (const std::bad_alloc&) {
+    // Beyond the table and the names, which say so themselves.
+    std::fflush(stdout);
+    report_out_of_memory(host_path_from_user(archive_path), "its listing");
+    return kStatusFailure;
   }
   return finish_standard_output();
 }
