@@ -1,6 +1,7 @@
 // quarvel-pack --like with edited images, through the real programs: extract
 // an archive, save its images again as editors save them, repack, extract
-// again, and look at the pixels.
+// again, and look at the pixels. And the packer's memory: what it holds
+// whole, and what it says when memory will not hold it.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -354,6 +355,25 @@ INSTANTIATE_TEST_SUITE_P(Edits, LargeRawEntry,
                          [](const testing::TestParamInfo<LargeEntryEdit>& row) {
                            return std::string(row.param.name);
                          });
+
+// A picture at a path its record would not be extracted at (the record
+// "x.y" lands at x.bmp) is stored as it is, a piece at a time: the packer
+// never reads it whole to find it cannot use it.
+TEST(TreePack, StoresAPictureItCannotNameWithoutReadingIt) {
+  constexpr std::uint32_t kPixelBytes = 4096 * 4096 * 4;
+  TempDir dir;
+  fs::create_directories(dir.path() / "tree");
+  dir.write("tree/x.y.bmp", bmp_file(4096, 4096, 32, {}));
+  fs::resize_file(dir.path() / "tree" / "x.y.bmp", 54 + kPixelBytes);
+
+  const ProgramResult packed = run_quarvel_pack({"--images", "tree", "out.qvx"}, dir.str());
+
+  EXPECT_EQ(packed.errors, "");
+  EXPECT_EQ(packed.status, 0);
+  const ProgramResult listed = testing_support::run_quarvel_list({"out.qvx"}, dir.str());
+  EXPECT_EQ(listed.output, "x.y.bmp\t" + std::to_string(54 + kPixelBytes) + "\traw\n");
+  EXPECT_LT(packed.peak_resident_kib, kFewMegabytesKib) << "KiB at the peak";
+}
 
 }  // namespace
 }  // namespace quarvel
