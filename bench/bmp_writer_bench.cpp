@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bench/run_benchmarks.h"
-#include "image/bmp_writer.h"
-#include "support/host/host.h"
-#include "support/output_files.h"
+#include "convert/bmp_writer.h"
+#include "host/host.h"
+#include "output/output_files.h"
 
 namespace quarvel {
 namespace {

@@ -4,10 +4,10 @@
 #include <map>
 #include <utility>
 
-#include "extract/archive_format.h"
-#include "support/host_errors.h"
-#include "support/open_or_exit.h"
-#include "support/scoped_file.h"
+#include "archive/archive_format.h"
+#include "host/scoped_file.h"
+#include "report/host_errors.h"
+#include "report/open_or_exit.h"
 
 namespace quarvel {
 namespace {

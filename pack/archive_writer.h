@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "pack/replacing_output.h"
-#include "support/bytes.h"
 
 namespace quarvel {
 

@@ -6,11 +6,13 @@
 #include <new>
 #include <set>
 
-#include "engine_images/graphics_format.h"
-#include "extract/archive_file.h"
+#include "archive/archive_file.h"
+#include "base/run_status.h"
+#include "codecs/engine/graphics_format.h"
+#include "convert/entry_outputs.h"
+#include "convert/extraction_preview.h"
+#include "names/native_path.h"
 #include "pack/archive_writer.h"
-#include "pack/entry_outputs.h"
-#include "pack/extraction_preview.h"
 #include "pack/own_files.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_comparison.h"
@@ -18,10 +20,8 @@
 #include "pack/tree_file_reading.h"
 #include "pack/tree_picture.h"
 #include "pack/tree_scan.h"
-#include "support/host_errors.h"
-#include "support/messages.h"
-#include "support/native_path.h"
-#include "support/run_status.h"
+#include "report/host_errors.h"
+#include "report/messages.h"
 
 namespace quarvel {
 namespace {

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "image/bmp_reader.h"
-#include "support/checked_size.h"
+#include "base/checked_size.h"
+#include "codecs/picture/bmp_reader.h"
 
 namespace quarvel {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "image/picture_file.h"
-#include "support/bytes.h"
+#include "base/bytes.h"
+#include "codecs/picture/picture_file.h"
 
 namespace quarvel {
 

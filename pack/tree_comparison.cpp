@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "engine_images/graphics_format.h"
-#include "extract/conversion_attempt.h"
-#include "pack/entry_outputs.h"
+#include "codecs/engine/graphics_format.h"
+#include "convert/conversion_attempt.h"
+#include "convert/entry_outputs.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_picture.h"
 #include "pack/tree_scan.h"
-#include "support/host_errors.h"
+#include "report/host_errors.h"
 
 namespace quarvel {
 namespace {

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "extract/archive_file.h"
-#include "pack/extraction_preview.h"
+#include "archive/archive_file.h"
+#include "convert/extraction_preview.h"
+#include "host/host.h"
 #include "pack/record_conversion.h"
-#include "support/host/host.h"
 
 namespace quarvel {
 

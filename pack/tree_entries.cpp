@@ -5,19 +5,19 @@
 #include <new>
 #include <optional>
 
-#include "engine_images/graphics_converter.h"
-#include "extract/output_placement.h"
-#include "pack/entry_outputs.h"
-#include "pack/extraction_preview.h"
+#include "base/run_status.h"
+#include "convert/entry_outputs.h"
+#include "convert/extraction_preview.h"
+#include "convert/graphics_converter.h"
+#include "host/scoped_file.h"
+#include "names/path_names.h"
+#include "output/output_placement.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_names.h"
 #include "pack/tree_picture.h"
-#include "support/messages.h"
-#include "support/open_or_exit.h"
-#include "support/path_names.h"
-#include "support/run_status.h"
-#include "support/scoped_file.h"
-#include "support/skip_reason.h"
+#include "report/messages.h"
+#include "report/open_or_exit.h"
+#include "report/skip_reason.h"
 
 namespace quarvel {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "support/host_errors.h"
-#include "support/messages.h"
-#include "support/open_or_exit.h"
-#include "support/run_status.h"
-#include "support/scoped_file.h"
+#include "base/run_status.h"
+#include "host/scoped_file.h"
+#include "report/host_errors.h"
+#include "report/messages.h"
+#include "report/open_or_exit.h"
 
 namespace quarvel {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
-#include "support/host/host.h"
+#include "base/bytes.h"
+#include "host/host.h"
 
 namespace quarvel {
 

@@ -1,7 +1,7 @@
 #include "pack/tree_names.h"
 
-#include "support/cp932.h"
-#include "support/host/host.h"
+#include "host/host.h"
+#include "text/cp932.h"
 
 namespace quarvel {
 

@@ -4,15 +4,15 @@
 #include <new>
 #include <set>
 
+#include "base/run_status.h"
+#include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_scan.h"
-#include "support/host_errors.h"
-#include "support/messages.h"
-#include "support/native_path.h"
-#include "support/run_status.h"
+#include "report/host_errors.h"
+#include "report/messages.h"
 
 namespace quarvel {
 namespace {

@@ -1,6 +1,6 @@
 #include "pack/tree_picture.h"
 
-#include "image/picture_decoding.h"
+#include "codecs/picture/picture_decoding.h"
 #include "pack/tree_file_reading.h"
 
 namespace quarvel {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_images/graphics_encoder.h"
-#include "image/picture_file.h"
+#include "base/bytes.h"
+#include "codecs/engine/graphics_encoder.h"
+#include "codecs/picture/picture_file.h"
+#include "host/host.h"
 #include "pack/record_conversion.h"
-#include "support/bytes.h"
-#include "support/host/host.h"
 
 namespace quarvel {
 

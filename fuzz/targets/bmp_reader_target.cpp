@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <array>
 
+#include "base/checked_size.h"
+#include "base/run_status.h"
+#include "convert/bmp_writer.h"
+#include "convert/image_format_registry.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
-#include "image/bmp_reader.h"
-#include "image/bmp_writer.h"
-#include "image/image_format_registry.h"
-#include "support/checked_size.h"
-#include "support/run_status.h"
+#include "programs/bmpcopy/bmp_file_reading.h"
 
 namespace quarvel::fuzzing {
 namespace {

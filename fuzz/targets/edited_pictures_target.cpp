@@ -5,9 +5,9 @@
 // every conversion gives a record image of its type or a reason.
 #include <algorithm>
 
+#include "codecs/picture/picture_decoding.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
-#include "image/picture_decoding.h"
 #include "pack/record_conversion.h"
 
 namespace quarvel::fuzzing {

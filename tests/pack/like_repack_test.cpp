@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image/bmp_picture_reader.h"
+#include "codecs/picture/bmp_picture_reader.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"

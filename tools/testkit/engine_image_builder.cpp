@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine_images/lz_plane_encoder.h"
-#include "engine_images/rle_plane_encoder.h"
+#include "codecs/engine/lz_plane_encoder.h"
+#include "codecs/engine/rle_plane_encoder.h"
 #include "tools/testkit/plane_encoders.h"
 
 namespace quarvel::testkit {
