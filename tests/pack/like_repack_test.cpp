@@ -292,13 +292,15 @@ void PrintTo(const LargeEntryEdit& edit, std::ostream* out) {
 
 // Where 1.5 GiB of sparse files cost a second: a file system in memory
 // (tmpfs), which reads holes without caching them and writes without a
-// disk. On a disk the run takes from 5 to 15 seconds, most of them writing
-// the new archive; on Windows there is no such file system to ask for.
+// disk; Wine reaches Linux's as a folder of drive Z:. On a disk the run
+// takes from 5 to 15 seconds, most of them writing the new archive.
 std::optional<fs::path> memory_file_system_with_room() {
 #if defined(_WIN32)
-  return std::nullopt;
+  if (!testing_support::running_under_wine()) return std::nullopt;
+  const fs::path shared_memory = "Z:\\dev\\shm";
 #else
   const fs::path shared_memory = "/dev/shm";
+#endif
   std::error_code error;
   const fs::space_info space = fs::space(shared_memory, error);
   if (error || !fs::is_directory(shared_memory, error) ||
@@ -306,7 +308,6 @@ std::optional<fs::path> memory_file_system_with_room() {
     return std::nullopt;
   }
   return shared_memory;
-#endif
 }
 
 class LargeRawEntry : public testing::TestWithParam<LargeEntryEdit> {};
@@ -321,8 +322,8 @@ TEST_P(LargeRawEntry, CostsAFewMegabytesUnchangedOrEdited) {
   }
   const std::optional<fs::path> parent = memory_file_system_with_room();
   if (!parent) {
-    GTEST_SKIP() << "no file system in memory with 4 GiB free (/dev/shm): writing the 1.5 GiB "
-                    "archive to a disk would take many seconds";
+    GTEST_SKIP() << "no file system in memory with 4 GiB free (/dev/shm; none on Windows): "
+                    "writing the 1.5 GiB archive to a disk would take many seconds";
   }
   constexpr std::uint32_t kLarge = std::uint32_t{3} << 29;
   TempDir dir(*parent);
@@ -334,17 +335,19 @@ TEST_P(LargeRawEntry, CostsAFewMegabytesUnchangedOrEdited) {
   fs::resize_file(edit, kLarge);
   if (GetParam().edited) overwrite(edit, 0, bytes_of("x"));
 
-  const ProgramResult packed = run_quarvel_pack(
-      {"-v", "--like", archive.string(), (dir.path() / "tree").string(), "out.qvx"}, dir.str());
+  const ProgramResult packed =
+      run_quarvel_pack({"-v", "--like", "a.qvx", "tree", "out.qvx"}, dir.str());
 
   EXPECT_EQ(packed.status, 0) << packed.errors;
   EXPECT_EQ(packed.errors, "");
-  EXPECT_EQ(packed.output, GetParam().edited ? "replaced " + edit.string() + "\n" : "");
+  EXPECT_EQ(packed.output, GetParam().edited ? "replaced tree/big.bin\n" : "");
   const fs::path out = dir.path() / "out.qvx";
   ASSERT_EQ(fs::file_size(out), fs::file_size(archive));
-  std::ifstream written(out, std::ios::binary);
-  written.seekg(16);
-  EXPECT_EQ(written.get(), GetParam().edited ? 'x' : 0);
+  {
+    std::ifstream written(out, std::ios::binary);
+    written.seekg(16);
+    EXPECT_EQ(written.get(), GetParam().edited ? 'x' : 0);
+  }
   fs::remove(out);
   EXPECT_LT(packed.peak_resident_kib, kFewMegabytesKib) << "KiB at the peak";
 }
