@@ -176,6 +176,9 @@ class LikeRepack {
       fields.compression = static_cast<PlaneCompression>(header.compression);
       std::optional<ByteBuffer> record =
           record_from_image(edited->second, original_header, fields, false);
+      // Each edited image is made a record once: its pixels need not wait
+      // with the others' for the archive to be written.
+      compared_.edited_images.erase(edited);
       if (!record) {
         compared_.problems.push_back(
             refusal(in_tree(*output.host_path), "image too large for an archive"));
