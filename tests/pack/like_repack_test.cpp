@@ -187,7 +187,8 @@ ProgramResult run_pack_with_memory_limit(const std::vector<std::string>& argumen
 }
 
 // The most the packer may hold for an entry it copies a piece at a time: its
-// pieces and its own code, with room for what the sanitizers add.
+// pieces and its own code (some 5 MiB), with room for what the sanitizers add
+// (some 21 MiB in all under AddressSanitizer).
 constexpr long kFewMegabytesKib =
     (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild ? 64 : 16) *
     1024;
@@ -319,6 +320,10 @@ TEST_P(LargeRawEntry, CostsAFewMegabytesUnchangedOrEdited) {
   if (const char* threads = std::getenv("QUARVEL_THREADS");
       threads && std::string(threads) == "1") {
     GTEST_SKIP() << "the packer runs on one thread whatever the setting: the other run covers it";
+  }
+  if (testing_support::kThreadSanitizerBuild) {
+    GTEST_SKIP() << "the packer starts no thread for ThreadSanitizer to watch, and the 1.5 GiB "
+                    "it compares cost seconds under it";
   }
   const std::optional<fs::path> parent = memory_file_system_with_room();
   if (!parent) {
