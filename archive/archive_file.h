@@ -46,7 +46,6 @@ class ArchiveFile {
  private:
   void load_names(std::uint64_t names_start);
   [[noreturn]] void stop_not_an_archive(const char* why) const;
-  [[noreturn]] void stop_out_of_memory(const char* what) const;
 
   FileSystem& files_;
   std::string host_path_;

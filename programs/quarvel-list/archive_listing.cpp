@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "archive/archive_file.h"
@@ -9,8 +10,10 @@
 #include "codecs/engine/graphics_format.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
+#include "names/native_path.h"
 #include "programs/common/standard_output.h"
 #include "programs/version.h"
+#include "report/host_errors.h"
 #include "report/messages.h"
 
 namespace quarvel {
@@ -78,6 +81,11 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
   } catch (const RunStopped& stopped) {
     std::fflush(stdout);
     return stopped.status;
+  } catch (const std::bad_alloc&) {
+    // Beyond the table and the names, which say so themselves.
+    std::fflush(stdout);
+    report_out_of_memory(host_path_from_user(archive_path), "its listing");
+    return kStatusFailure;
   }
   return finish_standard_output();
 }
