@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/directory_stack.h"
+#include "base/limits.h"
 #include "bench/run_benchmarks.h"
-#include "extract/directory_stack.h"
-#include "extract/output_policy.h"
-#include "support/limits.h"
+#include "output/output_policy.h"
 
 namespace quarvel {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/run_benchmarks.h"
-#include "engine_images/lz_plane_encoder.h"
-#include "engine_images/rle_plane_encoder.h"
+#include "codecs/engine/lz_plane_encoder.h"
+#include "codecs/engine/rle_plane_encoder.h"
 #include "tools/testkit/pixel_patterns.h"
 
 namespace quarvel {

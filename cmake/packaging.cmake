@@ -17,6 +17,7 @@ endforeach()
 install(TARGETS ${quarvel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The installed programs resolve every symbol at start-up and keep their
 # relocations read-only afterwards, as Debian's own builds do.
+get_property(quarvel_program_libraries GLOBAL PROPERTY QUARVEL_PROGRAM_LIBRARIES)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   foreach(program IN LISTS quarvel_programs)
     target_link_options(${program} PRIVATE LINKER:-z,relro LINKER:-z,now)
@@ -25,14 +26,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # optimised builds only (they need the optimiser; the sanitizers bring
   # checks of their own).
   if(NOT QUARVEL_SANITIZE AND NOT QUARVEL_FUZZ)
-    target_compile_options(quarvel_core PRIVATE
-      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    foreach(library IN LISTS quarvel_program_libraries)
+      target_compile_options(${library} PRIVATE
+        $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+    endforeach()
   endif()
   # Debian's default hardening: a canary in every function with an array or
   # an address taken, in everything the installed programs are made of.
   if(NOT QUARVEL_FUZZ)
-    foreach(target IN LISTS quarvel_programs ITEMS quarvel_core quarvel_png quarvel_spng
-                                                   quarvel_program_startup)
+    foreach(target IN LISTS quarvel_programs quarvel_program_libraries ITEMS quarvel_spng)
       if(TARGET ${target})
         get_target_property(imported ${target} IMPORTED)
         if(NOT imported)

@@ -26,9 +26,4 @@ if(QUARVEL_FUZZ)
   # (the size of one image) are lowered under it.
   add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   add_link_options(${QUARVEL_SANITIZER_FLAGS})
-  # The file system that stands in for the host says nothing about the program
-  # under test: no coverage for it, so that libFuzzer neither chases its
-  # branches nor pays for them (it keeps the sanitizers).
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/support/memory_file_system.cpp
-                              PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "extract/archive_format.h"
-#include "extract/output_policy.h"
+#include "archive/archive_format.h"
+#include "output/output_policy.h"
 
 namespace quarvel {
 

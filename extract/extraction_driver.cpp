@@ -8,21 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "extract/archive_file.h"
-#include "extract/archive_walk.h"
-#include "extract/command_line.h"
-#include "extract/conversion_attempt.h"
+#include "archive/archive_file.h"
+#include "archive/archive_walk.h"
+#include "base/run_status.h"
+#include "convert/conversion_attempt.h"
+#include "convert/entry_outputs.h"
 #include "extract/entry_job.h"
 #include "extract/extraction_pipeline.h"
-#include "extract/output_policy.h"
-#include "extract/output_selection.h"
-#include "pack/entry_outputs.h"
-#include "support/host_errors.h"
-#include "support/messages.h"
-#include "support/native_path.h"
-#include "support/output_files.h"
-#include "support/progress_meter.h"
-#include "support/run_status.h"
+#include "names/native_path.h"
+#include "output/output_files.h"
+#include "output/output_policy.h"
+#include "output/output_selection.h"
+#include "report/host_errors.h"
+#include "report/messages.h"
+#include "report/progress_meter.h"
 
 namespace quarvel {
 namespace {
@@ -227,16 +226,10 @@ class ExtractionRun {
     EntryOutput& target = job.target;
     const ArchiveEntry& entry = job.entry;
     if (!job.directories_made) target.make_directories();
-    std::uint64_t copied = first.size();
-    target.write_in_chunks(entry.data_size, first, [&]() -> Bytes {
-      if (copied == entry.data_size) return {};
-      const auto count = static_cast<std::size_t>(
-          std::min<std::uint64_t>(kCopyChunkBytes, entry.data_size - copied));
-      const MutableBytes chunk = MutableBytes(buffers.chunk).first(count);
-      archive_.read_exactly(entry.data_offset + copied, chunk);
-      copied += count;
-      return chunk;
-    });
+    target.write_in_chunks(entry.data_size, first, reusable(buffers.chunk, kCopyChunkBytes),
+                           [&](std::uint64_t position, MutableBytes piece) {
+                             archive_.read_exactly(entry.data_offset + position, piece);
+                           });
   }
 
   // The first `size` bytes of `buffer`, grown when needed.
@@ -284,25 +277,18 @@ int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMet
 }
 
 std::size_t extraction_threads(const char* setting, unsigned cores) {
+  // Digits only: strtoul would take "-3" as a huge number, and " 3" or "+3"
+  // are no number a person means for a count.
   if (setting != nullptr && *setting != '\0') {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(setting, &end, 10);
-    if (*end == '\0' && value >= 1) return std::min<unsigned long>(value, kMaxExtractionThreads);
+    std::size_t value = 0;
+    const char* digit = setting;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+      value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(*digit - '0'),
+                                    kMaxExtractionThreads);
+    }
+    if (*digit == '\0' && value >= 1) return value;
   }
   return std::clamp<std::size_t>(cores, 1, kDefaultMaxExtractionThreads);
-}
-
-int run_command_line(FileSystem& files, int argc, const char* const* argv) {
-  const Command command = parse_command_line(argc, argv);
-  if (command.kind != CommandKind::extract) return answer_without_extracting(command);
-  const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
-  const int status = run_extraction(
-      files, command.archive_path, progress.get(),
-      extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()), command.choices);
-  // With -v the list went to standard output, which must have taken it.
-  if (!command.choices.verbose) return status;
-  const int listed = finish_standard_output();
-  return status != kStatusSuccess ? status : listed;
 }
 
 }  // namespace quarvel

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "image/image_file_type.h"
-#include "support/host/host.h"
+#include "codecs/picture/image_file_type.h"
+#include "host/host.h"
 
 namespace quarvel {
 
@@ -41,13 +41,11 @@ int run_extraction(FileSystem& files, std::string_view archive_path,
                    ProgressMeter* progress = nullptr, std::size_t threads = 1,
                    const ExtractionChoices& choices = {});
 
-// Threads for a run: QUARVEL_THREADS when it is set to a number (1 runs
-// everything on one thread), otherwise the number of cores, at most 8.
+// Threads for a run: QUARVEL_THREADS when it is a positive number in digits
+// (1 runs everything on one thread; at most kMaxExtractionThreads), otherwise
+// the number of cores, at most kDefaultMaxExtractionThreads.
 inline constexpr std::size_t kDefaultMaxExtractionThreads = 8;
 inline constexpr std::size_t kMaxExtractionThreads = 64;
 std::size_t extraction_threads(const char* setting, unsigned cores);
-
-// The program's command line (extract/command_line.h).
-int run_command_line(FileSystem& files, int argc, const char* const* argv);
 
 }  // namespace quarvel

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "support/case_folding.h"
-#include "support/messages.h"
-#include "support/run_status.h"
+#include "base/run_status.h"
+#include "report/messages.h"
+#include "text/case_folding.h"
 
 namespace quarvel {
 namespace {

@@ -11,10 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine_images/lz_plane_encoder.h"
-#include "engine_images/rle_plane_encoder.h"
-#include "image/png_writer.h"
-#include "support/bytes.h"
+#include "base/bytes.h"
+#include "codecs/engine/lz_plane_encoder.h"
+#include "codecs/engine/rle_plane_encoder.h"
+#include "codecs/picture/png_encoder.h"
+#include "convert/png_writer.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/byte_writer.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "support/host/host.h"
+#include "host/host.h"
 
 namespace quarvel {
 

@@ -1,8 +1,8 @@
 #include "pack/own_files.h"
 
+#include "host/host.h"
 #include "pack/replacing_output.h"
-#include "support/host/host.h"
-#include "support/messages.h"
+#include "report/messages.h"
 
 namespace quarvel {
 namespace {

@@ -1,7 +1,7 @@
 #include "pack/replacing_output.h"
 
-#include "support/host_errors.h"
-#include "support/output_files.h"
+#include "output/output_files.h"
+#include "report/host_errors.h"
 
 namespace quarvel {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
-#include "support/host/host.h"
-#include "support/interruption.h"
+#include "base/bytes.h"
+#include "host/host.h"
+#include "report/interruption.h"
 
 namespace quarvel {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "pack/archive_writer.h"
 #include "pack/tree_scan.h"
-#include "support/host/host.h"
 
 namespace quarvel {
 

@@ -1,17 +1,18 @@
 #include "pack/tree_pack.h"
 
 #include <map>
+#include <new>
 #include <set>
 
+#include "base/run_status.h"
+#include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_scan.h"
-#include "support/host_errors.h"
-#include "support/messages.h"
-#include "support/native_path.h"
-#include "support/run_status.h"
+#include "report/host_errors.h"
+#include "report/messages.h"
 
 namespace quarvel {
 namespace {
@@ -74,6 +75,10 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
     return kStatusSuccess;
   } catch (const RunStopped& stopped) {
     return stopped.status;
+  } catch (const std::bad_alloc&) {
+    // Beyond the pictures, which say what they could not hold.
+    report_out_of_memory(host_path_from_user(request.output), "the new archive's plan");
+    return kStatusFailure;
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/host/host.h"
+#include "host/host.h"
 
 namespace quarvel {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "support/host_errors.h"
-#include "support/messages.h"
-#include "support/run_status.h"
+#include "base/run_status.h"
+#include "report/host_errors.h"
+#include "report/messages.h"
 
 namespace quarvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/host/host.h"
+#include "host/host.h"
 
 namespace quarvel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "support/bytes.h"
+#include "base/bytes.h"
 
 namespace quarvel::fuzzing {
 

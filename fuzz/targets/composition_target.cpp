@@ -6,12 +6,12 @@
 #include <charconv>
 #include <string>
 
-#include "engine_images/composition_converter.h"
+#include "base/run_status.h"
+#include "convert/composition_converter.h"
 #include "fuzz/targets/bmp_shape.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
-#include "support/run_status.h"
 
 namespace quarvel::fuzzing {
 namespace {

@@ -19,13 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_status.h"
 #include "extract/extraction_driver.h"
 #include "fuzz/targets/bmp_shape.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
-#include "support/messages.h"
-#include "support/run_status.h"
+#include "report/messages.h"
 #include "tools/testkit/locked_file_system.h"
 #include "tools/testkit/memory_file_system.h"
 

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "support/bytes.h"
+#include "base/bytes.h"
 
 namespace quarvel::fuzzing {
 

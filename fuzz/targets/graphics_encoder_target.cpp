@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine_images/graphics_converter.h"
-#include "engine_images/graphics_encoder.h"
+#include "base/checked_size.h"
+#include "codecs/engine/graphics_encoder.h"
+#include "codecs/picture/bmp_reader.h"
+#include "convert/graphics_converter.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
-#include "image/bmp_reader.h"
-#include "support/checked_size.h"
 
 namespace quarvel::fuzzing {
 namespace {

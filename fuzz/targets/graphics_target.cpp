@@ -5,14 +5,14 @@
 // full disk; and nothing else escaped.
 #include <string>
 
-#include "engine_images/graphics_converter.h"
-#include "engine_images/graphics_format.h"
+#include "base/format_string.h"
+#include "base/run_status.h"
+#include "codecs/engine/graphics_format.h"
+#include "convert/graphics_converter.h"
 #include "fuzz/targets/bmp_shape.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
-#include "support/format_string.h"
-#include "support/run_status.h"
 
 namespace quarvel::fuzzing {
 

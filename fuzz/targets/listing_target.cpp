@@ -7,16 +7,23 @@
 // headers never name an output the conversion could not write.
 #include <set>
 #include <string>
+#include <vector>
 
-#include "extract/archive_file.h"
+#include "archive/archive_file.h"
+#include "base/run_status.h"
+#include "convert/conversion_attempt.h"
+#include "convert/entry_outputs.h"
+#include "convert/extraction_preview.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
-#include "pack/entry_outputs.h"
-#include "pack/extraction_preview.h"
-#include "support/run_status.h"
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {
+namespace {
+
+constexpr std::uint64_t kLargestReplayedConversion = std::uint64_t{64} << 20;
+
+}  // namespace
 
 void fuzz_listing(Bytes input) {
   MemoryFileSystem files;
@@ -25,9 +32,15 @@ void fuzz_listing(Bytes input) {
     const ArchiveFile archive(files, "archive.qvx");
     preview_extraction(archive, [&](const PreviewedEntry& entry) {
       if (entry.skip_reason) return;
-      const std::unique_ptr<std::uint8_t[]> data = archive.read_data(entry.record);
-      if (!data) return;
-      const Bytes bytes(data.get(), entry.record.data_size);
+      // The data lie inside the input (the preview skips any other entry), so
+      // they fit in memory as the input does.
+      std::vector<std::uint8_t> data(entry.record.data_size);
+      archive.read_exactly(entry.record.data_offset, data);
+      const Bytes bytes(data);
+      // The fuzzing build lowers the largest image the buffer takes; the
+      // corpus replayed by the tests' build would decode images of
+      // gigabytes, which under the thread sanitizer take several times that.
+      if (conversion_memory(bytes) > kLargestReplayedConversion) return;
 
       std::set<std::string> planned;
       for (const PlannedOutput& output : outputs_by_headers(entry, reader_of(bytes))) {

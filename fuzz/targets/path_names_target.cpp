@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "extract/containment.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
-#include "support/directory_separators.h"
-#include "support/host_names.h"
-#include "support/native_path.h"
-#include "support/path_names.h"
-#include "support/shift_jis.h"
+#include "names/host_names.h"
+#include "names/native_path.h"
+#include "names/path_names.h"
+#include "output/containment.h"
+#include "text/directory_separators.h"
+#include "text/shift_jis.h"
 
 namespace quarvel::fuzzing {
 namespace {

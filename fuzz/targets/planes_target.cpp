@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine_images/lz_plane_encoder.h"
-#include "engine_images/lz_planes.h"
-#include "engine_images/plane_layout.h"
-#include "engine_images/rle_plane_encoder.h"
-#include "engine_images/rle_planes.h"
+#include "codecs/engine/lz_plane_encoder.h"
+#include "codecs/engine/lz_planes.h"
+#include "codecs/engine/plane_layout.h"
+#include "codecs/engine/rle_plane_encoder.h"
+#include "codecs/engine/rle_planes.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
 #include "tools/testkit/reference_plane_decoders.h"

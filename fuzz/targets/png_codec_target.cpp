@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/picture/png_encoder.h"
+#include "codecs/picture/png_reader.h"
+#include "convert/png_writer.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
-#include "image/png_reader.h"
-#include "image/png_writer.h"
 
 namespace quarvel::fuzzing {
 namespace {

@@ -2,6 +2,8 @@
 // archive, the expected output tree, the expected messages and the status.
 #include <gtest/gtest.h>
 
+#include "programs/version.h"
+
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/bytes.h"
+#include "base/bytes.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
@@ -311,8 +313,9 @@ TEST(ExtractionCliArguments, NoArgumentPrintsBannerAndUsage) {
        {std::vector<std::string>{}, std::vector<std::string>{"--png"}}) {
     auto result = run_quarvel(arguments, output.str());
     EXPECT_EQ(result.status, kExitFailure);
-    EXPECT_EQ(result.errors, "quarvel v1.2.1 by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
-                                 " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n");
+    EXPECT_EQ(result.errors,
+              "quarvel v" QUARVEL_VERSION " by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
+                  " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n");
     EXPECT_EQ(output.listing(), "");
   }
 }

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "support/host/host.h"
-#include "support/progress_meter.h"
-#include "support/run_status.h"
+#include "base/run_status.h"
+#include "host/host.h"
+#include "report/progress_meter.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"

@@ -269,8 +269,9 @@ class ExtractionUnderLimits : public testing::TestWithParam<LimitCase> {};
 
 TEST_P(ExtractionUnderLimits, BothModesGiveTheExpectedResult) {
   const LimitCase& c = GetParam();
-  if (const char* threads = std::getenv("QUARVEL_THREADS"); threads != nullptr && *threads != 0) {
-    GTEST_SKIP() << "runs both thread modes itself";
+  if (const char* threads = std::getenv("QUARVEL_THREADS");
+      threads != nullptr && std::string_view(threads) == "1") {
+    GTEST_SKIP() << "runs both thread modes itself; the suite's other pass covers it";
   }
   if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit to set limits";
   if (const std::string why = unmet_need(c.needs); !why.empty()) GTEST_SKIP() << why;

@@ -149,8 +149,9 @@ class PipelineOnTheRealFileSystem : public testing::Test {
   // The runs set their own thread counts, so the pass of the whole suite
   // with QUARVEL_THREADS=1 would only repeat them.
   void SetUp() override {
-    if (const char* setting = std::getenv("QUARVEL_THREADS"); setting && *setting != '\0') {
-      GTEST_SKIP() << "sets its own thread counts; the run without QUARVEL_THREADS covers it";
+    if (const char* setting = std::getenv("QUARVEL_THREADS");
+        setting && std::string_view(setting) == "1") {
+      GTEST_SKIP() << "sets its own thread counts; the suite's other pass covers it";
     }
   }
   static void TearDownTestSuite() { runs().clear(); }

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "support/host/host.h"
+#include "host/host.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/byte_writer.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "image/bmp_picture_reader.h"
-#include "image/bmp_reader.h"
+#include "codecs/picture/bmp_picture_reader.h"
+#include "codecs/picture/bmp_reader.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"

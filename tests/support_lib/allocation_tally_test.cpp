@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "image/image_buffer.h"
+#include "codecs/picture/image_buffer.h"
 
 namespace quarvel::testing_support {
 namespace {

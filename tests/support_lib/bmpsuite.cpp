@@ -39,7 +39,7 @@ std::string bmpsuite_path(const BmpsuiteExpectation& row) {
 }
 
 std::vector<BmpsuiteExpectation> bmpsuite_expectations() {
-  const std::string listing_path = QUARVEL_SOURCE_DIR "/tests/image/bmpsuite_expected.tsv";
+  const std::string listing_path = QUARVEL_SOURCE_DIR "/tests/codecs/picture/bmpsuite_expected.tsv";
   std::ifstream listing(listing_path);
   if (!listing) throw std::runtime_error("cannot read " + listing_path);
   std::vector<BmpsuiteExpectation> rows;

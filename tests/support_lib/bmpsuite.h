@@ -1,5 +1,5 @@
 // The third-party BMP test suite and what the program's reader must make of
-// each of its files, as committed in tests/image/bmpsuite_expected.tsv.
+// each of its files, as committed in tests/codecs/picture/bmpsuite_expected.tsv.
 #pragma once
 
 #include <cstdint>

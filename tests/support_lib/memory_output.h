@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/output_files.h"
+#include "output/output_files.h"
 
 namespace quarvel::testing_support {
 

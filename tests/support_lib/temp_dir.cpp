@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 namespace quarvel::testing_support {
@@ -41,13 +42,14 @@ std::filesystem::path below(const std::filesystem::path& item, const std::filesy
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
   static std::atomic<unsigned> counter{0};
   std::random_device seed;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate =
-        std::filesystem::temp_directory_path() /
-        ("quarvel-test-" + std::to_string(seed()) + "-" + std::to_string(counter.fetch_add(1)));
+    auto candidate = parent / ("quarvel-test-" + std::to_string(seed()) + "-" +
+                               std::to_string(counter.fetch_add(1)));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;
@@ -91,7 +93,15 @@ ByteVector TempDir::read(const std::string& relative) const {
 ByteVector read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one piece: a byte-wise read of a large output costs seconds in the
+  // sanitizer builds.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  ByteVector bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in && !bytes.empty()) throw std::runtime_error("cannot read " + path.string());
+  return bytes;
 }
 
 std::map<std::string, ByteVector> TempDir::tree() const {
@@ -109,8 +119,15 @@ std::map<std::string, ByteVector> TempDir::tree() const {
 }
 
 std::string TempDir::listing() const {
+  // The names alone: the files' bytes are not read.
+  std::set<std::string> names;
+  const std::filesystem::path root = walk_root(path_);
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = utf8_string(below(item.path(), root));
+    names.insert(item.is_directory() ? relative + "/" : relative);
+  }
   std::string text;
-  for (const auto& [name, contents] : tree()) text += name + "\n";
+  for (const std::string& name : names) text += name + "\n";
   return text;
 }
 

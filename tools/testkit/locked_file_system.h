@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "support/host/host.h"
+#include "host/host.h"
 
 namespace quarvel::testkit {
 

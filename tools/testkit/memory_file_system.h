@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "support/host/host.h"
+#include "host/host.h"
 
 namespace quarvel {
 

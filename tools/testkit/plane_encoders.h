@@ -1,12 +1,12 @@
 // Token-level builders for writing exact plane streams of the two compressed
 // forms of BSS-Graphics pixel data, malformed ones included. The encoders of
-// whole pixel arrays are the library's (engine_images/*_plane_encoder.h).
+// whole pixel arrays are the library's (codecs/engine/*_plane_encoder.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "support/bytes.h"
+#include "base/bytes.h"
 #include "tools/testkit/byte_writer.h"
 
 namespace quarvel::testkit {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine_images/plane_layout.h"
+#include "codecs/engine/plane_layout.h"
 
 namespace quarvel::testkit {
 namespace {

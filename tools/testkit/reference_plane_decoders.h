@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "support/bytes.h"
+#include "base/bytes.h"
 
 namespace quarvel::testkit {
 

@@ -1,0 +1,168 @@
+#include "convert/entry_outputs.h"
+
+#include <algorithm>
+
+#include "codecs/engine/graphics_format.h"
+#include "convert/composition_converter.h"
+#include "convert/conversion_attempt.h"
+#include "convert/graphics_converter.h"
+#include "names/path_names.h"
+#include "output/output_files.h"
+#include "output/output_placement.h"
+#include "report/skip_reason.h"
+#include "report/skip_subject.h"
+
+namespace quarvel {
+namespace {
+
+std::optional<GraphicsHeader> convertible_header(const std::vector<std::uint8_t>& header_bytes,
+                                                 std::uint64_t record_size, ImageFileType images) {
+  std::optional<GraphicsHeader> header = parse_graphics_header(header_bytes);
+  if (!header || !graphics_header_convertible(*header, record_size, images)) return std::nullopt;
+  return header;
+}
+
+// A planned output at `placement`, or its skip line's subject and phrase.
+void place_planned(PlannedOutput& output, const PreviewedEntry& entry,
+                   const OutputPlacement& placement, std::optional<SkipReason> skip) {
+  if (!skip) {
+    output.host_path = placement.host_path;
+    return;
+  }
+  output.skip_reason = skip_phrase(*skip);
+  output.skip_subject = skip_subject(entry.archive_name, entry.index, placement.host_path,
+                                     placement.skip, output.suffix);
+}
+
+PlannedOutput image_output(OutputKind kind, const PreviewedEntry& entry,
+                           const std::string& entry_prefix, const std::string& archive_name,
+                           const GraphicsHeader& header, std::uint64_t offset, std::uint64_t size,
+                           ImageFileType images) {
+  PlannedOutput output;
+  output.kind = kind;
+  const std::string name =
+      graphics_output_name(archive_name, header.offset_x, header.offset_y, images);
+  output.suffix = name.substr(entry_prefix.size());
+  const OutputPlacement placement = place_output(name);
+  place_planned(output, entry, placement, placement.skip ? placement.skip : placement.raw_skip);
+  output.shape = {header.width, header.height, header.pixel_type, header.compression};
+  output.record_offset = offset;
+  output.record_size = size;
+  return output;
+}
+
+// The outputs a conversion writes, kept in memory and placed as extraction
+// places them; those it skips are kept without a path, and print nothing.
+class RecordedOutput final : public OutputFiles {
+ public:
+  explicit RecordedOutput(const PreviewedEntry& entry) : entry_(entry) {}
+  RecordedOutput(const RecordedOutput&) = delete;
+  RecordedOutput& operator=(const RecordedOutput&) = delete;
+
+  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
+    ConvertedOutput output;
+    output.host_path = place_converter_output(name);
+    for (Bytes piece : pieces) output.image.insert(output.image.end(), piece.begin(), piece.end());
+    // A later write under the same name replaces the earlier one, as on disk.
+    if (output.host_path) {
+      std::erase_if(outputs,
+                    [&](const ConvertedOutput& o) { return o.host_path == output.host_path; });
+    }
+    outputs.push_back(std::move(output));
+  }
+  void skip_output(std::string_view, std::string_view) override { outputs.emplace_back(); }
+  // The raw write of the whole entry, after the converters declined it.
+  void write_raw(Bytes bytes) {
+    if (entry_.raw_skip) {
+      outputs.emplace_back();
+      return;
+    }
+    std::erase_if(outputs,
+                  [&](const ConvertedOutput& o) { return o.host_path == entry_.host_path; });
+    outputs.push_back({entry_.host_path, {}, bytes});
+  }
+  void report_failed_member(std::string_view, std::uint32_t) override {}
+
+  std::vector<ConvertedOutput> outputs;
+
+ private:
+  const PreviewedEntry& entry_;
+};
+
+}  // namespace
+
+std::optional<std::string> place_converter_output(std::string_view name) {
+  const OutputPlacement placement = place_output(name);
+  if (placement.skip || placement.raw_skip) return std::nullopt;
+  return placement.host_path;
+}
+
+EntryReader reader_of(Bytes entry) {
+  return [entry](std::uint64_t offset, std::size_t count) {
+    if (offset >= entry.size()) return std::vector<std::uint8_t>();
+    const auto start = static_cast<std::size_t>(offset);
+    const std::size_t take = std::min(count, entry.size() - start);
+    return std::vector<std::uint8_t>(entry.begin() + static_cast<std::ptrdiff_t>(start),
+                                     entry.begin() + static_cast<std::ptrdiff_t>(start + take));
+  };
+}
+
+std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
+                                              ImageFileType images) {
+  const std::uint64_t size = entry.record.data_size;
+  const std::string prefix = get_file_prefix(entry.archive_path);
+  PlannedOutput raw;
+  OutputPlacement own;
+  own.host_path = entry.host_path;
+  place_planned(raw, entry, own, entry.raw_skip);
+  raw.record_size = size;
+
+  const std::vector<std::uint8_t> head = read(0, kGraphicsHeaderSize);
+  if (std::optional<GraphicsHeader> header = convertible_header(head, size, images)) {
+    return {image_output(OutputKind::graphics, entry, prefix, prefix, *header, 0, size, images)};
+  }
+  if (head.size() < kCompositionHeaderSize || !starts_with_text(head, kCompositionMagic)) {
+    return {raw};
+  }
+
+  // An image set, member by member as the converter walks it; a member that
+  // would fail makes extraction write the entry raw as well.
+  std::vector<PlannedOutput> outputs;
+  const std::uint32_t member_count = load_u32(head, kCompositionMemberCountField).value();
+  std::uint64_t position = kCompositionHeaderSize;
+  bool all_convert = true;
+  for (std::uint32_t index = 0; index < member_count; ++index) {
+    const std::vector<std::uint8_t> member_head = read(position, kGraphicsHeaderSize);
+    const std::optional<std::uint64_t> member_size =
+        composition_member_size(size, position, load_u32(member_head, kGraphicsImageDataSizeField));
+    if (!member_size) {
+      all_convert = false;
+      break;
+    }
+    // The converter gives each member every byte to the end of the set.
+    if (std::optional<GraphicsHeader> header =
+            convertible_header(member_head, size - position, images)) {
+      outputs.push_back(image_output(OutputKind::composition, entry, prefix,
+                                     composition_member_prefix(prefix, index), *header, position,
+                                     *member_size, images));
+    } else {
+      all_convert = false;
+    }
+    position += *member_size;
+  }
+  if (!all_convert) outputs.push_back(raw);
+  return outputs;
+}
+
+std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes,
+                                                   ImageFileType images) {
+  RecordedOutput recorded(entry);
+  if (!attempt_conversion(recorded, entry.archive_path, bytes, images)) recorded.write_raw(bytes);
+  // The images' views are made once they no longer move.
+  for (ConvertedOutput& output : recorded.outputs) {
+    if (output.bytes.empty()) output.bytes = output.image;
+  }
+  return std::move(recorded.outputs);
+}
+
+}  // namespace quarvel

@@ -1,0 +1,75 @@
+// The files extraction writes for one file entry: told from the record
+// headers alone (what the lister shows), or by running the conversion attempt
+// on the entry's bytes (what the packer compares a tree with).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.h"
+#include "codecs/picture/image_file_type.h"
+#include "convert/extraction_preview.h"
+
+namespace quarvel {
+
+enum class OutputKind { raw, graphics, composition };
+
+struct ImageShape {
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint8_t pixel_type = 0;
+  std::uint8_t compression = 0;
+};
+
+struct PlannedOutput {
+  OutputKind kind = OutputKind::raw;
+  // Where it lands relative to the working directory; nothing when
+  // extraction skips it (`skip_reason` says why, `skip_subject` what the skip
+  // line names; `suffix` is what the converter added to the entry's path
+  // less its extension).
+  std::optional<std::string> host_path;
+  std::string skip_reason;
+  std::string skip_subject;
+  std::string suffix;
+  ImageShape shape;                 // images only
+  std::uint64_t record_offset = 0;  // the image record's first byte in the entry
+  std::uint64_t record_size = 0;    // bytes of the record (a whole entry for a single image)
+};
+
+// Up to `count` bytes of the entry from `offset` on (fewer where it ends).
+using EntryReader =
+    std::function<std::vector<std::uint8_t>(std::uint64_t offset, std::size_t count)>;
+
+// The outputs in the order extraction writes them, with images as files of
+// type `images`, as far as the headers tell: an image whose planes would not
+// decode is taken to convert.
+std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
+                                              ImageFileType images = ImageFileType::bmp);
+
+// Where extraction writes a name a converter made (an output prefix with its
+// image suffix), relative to the working directory; nothing when it skips it
+// (a suffix can pass a limit the entry's own path kept).
+std::optional<std::string> place_converter_output(std::string_view name);
+
+// A reader over bytes in memory.
+EntryReader reader_of(Bytes entry);
+
+struct ConvertedOutput {
+  std::optional<std::string> host_path;  // nothing for an output extraction skips
+  // The file's bytes: a converted image's own, or a view of the entry's
+  // bytes for the raw write (no copy of a large entry).
+  std::vector<std::uint8_t> image;
+  Bytes bytes;
+};
+
+// What extraction writes for the entry whose bytes are `bytes`, running the
+// same conversion attempt (images as files of type `images`), in memory; the
+// outputs view `bytes`, which must outlive them.
+std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes,
+                                                   ImageFileType images = ImageFileType::bmp);
+
+}  // namespace quarvel

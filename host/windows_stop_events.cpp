@@ -1,0 +1,84 @@
+// Windows side of stopping on request: the console's control events, which
+// the system delivers on a thread of their own.
+#include <windows.h>
+//
+#include <io.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "host/host.h"
+
+namespace quarvel::host {
+namespace {
+
+StopHandler stop_handler = nullptr;
+std::atomic<bool> stopping{false};
+
+const char* name_of(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return "Ctrl-C";
+    case CTRL_BREAK_EVENT:
+      return "Ctrl-Break";
+    case CTRL_CLOSE_EVENT:
+      return "console closed";
+    default:
+      return "log-off or shut-down";
+  }
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  if (stopping.exchange(true)) await_stop();
+  stop_handler(name_of(event));
+  // What a console program that Ctrl-C ended reports.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+void wait_if_stopping() {
+  if (stopping.load()) await_stop();
+}
+
+// Only the first request uses them: the handler allocates nothing, since the
+// threads it interrupts may hold the heap's lock.
+wchar_t wide_path[32768];
+wchar_t full_path[32768 + 8];
+
+}  // namespace
+
+void install_stop_handlers(StopHandler on_stop) {
+  stop_handler = on_stop;
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+  std::atexit(wait_if_stopping);
+}
+
+void await_stop() {
+  for (;;) Sleep(INFINITE);
+}
+
+void remove_for_stop(const char* path, FileHandle file) {
+  // The writer's next write fails; nothing is said any more, and the
+  // process ends before the writer could go on.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  const int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, wide_path, 32768);
+  if (length <= 0) return;
+  // The \\?\ form of the full path takes any length.
+  wcscpy(full_path, L"\\\\?\\");
+  const DWORD full = GetFullPathNameW(wide_path, 32768, full_path + 4, nullptr);
+  if (full == 0 || full >= 32768) {
+    DeleteFileW(wide_path);
+    return;
+  }
+  if (full_path[4] == L'\\' && full_path[5] == L'\\') {
+    // A UNC path: \\?\UNC\server\share.
+    wmemmove(full_path + 8, full_path + 6, full - 1);
+    wmemcpy(full_path + 4, L"UNC\\", 4);
+  }
+  DeleteFileW(full_path);
+}
+
+void ignore_file_size_signal() {}
+
+}  // namespace quarvel::host

@@ -1,0 +1,80 @@
+#include "output/output_placement.h"
+
+#include "base/limits.h"
+#include "names/host_names.h"
+#include "names/windows_names.h"
+#include "output/containment.h"
+
+namespace quarvel {
+namespace {
+
+bool has_overlong_component(std::string_view host_path) {
+  std::size_t start = 0;
+  while (start <= host_path.size()) {
+    std::size_t end = host_path.find('/', start);
+    if (end == std::string_view::npos) end = host_path.size();
+    if (end - start > kMaxOutputNameBytes) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::optional<SkipReason> windows_skip(WindowsNameProblem problem) {
+  switch (problem) {
+    case WindowsNameProblem::none:
+      return std::nullopt;
+    case WindowsNameProblem::device_name:
+      return SkipReason::windows_device_name;
+    case WindowsNameProblem::reserved_character:
+      return SkipReason::windows_reserved_character;
+    case WindowsNameProblem::trailing_dot_or_space:
+      return SkipReason::windows_trailing_dot_or_space;
+  }
+  return std::nullopt;
+}
+
+// A directory level that ends in a dot or a space is refused; the last name
+// only for its raw write, since a converter's name replaces its end. What
+// that name is otherwise (a device, once Windows drops the dots) still counts.
+void judge_windows_names(OutputPlacement& placement) {
+  const WindowsPathProblem found = windows_path_problem(placement.host_path);
+  WindowsNameProblem problem = found.problem;
+  const bool last = found.component.data() + found.component.size() ==
+                    placement.host_path.data() + placement.host_path.size();
+  if (problem == WindowsNameProblem::trailing_dot_or_space && last) {
+    placement.raw_skip = SkipReason::windows_trailing_dot_or_space;
+    std::string_view kept = found.component;
+    while (!kept.empty() && (kept.back() == '.' || kept.back() == ' ')) kept.remove_suffix(1);
+    problem = windows_name_problem(kept);
+  }
+  placement.skip = windows_skip(problem);
+}
+
+}  // namespace
+
+OutputPlacement place_output(std::string_view archive_path) {
+  return place_output(archive_path, host::name_rules());
+}
+
+OutputPlacement place_output(std::string_view archive_path, host::NameRules rules) {
+  OutputPlacement placement;
+  const ContainedPath contained = contain_output_path(archive_path);
+  if (contained.verdict == Containment::parent_reference) {
+    placement.skip = SkipReason::leaves_working_directory;
+    placement.host_path = archive_path_to_host(archive_path, rules);
+    return placement;
+  }
+  placement.reduced_absolute = contained.verdict == Containment::reduced_absolute;
+  placement.archive_path = contained.path;
+  placement.host_path = archive_path_to_host(contained.path, rules);
+  if (placement.host_path.size() > kMaxOutputPathBytes) {
+    placement.skip = SkipReason::path_too_long;
+  } else if (has_overlong_component(placement.host_path)) {
+    placement.skip = SkipReason::name_too_long;
+  } else if (rules == host::NameRules::windows) {
+    judge_windows_names(placement);
+  }
+  return placement;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,309 @@
+#include "output/output_policy.h"
+
+#include "base/chunked_copy.h"
+#include "base/run_status.h"
+#include "host/scoped_file.h"
+#include "names/host_names.h"
+#include "names/path_names.h"
+#include "report/host_errors.h"
+#include "report/messages.h"
+#include "report/open_or_exit.h"
+#include "report/skip_subject.h"
+
+namespace quarvel {
+
+EntryOutput::EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPlacement& placement)
+    : policy_(policy),
+      index_(index),
+      archive_path_(placement.archive_path),
+      host_path_(placement.host_path),
+      raw_skip_(placement.raw_skip) {}
+
+void EntryOutput::make_directories() {
+  try {
+    directory_ = policy_.directories_.make(host_path_, made_directories_, policy_.directory_guard_);
+  } catch (const RunStopped&) {
+    abandon();
+    throw;
+  }
+}
+
+void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first, MutableBytes buffer,
+                                  const ChunkReader& read) {
+  if (!policy_.selects(host_path_)) return;
+  if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
+  try {
+    if (policy_.write_in_chunks(*this, size, first, buffer, read, written_files_)) {
+      completed_.push_back(host_path_);
+    }
+  } catch (const RunStopped& stop) {
+    // The archive failed under the copy, or the host refused the file: had
+    // the entry been read whole, nothing would be left of it either.
+    fail(stop);
+  }
+}
+
+void EntryOutput::fail(const RunStopped& stop) {
+  if (defer_shortages_) {
+    const host::Shortage kind = host::shortage_of(stop.error);
+    if (kind != host::Shortage::none) throw EntryShortage{kind};
+  }
+  abandon();
+  throw stop;
+}
+
+void EntryOutput::empty_files() {
+  FileSystem& files = policy_.files_;
+  for (const std::string& file : written_files_) {
+    const HostResult<FileHandle> opened = files.open_for_writing(file, kNewFileMode);
+    if (!opened.ok()) continue;
+    const ScopedFile written(files, opened.value);
+    files.truncate(written.get());
+  }
+}
+
+void EntryOutput::written(std::size_t bytes, const std::string& host_path) {
+  bytes_written_ += bytes;
+  policy_.written(bytes, host_path);
+}
+
+void EntryOutput::uncount_written() {
+  policy_.bytes_written_ -= bytes_written_;
+  bytes_written_ = 0;
+}
+
+std::size_t EntryOutput::held_bytes() const {
+  std::size_t bytes = archive_path_.capacity() + host_path_.capacity();
+  for (const std::string& directory : made_directories_) bytes += directory.capacity();
+  return bytes;
+}
+
+void EntryOutput::abandon() {
+  for (const std::string& file : written_files_) policy_.files_.remove(file);
+  for (auto directory = made_directories_.rbegin(); directory != made_directories_.rend();
+       ++directory) {
+    policy_.files_.remove(*directory);
+  }
+  written_files_.clear();
+  made_directories_.clear();
+}
+
+void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
+  // The entry's own path was placed already; a converter's name is placed
+  // again, since what it adds can pass a limit or change what Windows makes
+  // of the name.
+  const bool own_path = name == archive_path_;
+  OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
+  if (own_path) placement.host_path = host_path_;
+  const std::optional<SkipReason> skip = placement.skip ? placement.skip
+                                         : own_path     ? raw_skip_
+                                                        : placement.raw_skip;
+  if (skip) {
+    skip_if_selected(name, placement, skip_phrase(*skip));
+    return;
+  }
+  const std::string& host_path = placement.host_path;
+  if (!policy_.selects(host_path)) return;
+  bool written = false;
+  try {
+    written = policy_.write(*this, host_path, pieces, written_files_);
+  } catch (const RunStopped& stop) {
+    // An entry that failed leaves no file behind, also none of the images
+    // it had made already.
+    fail(stop);
+  }
+  if (written) {
+    completed_.push_back(host_path);
+  } else {
+    policy_.skip(host_path, skip_phrase(SkipReason::is_the_archive));
+  }
+}
+
+DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string& name) const {
+  const std::size_t prefix = directory_.prefix_length;
+  // Converters name their outputs in the entry's directory; any other name
+  // is reached by its whole path.
+  if (!directory_.open || host_path.size() <= prefix ||
+      host_path.compare(0, prefix, host_path_, 0, prefix) != 0 ||
+      host_path.find('/', prefix) != std::string::npos) {
+    name = host_path;
+    return kNoDirectory;
+  }
+  name.assign(host_path, prefix);
+  return directory_.open->handle();
+}
+
+void EntryOutput::skip_output(std::string_view name, std::string_view why) {
+  skip_if_selected(name, place_output(name), why);
+}
+
+void EntryOutput::skip_if_selected(std::string_view name, const OutputPlacement& placement,
+                                   std::string_view why) {
+  const std::string shown = subject(name, placement);
+  // A subject that is no path ("ARCHIVE: entry N as ...") matches nothing.
+  const bool named_by_path = shown == placement.host_path;
+  if (!policy_.selects_everything() && !(named_by_path && policy_.selects(shown))) return;
+  policy_.skip(shown, why);
+}
+
+void EntryOutput::skip_output_short_of_memory(std::string_view name) {
+  if (defer_shortages_) throw EntryShortage{host::Shortage::memory};
+  OutputFiles::skip_output_short_of_memory(name);
+}
+
+void EntryOutput::check_room_for(const std::vector<PlannedOutput>& outputs) {
+  std::vector<std::string> host_paths;
+  std::uint64_t bytes = 0;
+  for (const PlannedOutput& output : outputs) {
+    // A name that may not be written takes no room.
+    const OutputPlacement placement = place_output(output.name);
+    if (placement.skip || placement.raw_skip) continue;
+    host_paths.push_back(placement.host_path);
+    bytes += output.bytes;
+  }
+  if (host_paths.empty()) return;
+  try {
+    policy_.ensure_room(host_paths, bytes, nullptr);
+  } catch (const RunStopped& stop) {
+    fail(stop);
+  }
+}
+
+std::string EntryOutput::display_name(std::string_view name) const {
+  return archive_path_to_host(name);
+}
+
+std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
+  // Converters name their outputs after the entry's path less its extension.
+  std::string_view suffix;
+  if (name != archive_path_) {
+    const std::string prefix = get_file_prefix(archive_path_);
+    suffix = name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
+  }
+  return skip_subject(policy_.archive_name_, index_, placement.host_path, placement.skip, suffix);
+}
+
+OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)
+    : files_(files),
+      archive_name_(std::move(archive_name)),
+      archive_(archive),
+      directories_(files, DirectoryWalk::open_limit_for(host::open_file_limit())) {}
+
+std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
+                                                         std::string_view joined_path) {
+  OutputPlacement placement = place_output(joined_path);
+  if (!placement.skip) return placement;
+  const std::string subject =
+      skip_subject(archive_name_, index, placement.host_path, placement.skip);
+  // With patterns, only a skip named by a path they select is reported.
+  const bool named_by_path = subject == placement.host_path;
+  if (selects_everything() || (named_by_path && note_selected(placement.host_path))) {
+    skip(subject, skip_phrase(*placement.skip));
+  }
+  return std::nullopt;
+}
+
+bool OutputPolicy::note_selected(std::string_view host_path) {
+  return selection_ == nullptr || selection_->note(host_path);
+}
+
+EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined_path,
+                                      const OutputPlacement& placement) {
+  if (placement.reduced_absolute && !warned_absolute_) {
+    warned_absolute_ = true;
+    report(
+        "%s: absolute path, extracted below the working directory as %s"
+        " (further absolute paths likewise)\n",
+        archive_path_to_host(joined_path).c_str(), placement.host_path.c_str());
+  }
+  return EntryOutput(*this, index, placement);
+}
+
+void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
+  // An entry named by its number has no path a pattern could select.
+  if (!selects_everything()) return;
+  skip(skip_subject(archive_name_, index, {}, reason), skip_phrase(reason));
+}
+
+void OutputPolicy::skip(const std::string& subject, std::string_view why) {
+  const std::string reason(why);
+  report("%s: %s, skipped\n", subject.c_str(), reason.c_str());
+  status_ = kStatusFailure;
+}
+
+std::optional<OpenedOutput> OutputPolicy::open(const EntryOutput& entry,
+                                               const std::string& host_path,
+                                               std::vector<std::string>& written) {
+  std::string name;
+  const DirectoryHandle base = entry.base_for(host_path, name);
+  std::optional<OpenedOutput> opened =
+      open_for_overwrite_unless(files_, host_path, archive_, base, name);
+  // Only a plain file is ever removed again: never a device or a pipe that
+  // an output's name led to.
+  if (opened && opened->regular) written.push_back(host_path);
+  return opened;
+}
+
+void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
+                               ScopedFile* opened) {
+  if (bytes < kRoomCheckBytes) return;
+  const std::string& first = host_paths.front();
+  const std::size_t separator = first.rfind('/');
+  const std::optional<std::uint64_t> free =
+      files_.free_space(separator == std::string::npos ? "." : first.substr(0, separator));
+  if (!free || bytes <= *free) return;
+  // Files that stand at the paths give their room back when replaced (one
+  // just opened was cut already).
+  std::uint64_t replaced = 0;
+  for (const std::string& path : host_paths) {
+    if (opened != nullptr && path == first) continue;
+    const HostResult<FileHandle> existing = files_.open_for_reading(path);
+    if (!existing.ok()) continue;
+    const ScopedFile file(files_, existing.value);
+    const HostResult<FileStatus> status = files_.status(file.get());
+    if (status.ok() && status.value.regular) replaced += status.value.length;
+  }
+  if (bytes - replaced <= *free) return;
+  if (opened != nullptr) {
+    opened->close();
+    files_.remove(first);
+  }
+  stop_on_host_error(FileAction::write, first, host::error_no_space());
+}
+
+bool OutputPolicy::write(EntryOutput& entry, const std::string& host_path,
+                         std::initializer_list<Bytes> pieces, std::vector<std::string>& written) {
+  const std::optional<OpenedOutput> opened = open(entry, host_path, written);
+  if (!opened) return false;
+  ScopedFile file(files_, opened->handle);
+  std::uint64_t bytes = 0;
+  for (const Bytes& piece : pieces) bytes += piece.size();
+  if (bytes >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, bytes, &file);
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, &entry);
+  return true;
+}
+
+bool OutputPolicy::write_in_chunks(EntryOutput& entry, std::uint64_t size, Bytes first,
+                                   MutableBytes buffer, const ChunkReader& read,
+                                   std::vector<std::string>& written) {
+  const std::string& host_path = entry.host_path();
+  const std::optional<OpenedOutput> opened = open(entry, host_path, written);
+  if (!opened) {
+    skip(host_path, skip_phrase(SkipReason::is_the_archive));
+    return false;
+  }
+  ScopedFile file(files_, opened->handle);
+  if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
+  OutputWriter writer(files_, file, host_path, opened->regular, &entry);
+  writer.write(first);
+  copy_in_chunks(first.size(), size, buffer, read, [&](Bytes piece) { writer.write(piece); });
+  writer.close();
+  return true;
+}
+
+void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {
+  const std::uint64_t total = bytes_written_ += bytes;
+  if (write_progress_) write_progress_(total, host_path);
+}
+
+}  // namespace quarvel

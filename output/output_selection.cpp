@@ -1,0 +1,50 @@
+#include "output/output_selection.h"
+
+#include <algorithm>
+
+#include "host/host.h"
+
+namespace quarvel {
+
+OutputSelection::OutputSelection(const std::vector<std::string>& patterns)
+    : matched_(patterns.size(), 0) {
+  // Where "\" separates directories in the paths a user types, it does in
+  // patterns too.
+  const bool backslash_separates = host::converts_cygwin_paths();
+  for (const std::string& pattern : patterns) {
+    // Paths are relative already: "./gfx/*" means "gfx/*".
+    std::string_view relative = pattern;
+    while (relative.starts_with("./") || (backslash_separates && relative.starts_with(".\\"))) {
+      relative.remove_prefix(2);
+    }
+    patterns_.emplace_back(relative, backslash_separates);
+    texts_.push_back(pattern);
+  }
+}
+
+bool OutputSelection::selects(std::string_view host_path) const {
+  if (patterns_.empty()) return true;
+  return std::any_of(patterns_.begin(), patterns_.end(),
+                     [&](const PathPattern& pattern) { return pattern.matches(host_path); });
+}
+
+bool OutputSelection::note(std::string_view host_path) {
+  if (patterns_.empty()) return true;
+  bool selected = false;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (!patterns_[i].matches(host_path)) continue;
+    matched_[i] = 1;
+    selected = true;
+  }
+  return selected;
+}
+
+std::vector<std::string> OutputSelection::unmatched() const {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (!matched_[i]) out.push_back(texts_[i]);
+  }
+  return out;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,35 @@
+// Which outputs a run extracts when the command line names patterns: those
+// whose path (as the lister prints it, below the extraction directory)
+// matches one of them. Without patterns every output is selected.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "names/path_pattern.h"
+
+namespace quarvel {
+
+class OutputSelection {
+ public:
+  OutputSelection() = default;
+  explicit OutputSelection(const std::vector<std::string>& patterns);
+
+  bool everything() const { return patterns_.empty(); }
+
+  // Whether the output at `host_path` is extracted. Only reads: any thread.
+  bool selects(std::string_view host_path) const;
+  // The same, noting the patterns that matched; the deciding thread only.
+  bool note(std::string_view host_path);
+
+  // The patterns that matched no output noted so far, in command-line order.
+  std::vector<std::string> unmatched() const;
+
+ private:
+  std::vector<PathPattern> patterns_;
+  std::vector<std::string> texts_;  // as the user gave them
+  std::vector<char> matched_;
+};
+
+}  // namespace quarvel

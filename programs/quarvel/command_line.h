@@ -1,0 +1,41 @@
+// What the program's arguments ask for:
+//
+//   quarvel [-v] [-C DIR] [--png] [--] ARCHIVE [PATTERN...]
+//
+// Options may stand anywhere before "--". A command line of one argument is
+// an archive to extract as it always was, except the two words a person
+// types to learn about the program, --help (or -h) and --version, which
+// count only as the whole command line: "./--help" still names a file. An
+// argument beginning with "-" that is no option is an unknown option,
+// unless it names an existing file. --png asks for PNG images.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "extract/extraction_driver.h"
+
+namespace quarvel {
+
+enum class CommandKind { extract, help, version, wrong_arguments, unknown_option };
+
+struct Command {
+  CommandKind kind = CommandKind::wrong_arguments;
+  std::string_view archive_path;         // for extract
+  ExtractionChoices choices;             // for extract
+  std::string unknown_option;            // for unknown_option
+  const char* program_name = "quarvel";  // as invoked, for the usage line
+};
+
+Command parse_command_line(int argc, const char* const* argv);
+
+// Answers every command but extract: the help text or the version on
+// standard output with status 0, or the banner and usage line (after the
+// unknown option) on standard error with status -1.
+int answer_without_extracting(const Command& command);
+
+// The program: answers the command line, or extracts as it asks, with the
+// threads QUARVEL_THREADS or the machine's cores allow.
+int run_command_line(FileSystem& files, int argc, const char* const* argv);
+
+}  // namespace quarvel

@@ -1,0 +1,44 @@
+// A request from outside to stop (Ctrl-C, SIGTERM, SIGHUP; a console's
+// control events on Windows) ends the run as it always would, but first
+// removes the files being written, which would otherwise be left part-written
+// looking like good ones, and says so in one line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "host/host.h"
+
+namespace quarvel {
+
+// Installs the handlers of the shipped programs, once, at start-up.
+void remove_outputs_on_interruption();
+
+// Whether a request to stop has come: the program then says nothing more.
+bool run_interrupted();
+
+// A file being written, from when it was created or cut until it is whole
+// (or its owner removed it): removed when the run is interrupted meanwhile.
+// The table of them is made before the run, so that a signal handler needs
+// no memory; a path too long for it is not guarded.
+class GuardedOutput {
+ public:
+  // At most this many at once: one for each extraction worker and the
+  // packer's temporary file, with room to spare.
+  static constexpr std::size_t kSlots = 72;
+  static constexpr std::size_t kPathBytes = 4224;
+
+  GuardedOutput(const std::string& path, FileHandle file);
+  ~GuardedOutput() { release(); }
+  GuardedOutput(const GuardedOutput&) = delete;
+  GuardedOutput& operator=(const GuardedOutput&) = delete;
+
+  // The file is whole, or removed by its owner: no longer the handler's.
+  void release();
+
+ private:
+  static constexpr std::size_t kNone = kSlots;
+  std::size_t slot_ = kNone;
+};
+
+}  // namespace quarvel

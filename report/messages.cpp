@@ -1,0 +1,84 @@
+#include "report/messages.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "host/host.h"
+#include "report/interruption.h"
+
+namespace quarvel {
+namespace {
+
+std::atomic<MessageInterlude*> current_interlude{nullptr};
+thread_local std::string* capture = nullptr;
+
+// Writes to the standard error stream with the progress line (if any) taken
+// away around it: whole and unbuffered, past the C streams, so that a console
+// gets the names as wide characters and a redirected stream the UTF-8 bytes,
+// with no line-end translation.
+void write_to_error_stream(std::string_view text) {
+  // The run was interrupted: its one line says so, and the writers that
+  // fail as their files go say nothing.
+  if (run_interrupted()) return;
+  MessageInterlude* interlude = current_interlude.load();
+  if (interlude != nullptr) interlude->before_message();
+  host::write_error_stream(text);
+  if (interlude != nullptr) interlude->after_message();
+}
+
+}  // namespace
+
+void set_message_interlude(MessageInterlude* interlude) {
+  current_interlude.store(interlude);
+}
+
+void report(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list measuring;
+  va_copy(measuring, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+  va_end(arguments);
+  if (capture != nullptr) {
+    *capture += text;
+  } else {
+    write_to_error_stream(text);
+  }
+}
+
+MessageCapture::MessageCapture(std::string& into) : previous_(capture) {
+  capture = &into;
+}
+
+MessageCapture::~MessageCapture() {
+  capture = previous_;
+}
+
+void write_output_line(std::string_view line) {
+  MessageInterlude* interlude = current_interlude.load();
+  if (interlude != nullptr) interlude->before_message();
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  // The progress line shares the terminal: the line must be there before it
+  // comes back.
+  if (interlude != nullptr) {
+    std::fflush(stdout);
+    interlude->after_message();
+  }
+}
+
+void write_messages(const std::string& messages) {
+  if (messages.empty()) return;
+  if (capture != nullptr) {
+    *capture += messages;
+    return;
+  }
+  write_to_error_stream(messages);
+}
+
+}  // namespace quarvel

@@ -1,0 +1,131 @@
+#include "report/progress_meter.h"
+
+#include <algorithm>
+
+#include "host/host.h"
+#include "report/progress_line.h"
+
+namespace quarvel {
+namespace {
+
+// Terminals wrap a line that reaches the last column; 80 when the host
+// cannot tell the width.
+std::size_t usable_width(std::size_t columns) {
+  return (columns == 0 ? 80 : columns) - 1;
+}
+
+class ErrorStreamTerminal final : public StatusTerminal {
+ public:
+  std::uint64_t now_nanoseconds() override { return host::steady_nanoseconds(); }
+  std::size_t columns() override {
+    return static_cast<std::size_t>(std::max(0, host::error_stream_columns()));
+  }
+  void write(std::string_view text) override { host::write_error_stream(text); }
+};
+
+std::atomic<ProgressMeter*> running_meter{nullptr};
+
+}  // namespace
+
+ProgressMeter::ProgressMeter(StatusTerminal& terminal)
+    : terminal_(terminal),
+      started_(terminal.now_nanoseconds()),
+      next_redraw_(started_ + kQuietNanoseconds + 1) {
+  set_message_interlude(this);
+  running_meter.store(this);
+}
+
+ProgressMeter::~ProgressMeter() {
+  running_meter.store(nullptr);
+  set_message_interlude(nullptr);
+  std::lock_guard<std::mutex> lock(drawing_);
+  erase();
+}
+
+void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string_view name) {
+  entries_until_reading_ = kEntriesPerReading;
+  bytes_at_next_reading_ = bytes_written_ + kBytesPerReading;
+  const std::uint64_t now = terminal_.now_nanoseconds();
+  std::lock_guard<std::mutex> lock(drawing_);
+  if (now < next_redraw_) return;
+  next_redraw_ = now + kRedrawNanoseconds;
+
+  const ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
+  StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
+  draw(line.text, line.columns);
+}
+
+void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name) {
+  std::uint64_t due = writing_reading_at_.load(std::memory_order_relaxed);
+  if (bytes_written < due) return;
+  // One writer of those that pass the mark reads the clock.
+  if (!writing_reading_at_.compare_exchange_strong(due, bytes_written + kBytesPerReading)) return;
+  const std::uint64_t now = terminal_.now_nanoseconds();
+  std::unique_lock<std::mutex> lock(drawing_, std::try_to_lock);
+  if (!lock.owns_lock() || now < next_redraw_) return;
+  next_redraw_ = now + kRedrawNanoseconds;
+  const ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
+                                  total_.load(std::memory_order_relaxed), bytes_written,
+                                  now - started_, name};
+  StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
+  draw(line.text, line.columns);
+}
+
+void ProgressMeter::draw(const std::string& text, std::size_t columns) {
+  if (text.empty()) return erase();
+  // Carriage return, the new text, and blanks over what is left of the old:
+  // plain characters only, so any terminal shows it right.
+  std::string out = "\r" + text;
+  if (shown_columns_ > columns) out.append(shown_columns_ - columns, ' ');
+  terminal_.write(out);
+  shown_ = text;
+  shown_columns_ = columns;
+  columns_to_blank_.store(std::max(columns, columns_to_blank_.load()));
+}
+
+void ProgressMeter::erase() {
+  if (shown_.empty()) return;
+  terminal_.write("\r" + std::string(shown_columns_, ' ') + "\r");
+  shown_.clear();
+  shown_columns_ = 0;
+  columns_to_blank_.store(0);
+}
+
+// The lock is held from before a message until after it, so that no line is
+// drawn inside one. The message starts on the blanked line and ends with its
+// newline; the line is put back below it.
+void ProgressMeter::before_message() {
+  drawing_.lock();
+  if (!shown_.empty()) terminal_.write("\r" + std::string(shown_columns_, ' ') + "\r");
+}
+
+void ProgressMeter::after_message() {
+  if (!shown_.empty()) terminal_.write("\r" + shown_);
+  drawing_.unlock();
+}
+
+void ProgressMeter::blank_for_crash() {
+  static constexpr char kBlanks[] = "                                ";
+  std::size_t left = columns_to_blank_.exchange(0);
+  if (left == 0) return;
+  terminal_.write("\r");
+  while (left > 0) {
+    const std::size_t piece = std::min(left, sizeof(kBlanks) - 1);
+    terminal_.write(std::string_view(kBlanks, piece));
+    left -= piece;
+  }
+  terminal_.write("\r");
+}
+
+void blank_progress_line_for_crash() {
+  ProgressMeter* meter = running_meter.load();
+  if (meter != nullptr) meter->blank_for_crash();
+}
+
+std::unique_ptr<ProgressMeter> progress_meter_for_error_stream() {
+  if (!host::error_stream_is_terminal()) return nullptr;
+  static ErrorStreamTerminal terminal;
+  return std::make_unique<ProgressMeter>(terminal);
+}
+
+}  // namespace quarvel

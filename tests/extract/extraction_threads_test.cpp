@@ -1,0 +1,54 @@
+// How many threads a run gets from QUARVEL_THREADS and the core count.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+#include "extract/extraction_driver.h"
+
+namespace quarvel {
+namespace {
+
+struct ThreadsCase {
+  const char* label;
+  const char* setting;  // null: unset
+  unsigned cores;
+  std::size_t threads;
+};
+
+void PrintTo(const ThreadsCase& row, std::ostream* out) {
+  *out << (row.setting ? row.setting : "(unset)") << " on " << row.cores << " cores";
+}
+
+class ExtractionThreads : public testing::TestWithParam<ThreadsCase> {};
+
+TEST_P(ExtractionThreads, ComeFromTheSettingOrTheCores) {
+  const ThreadsCase& c = GetParam();
+  EXPECT_EQ(extraction_threads(c.setting, c.cores), c.threads);
+}
+
+// Anything but a positive number leaves the choice to the core count.
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ExtractionThreads,
+    testing::Values(ThreadsCase{"UnsetTakesTheCores", nullptr, 4, 4},
+                    ThreadsCase{"UnsetOnOneCoreIsOneThread", nullptr, 1, 1},
+                    ThreadsCase{"UnknownCoreCountIsOneThread", nullptr, 0, 1},
+                    ThreadsCase{"UnsetIsAtMostEight", nullptr, 32, kDefaultMaxExtractionThreads},
+                    ThreadsCase{"EmptyTakesTheCores", "", 4, 4},
+                    ThreadsCase{"OneIsTheSequentialRun", "1", 16, 1},
+                    ThreadsCase{"NumberAboveTheCores", "12", 2, 12},
+                    ThreadsCase{"LeadingZeros", "007", 2, 7},
+                    ThreadsCase{"ZeroTakesTheCores", "0", 4, 4},
+                    ThreadsCase{"NegativeTakesTheCores", "-3", 4, 4},
+                    ThreadsCase{"SignedTakesTheCores", "+3", 4, 4},
+                    ThreadsCase{"SpaceTakesTheCores", " 3", 4, 4},
+                    ThreadsCase{"JunkTakesTheCores", "many", 4, 4},
+                    ThreadsCase{"TrailingJunkTakesTheCores", "3x", 4, 4},
+                    ThreadsCase{"OverTheCapIsTheCap", "1000", 4, kMaxExtractionThreads},
+                    ThreadsCase{"BeyondAnyNumberIsTheCap", "99999999999999999999999", 4,
+                                kMaxExtractionThreads}),
+    [](const testing::TestParamInfo<ThreadsCase>& row) { return std::string(row.param.label); });
+
+}  // namespace
+}  // namespace quarvel

@@ -1,0 +1,251 @@
+// What the output policy guarantees a user, through the real binary: the
+// archive being extracted is never an output, whatever name leads to it, and
+// allocations whose size the archive decides end in a message, never a crash.
+#include "output/output_policy.h"
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/sanitizer_build.h"
+#include "tests/support_lib/temp_dir.h"
+#include "tools/testkit/archive_builder.h"
+#include "tools/testkit/engine_image_builder.h"
+
+namespace quarvel {
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::run_program;
+using testing_support::run_quarvel;
+using testing_support::TempDir;
+using namespace testkit;
+
+namespace fs = std::filesystem;
+
+enum class SecondName { same_name, hard_link, symbolic_link };
+
+struct ArchiveNameCase {
+  const char* name;
+  SecondName how;
+};
+
+void PrintTo(const ArchiveNameCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ArchiveIsNeverAnOutput : public testing::TestWithParam<ArchiveNameCase> {};
+
+TEST_P(ArchiveIsNeverAnOutput, EntryNamedLikeTheArchiveIsSkipped) {
+  TempDir dir;
+  const std::string entry_name = GetParam().how == SecondName::same_name ? "a.qvx" : "other.qvx";
+  const ByteVector archive =
+      build_archive({file("first", bytes_of("1")), file(entry_name, bytes_of("overwrite")),
+                     file("after", bytes_of("2"))});
+  dir.write("a.qvx", archive);
+  if (GetParam().how == SecondName::hard_link)
+    fs::create_hard_link(dir.path() / "a.qvx", dir.path() / "other.qvx");
+  if (GetParam().how == SecondName::symbolic_link) {
+    std::error_code refused;
+    fs::create_symlink("a.qvx", dir.path() / "other.qvx", refused);
+    // Windows makes them only for some users, Wine not at all.
+    if (refused) GTEST_SKIP() << "no symbolic links here: " << refused.message();
+  }
+
+  const ProgramResult result = run_quarvel({"a.qvx"}, dir.str());
+
+  EXPECT_EQ(result.errors, entry_name + ": is the archive being extracted, skipped\n");
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
+  EXPECT_EQ(dir.read("a.qvx"), archive);
+  EXPECT_EQ(dir.read("first"), bytes_of("1"));
+  EXPECT_EQ(dir.read("after"), bytes_of("2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ArchiveIsNeverAnOutput,
+    testing::Values(ArchiveNameCase{"SameName", SecondName::same_name},
+                    ArchiveNameCase{"HardLink", SecondName::hard_link},
+                    ArchiveNameCase{"SymbolicLink", SecondName::symbolic_link}),
+    [](const testing::TestParamInfo<ArchiveNameCase>& row) { return std::string(row.param.name); });
+
+TEST(ArchiveIsNeverAnOutputTest, ConvertedImageNamedLikeTheArchiveIsSkipped) {
+  TempDir dir;
+  const ByteVector archive =
+      build_archive({file("logo.dat", graphics_record(picture_image(3, 2, 1, 0, 1))),
+                     file("after", bytes_of("2"))});
+  dir.write("logo.bmp", archive);
+
+  const ProgramResult result = run_quarvel({"logo.bmp"}, dir.str());
+
+  EXPECT_EQ(result.errors, "logo.bmp: is the archive being extracted, skipped\n");
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
+  EXPECT_EQ(dir.read("logo.bmp"), archive);
+  EXPECT_EQ(dir.read("after"), bytes_of("2"));
+}
+
+TEST(ArchiveIsNeverAnOutputTest, ReadOnlyArchiveIsRecognisedWhenTheOpenIsRefused) {
+  TempDir dir;
+  const ByteVector archive =
+      build_archive({file("a.qvx", bytes_of("overwrite")), file("after", bytes_of("2"))});
+  dir.write("a.qvx", archive);
+  fs::permissions(dir.path() / "a.qvx",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ProgramResult result;
+#if defined(_WIN32)
+  // The read-only attribute binds every user.
+  result = run_quarvel({"a.qvx"}, dir.str());
+#else
+  if (geteuid() == 0) {
+    // Root opens read-only files for writing unless it gives up the
+    // capability to override permissions.
+    const char* setpriv = "/usr/bin/setpriv";
+    if (!fs::exists(setpriv)) GTEST_SKIP() << "root, and no setpriv to drop rights";
+    result =
+        run_program(setpriv, {"--bounding-set=-dac_override", QUARVEL_BINARY, "a.qvx"}, dir.str());
+  } else {
+    result = run_quarvel({"a.qvx"}, dir.str());
+  }
+#endif
+  EXPECT_EQ(result.errors, "a.qvx: is the archive being extracted, skipped\n");
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
+  EXPECT_EQ(dir.read("a.qvx"), archive);
+  EXPECT_EQ(dir.read("after"), bytes_of("2"));
+}
+
+// Runs quarvel with its address space limited to 128 MiB, as on a machine
+// with little memory: the allocations an archive asks for then fail.
+ProgramResult run_with_memory_limit(const std::string& archive, const TempDir& output) {
+  return run_program("/bin/sh",
+                     {"-c", "ulimit -v 131072 && exec \"$0\" \"$@\"", QUARVEL_BINARY, archive},
+                     output.str());
+}
+
+void append_bytes(const fs::path& file, char byte, std::size_t count) {
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  const std::string block(std::size_t{1} << 20, byte);
+  for (std::size_t done = 0; done < count; done += block.size()) {
+    out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), count - done)));
+  }
+}
+
+class ArchiveDecidedAllocations : public testing::Test {
+ protected:
+  void SetUp() override {
+    // AddressSanitizer reserves terabytes of address space for its shadow.
+    if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
+      GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
+    }
+#if defined(_WIN32)
+    // A job object's memory limit would stand in for it; Wine does not
+    // enforce one, so it could not be seen to work.
+    GTEST_SKIP() << "the memory limit is a POSIX shell's ulimit";
+#endif
+    archive_ = (input_.path() / "a.qvx").string();
+  }
+
+  TempDir input_;
+  TempDir output_;
+  std::string archive_;
+};
+
+TEST_F(ArchiveDecidedAllocations, NamesLargerThanMemoryEndTheRunWithAMessage) {
+  // One entry whose name runs on, without an end, through 200 MB.
+  input_.write("a.qvx", forge_archive(1, 16, {}, {{0, 0, 0}}, {}));
+  append_bytes(archive_, 'n', std::size_t{200} << 20);
+
+  const ProgramResult result = run_with_memory_limit(archive_, output_);
+
+  EXPECT_EQ(result.errors, archive_ + ": not enough memory to hold the entry names\n");
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
+  EXPECT_EQ(output_.listing(), "");
+}
+
+TEST_F(ArchiveDecidedAllocations, ImageEntryLargerThanMemoryIsSkipped) {
+  // "big" claims 1.5 GiB that the (sparse) file holds, and begins as an
+  // image does, so it must be held whole; "after" is one byte.
+  constexpr std::uint32_t kBigOffset = 4096;
+  constexpr std::uint32_t kBigSize = std::uint32_t{3} << 29;
+  input_.write("a.qvx", forge_archive(2, 16, {}, {{0, kBigOffset, kBigSize}, {4, 50, 1}},
+                                      bytes_of(std::string_view("big\0after\0x", 11))));
+  {
+    std::fstream out(archive_, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(kBigOffset);
+    out.write("BSS-Graphics", 12);
+  }
+  fs::resize_file(archive_, std::uint64_t{kBigOffset} + kBigSize);
+
+  const ProgramResult result = run_with_memory_limit(archive_, output_);
+
+  EXPECT_EQ(result.errors, "big: not enough memory to hold the entry, skipped\n");
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
+  EXPECT_EQ(output_.listing(), "after\n");
+  EXPECT_EQ(output_.read("after"), bytes_of("x"));
+}
+
+TEST_F(ArchiveDecidedAllocations, RawEntryLargerThanMemoryIsCopiedWhole) {
+  // 200 MiB of raw data under a 128 MiB address limit: copied a chunk at a
+  // time, every byte in place.
+  constexpr std::uint32_t kBigOffset = 4096;
+  constexpr std::uint32_t kBigSize = std::uint32_t{200} << 20;
+  input_.write("a.qvx", forge_archive(2, 16, {}, {{0, kBigOffset, kBigSize}, {4, 50, 1}},
+                                      bytes_of(std::string_view("big\0after\0x", 11))));
+  fs::resize_file(archive_, kBigOffset);
+  append_bytes(archive_, 'r', kBigSize - 1);
+  append_bytes(archive_, 'z', 1);
+
+  const ProgramResult result = run_with_memory_limit(archive_, output_);
+
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(output_.listing(), "after\nbig\n");
+  const fs::path big = output_.path() / "big";
+  ASSERT_EQ(fs::file_size(big), kBigSize);
+  std::ifstream in(big, std::ios::binary);
+  std::string head(16, '\0');
+  in.read(head.data(), 16);
+  EXPECT_EQ(head, std::string(16, 'r'));
+  in.seekg(kBigSize - 2);
+  std::string tail(2, '\0');
+  in.read(tail.data(), 2);
+  EXPECT_EQ(tail, "rz");
+}
+
+TEST_F(ArchiveDecidedAllocations, PixelArrayLargerThanMemoryIsSkipped) {
+  // 30000 x 30000 at 4 bytes (3.6 GB), four empty run-length planes.
+  input_.write(
+      "a.qvx",
+      build_archive({file("pic.dat", graphics_record_raw(30000, 30000, 0, 1, ByteVector(16, 0))),
+                     file("after", bytes_of("2"))}));
+
+  const ProgramResult result = run_with_memory_limit(archive_, output_);
+
+  EXPECT_EQ(result.errors, "pic.bmp: not enough memory to convert the image, skipped\n");
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
+  EXPECT_EQ(output_.listing(), "after\n");
+}
+
+TEST(NameBlockReading, NamesCostWhatTheyHoldNotWhatTheBlockHolds) {
+  TempDir input;
+  TempDir output;
+  input.write("a.qvx", build_archive({file("a", bytes_of("1"))}));
+  // The name block runs to the end of the file: a gigabyte more of it.
+  fs::resize_file(input.path() / "a.qvx", fs::file_size(input.path() / "a.qvx") + (1u << 30));
+
+  const ProgramResult result = run_quarvel({(input.path() / "a.qvx").string()}, output.str());
+
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(output.read("a"), bytes_of("1"));
+  EXPECT_LT(result.peak_resident_kib, 64 * 1024);
+}
+
+}  // namespace
+}  // namespace quarvel
