@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "base/limits.h"
 #include "base/run_status.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
@@ -145,7 +146,8 @@ class TreeWalk {
     data.host_file = shown;
     data.data_size = preview.record.data_size;
     if (length > kMaxArchiveBytes) {
-      refuse(shown, "larger than an archive may be (2147483647 bytes)");
+      refuse(shown, std::string("larger than an archive may be (") + kLimitText<kMaxArchiveBytes> +
+                        " bytes)");
     }
     entries.push_back({name, std::move(data)});
   }

@@ -150,6 +150,20 @@ TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
   }
 }
 
+// A picture wider than any record is refused from its headers, with the
+// limit it passes.
+TEST(LikeRepack, RefusesAPictureLargerThanARecord) {
+  Round round;
+  round.archive({file("pic.dat", graphics_record(picture_image(4, 3, 1, 0, 1)))});
+  round.dir.write("tree/pic.bmp", bmp_file(70000, 1, 24, {}));
+  const ProgramResult packed = round.repack();
+  EXPECT_EQ(packed.status, testing_support::kExitFailure);
+  EXPECT_EQ(packed.errors, round.path("tree/pic.bmp") +
+                               ": too large (70000 x 1 pixels, at most 65535 x 65535): make it at "
+                               "most 65535 x 65535 pixels, refused\n");
+  EXPECT_FALSE(fs::exists(round.dir.path() / "out.qvx"));
+}
+
 // Writes `bytes` into the file at `path` at `offset`, leaving the rest of it
 // as it is: what lies between its end and `offset` becomes a hole.
 void overwrite(const fs::path& path, std::uint64_t offset, const ByteVector& bytes) {
