@@ -9,10 +9,7 @@
 #include <utility>
 
 #include "base/checked_size.h"
-#include "base/run_status.h"
 #include "codecs/picture/bmp_layout.h"
-#include "convert/image_format_registry.h"
-#include "report/messages.h"
 
 namespace quarvel {
 namespace {
@@ -53,25 +50,25 @@ bool needs_conversion(std::uint32_t flags, std::uint32_t bytes_per_pixel) {
   return (flags & WRITE_SWAP_RB) != 0 && bytes_per_pixel >= 3;
 }
 
-[[noreturn]] void refuse(std::string_view name, const char* why) {
-  report("%s: %s\n", std::string(name).c_str(), why);
-  stop_run(kStatusFailure);
-}
+// The pixel rows in BMP layout, or why there are none.
+struct ConvertedRows {
+  std::unique_ptr<std::uint8_t[]> block;
+  const char* refusal = nullptr;
+};
 
-// The pixel rows in BMP layout, converted from the caller's layout on a
-// private array of height x stride bytes (validated by the caller).
-std::unique_ptr<std::uint8_t[]> convert_rows(std::string_view name, Bytes pixels,
-                                             std::uint32_t width, std::uint32_t height,
-                                             std::uint32_t bytes_per_pixel, std::size_t stride,
-                                             std::size_t block_size, std::uint32_t flags) {
+// The rows converted from the caller's layout on a private array of
+// height x stride bytes (validated by the caller).
+ConvertedRows convert_rows(Bytes pixels, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t bytes_per_pixel, std::size_t stride,
+                           std::size_t block_size, std::uint32_t flags) {
   const std::size_t row_bytes = std::size_t{width} * bytes_per_pixel;
   const bool packed = (flags & WRITE_PACKED_ROWS) != 0;
   const std::size_t source_row = packed ? row_bytes : stride;
   std::optional<std::uint64_t> needed = checked_mul(source_row, height);
-  if (!needed || *needed > pixels.size()) refuse(name, "pixel array shorter than its rows");
+  if (!needed || *needed > pixels.size()) return {nullptr, "pixel array shorter than its rows"};
 
   std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[block_size]);
-  if (!block) refuse(name, "no memory for the pixel array");
+  if (!block) return {nullptr, "no memory for the pixel array"};
 
   const bool flip = (flags & WRITE_FLIP_ROWS) != 0;
   const bool swap_bytes = (flags & WRITE_SWAP_BYTES) != 0 && bytes_per_pixel == 4;
@@ -90,12 +87,12 @@ std::unique_ptr<std::uint8_t[]> convert_rows(std::string_view name, Bytes pixels
       if (swap_rb) std::swap(pixel[0], pixel[2]);
     }
   }
-  return block;
+  return {std::move(block)};
 }
 
 }  // namespace
 
-void write_bmp(OutputFiles& output, std::string_view name, Bytes pixels, std::uint32_t width,
+void write_bmp(OutputFiles& output, const OutputName& name, Bytes pixels, std::uint32_t width,
                std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                const std::uint32_t* palette, std::uint32_t flags) {
   const std::uint32_t entries = colour_entries(bytes_per_pixel, palette_count);
@@ -118,15 +115,17 @@ void write_bmp(OutputFiles& output, std::string_view name, Bytes pixels, std::ui
     values.pixel_bytes = *block_size;
     headers = encode_bmp_headers(values);
   }
-  if (!headers) refuse(name, "image too large for a BMP file");
+  if (!headers) return output.skip_output(name, "image too large for a BMP file");
 
   // The file size check above keeps every size below 2^32, so they fit size_t.
   Bytes block = pixels;
   std::unique_ptr<std::uint8_t[]> converted;
   if (convert) {
     const auto block_bytes = static_cast<std::size_t>(*block_size);
-    converted = convert_rows(name, pixels, width, height, bytes_per_pixel,
-                             static_cast<std::size_t>(stride), block_bytes, flags);
+    ConvertedRows rows = convert_rows(pixels, width, height, bytes_per_pixel,
+                                      static_cast<std::size_t>(stride), block_bytes, flags);
+    if (!rows.block) return output.skip_output(name, rows.refusal);
+    converted = std::move(rows.block);
     block = Bytes(converted.get(), block_bytes);
   }
   output.write_file(name, {Bytes(*headers), Bytes(table.data(), values.colour_table_size), block});

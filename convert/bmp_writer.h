@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "output/output_files.h"
+#include "output/output_name.h"
 
 namespace quarvel {
 
@@ -32,11 +33,11 @@ inline constexpr std::uint32_t WRITE_SWAP_BYTES = 8;
 // length (the padded stride, or width x bytes_per_pixel when packed) and the
 // stored array is `height` padded rows.
 //
-// Does not return when the image has no BMP form (sizes beyond the format's
-// 32-bit fields), when `pixels` is shorter than the rows to convert, or when
-// the file cannot be written: each prints one line naming `name` and stops
-// the run.
-void write_bmp(OutputFiles& output, std::string_view name, Bytes pixels, std::uint32_t width,
+// When the image has no BMP form (sizes beyond the format's 32-bit fields),
+// when `pixels` is shorter than the rows to convert, or when there is no
+// memory to convert them, the output is given up (`skip_output`) before
+// anything is written.
+void write_bmp(OutputFiles& output, const OutputName& name, Bytes pixels, std::uint32_t width,
                std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                const std::uint32_t* palette, std::uint32_t flags);
 

@@ -44,7 +44,7 @@ void OutputWriter::fail(int error) {
   stop_on_host_error(FileAction::write, host_path_, error);
 }
 
-void OutputFiles::skip_output_short_of_memory(std::string_view name) {
+void OutputFiles::skip_output_short_of_memory(const OutputName& name) {
   skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
 }
 
@@ -60,15 +60,15 @@ void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::stri
   writer.close();
 }
 
-void UserOutputFiles::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
-  const std::string host_path = host_path_from_user(name);
+void UserOutputFiles::write_file(const OutputName& name, std::initializer_list<Bytes> pieces) {
+  const std::string host_path = host_path_from_user(name.joined());
   const OpenedOutput opened = open_output_or_stop(files_, host_path);
   ScopedFile file(files_, opened.handle);
   write_pieces_and_close(files_, file, host_path, opened.regular, pieces);
 }
 
-void UserOutputFiles::skip_output(std::string_view name, std::string_view why) {
-  const std::string shown(name);
+void UserOutputFiles::skip_output(const OutputName& name, std::string_view why) {
+  const std::string shown = name.joined();
   const std::string reason(why);
   report("%s: %s\n", shown.c_str(), reason.c_str());
   stop_run(kStatusFailure);

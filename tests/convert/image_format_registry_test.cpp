@@ -58,12 +58,11 @@ struct WriteCall {
 };
 WriteCall last_write;
 
-void record_write(OutputFiles&, std::string_view name, Bytes pixels, std::uint32_t width,
+void record_write(OutputFiles&, const OutputName& name, Bytes pixels, std::uint32_t width,
                   std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                   const std::uint32_t* palette, std::uint32_t flags) {
-  last_write = {
-      last_write.calls + 1, std::string(name), pixels.data(), pixels.size(), width, height,
-      bytes_per_pixel,      palette_count,     flags,         palette};
+  last_write = {last_write.calls + 1, name.joined(), pixels.data(), pixels.size(), width, height,
+                bytes_per_pixel,      palette_count, flags,         palette};
 }
 
 // The PNG writer is filed by the programs (and tests) that link it.
