@@ -45,8 +45,9 @@ ConversionResult attempt_conversion(OutputFiles& output, std::string_view entry_
 
   std::optional<CompositionMembers> members = CompositionMembers::of(entry, prefix, images);
   if (!members) return ConversionResult::declined;
-  if (members->planned_bytes() >= kRoomCheckBytes)
+  if (members->planned_bytes() >= kRoomCheckBytes) {
     output.check_room_for(members->planned_outputs());
+  }
   bool all_converted = true;
   while (std::optional<CompositionMembers::Member> member = members->next()) {
     if (!hand_over(output, member->conversion)) {
