@@ -40,9 +40,8 @@ void fuzz_composition(Bytes record) {
   try {
     std::optional<CompositionMembers> members = CompositionMembers::of(record, "set");
     all_converted = members.has_value();
-    while (members) {
-      std::optional<CompositionMembers::Member> member = members->next();
-      if (!member) break;
+    while (std::optional<CompositionMembers::Member> member =
+               members ? members->next() : std::nullopt) {
       ImageConversion& conversion = member->conversion;
       // A 32-bit process has no room for the largest images.
       require(conversion.result != ImageConversion::Result::skipped || sizeof(void*) < 8,
