@@ -10,6 +10,7 @@
 
 #include "archive/archive_file.h"
 #include "base/run_status.h"
+#include "convert/conversion_attempt.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
 #include "fuzz/targets/fuzz_targets.h"
@@ -17,6 +18,11 @@
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {
+namespace {
+
+constexpr std::uint64_t kLargestReplayedConversion = std::uint64_t{64} << 20;
+
+}  // namespace
 
 void fuzz_listing(Bytes input) {
   MemoryFileSystem files;
@@ -28,6 +34,10 @@ void fuzz_listing(Bytes input) {
       const std::unique_ptr<std::uint8_t[]> data = archive.read_data(entry.record);
       if (!data) return;
       const Bytes bytes(data.get(), entry.record.data_size);
+      // The fuzzing build lowers the largest image the buffer takes; the
+      // corpus replayed by the tests' build would decode images of
+      // gigabytes, which under the thread sanitizer take several times that.
+      if (conversion_memory(bytes) > kLargestReplayedConversion) return;
 
       std::set<std::string> planned;
       for (const PlannedOutput& output : outputs_by_headers(entry, reader_of(bytes))) {

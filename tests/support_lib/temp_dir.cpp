@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 namespace quarvel::testing_support {
@@ -91,7 +92,15 @@ ByteVector TempDir::read(const std::string& relative) const {
 ByteVector read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one piece: a byte-wise read of a large output costs seconds in the
+  // sanitizer builds.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  ByteVector bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!in && !bytes.empty()) throw std::runtime_error("cannot read " + path.string());
+  return bytes;
 }
 
 std::map<std::string, ByteVector> TempDir::tree() const {
@@ -109,8 +118,15 @@ std::map<std::string, ByteVector> TempDir::tree() const {
 }
 
 std::string TempDir::listing() const {
+  // The names alone: the files' bytes are not read.
+  std::set<std::string> names;
+  const std::filesystem::path root = walk_root(path_);
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string relative = utf8_string(below(item.path(), root));
+    names.insert(item.is_directory() ? relative + "/" : relative);
+  }
   std::string text;
-  for (const auto& [name, contents] : tree()) text += name + "\n";
+  for (const std::string& name : names) text += name + "\n";
   return text;
 }
 
