@@ -56,7 +56,7 @@ ArchiveFile::ArchiveFile(FileSystem& files, std::string_view user_path)
   try {
     table_.resize(static_cast<std::size_t>(table_size));
   } catch (const std::bad_alloc&) {
-    stop_out_of_memory("the entry table");
+    stop_out_of_memory(host_path_, "the entry table");
   }
   read_exactly(header_.table_offset, table_);
   load_names(header_.table_offset + table_size);
@@ -94,7 +94,7 @@ void ArchiveFile::load_names(std::uint64_t names_start) {
       wanted = loaded + 1;
     }
   } catch (const std::bad_alloc&) {
-    stop_out_of_memory("the entry names");
+    stop_out_of_memory(host_path_, "the entry names");
   }
   names_ = std::make_unique<NameBlock>(name_bytes_, block_size, name_offsets);
 }
@@ -105,14 +105,6 @@ ArchiveEntry ArchiveFile::entry(std::size_t index) const {
 
 bool ArchiveFile::data_inside_file(const ArchiveEntry& entry) const {
   return range_fits(length_, entry.data_offset, entry.data_size);
-}
-
-std::unique_ptr<std::uint8_t[]> ArchiveFile::read_data(const ArchiveEntry& entry) const {
-  // No zero fill: every byte is overwritten by the read or the run stops.
-  std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[entry.data_size]);
-  if (!data) return nullptr;
-  read_exactly(entry.data_offset, MutableBytes(data.get(), entry.data_size));
-  return data;
 }
 
 void ArchiveFile::read_exactly(std::uint64_t position, MutableBytes out) const {
@@ -126,11 +118,6 @@ void ArchiveFile::read_exactly(std::uint64_t position, MutableBytes out) const {
 
 void ArchiveFile::stop_not_an_archive(const char* why) const {
   report("%s: not an archive: %s\n", host_path_.c_str(), why);
-  stop_run(kStatusFailure);
-}
-
-void ArchiveFile::stop_out_of_memory(const char* what) const {
-  report("%s: not enough memory to hold %s\n", host_path_.c_str(), what);
   stop_run(kStatusFailure);
 }
 

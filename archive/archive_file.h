@@ -34,11 +34,6 @@ class ArchiveFile {
   // Whether the entry's data lie inside the file as it was when loaded.
   bool data_inside_file(const ArchiveEntry& entry) const;
 
-  // Reads the entry's data into a buffer of exactly its size, or nothing when
-  // no such buffer can be had. Reports and stops the run when the file cannot
-  // deliver them (a read error, or a file that shrank since it was loaded).
-  std::unique_ptr<std::uint8_t[]> read_data(const ArchiveEntry& entry) const;
-
   // Closes the archive once nothing more is read from it: a file that is
   // open cannot be replaced on every host.
   void close() { file_.close(); }
@@ -51,7 +46,6 @@ class ArchiveFile {
  private:
   void load_names(std::uint64_t names_start);
   [[noreturn]] void stop_not_an_archive(const char* why) const;
-  [[noreturn]] void stop_out_of_memory(const char* what) const;
 
   FileSystem& files_;
   std::string host_path_;

@@ -1,11 +1,13 @@
-// Byte spans and bounds-checked little-endian loads. Every read of archive or
-// image bytes goes through these, so a length always travels with a pointer.
+// Byte spans, bounds-checked little-endian loads and the stores that mirror
+// them. Every read of archive or image bytes goes through these, so a length
+// always travels with a pointer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace quarvel {
 
@@ -43,6 +45,36 @@ inline std::optional<std::int32_t> load_i32(Bytes bytes, std::uint64_t offset) {
   auto raw = load_u32(bytes, offset);
   if (!raw) return std::nullopt;
   return static_cast<std::int32_t>(*raw);
+}
+
+// Stores `value` little-endian at `offset`, which the caller laid out inside
+// the buffer (a header's field, a length it comes back to fill in).
+template <typename T>
+void store_le(MutableBytes bytes, std::size_t offset, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) {
+    bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+inline void store_u16(MutableBytes bytes, std::size_t offset, std::uint16_t value) {
+  store_le(bytes, offset, value);
+}
+inline void store_u32(MutableBytes bytes, std::size_t offset, std::uint32_t value) {
+  store_le(bytes, offset, value);
+}
+
+// Appends `value` little-endian.
+template <typename T>
+void append_le(std::vector<std::uint8_t>& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+inline void append_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+  append_le(out, value);
+}
+inline void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  append_le(out, value);
 }
 
 // The sub-span [offset, offset + count), or nothing when it does not fit.

@@ -12,6 +12,7 @@
 #include "convert/bmp_writer.h"
 #include "host/host.h"
 #include "output/output_files.h"
+#include "programs/bmpcopy/user_output_files.h"
 
 namespace quarvel {
 namespace {
@@ -55,7 +56,7 @@ void write_to(benchmark::State& state, OutputFiles& sink, const std::string& nam
   const std::vector<std::uint8_t> pixels = pixels_for(bytes_per_pixel);
   std::vector<std::uint32_t> palette(256, 0x00406080);
   for (auto _ : state) {
-    write_bmp(sink, name, pixels, kWidth, kHeight, bytes_per_pixel, 256, palette.data(), 0);
+    write_bmp(sink, name, pixels, kWidth, kHeight, bytes_per_pixel, 256, palette.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }

@@ -59,8 +59,8 @@ bool read_palette(Bytes record, std::size_t position, ImageBuffer& image) {
 
 bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t record_size,
                                  ImageFileType images) {
-  const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(header.pixel_type);
-  if (!bytes_per_pixel || header.compression > 2) return false;
+  const std::optional<PixelType> type = pixel_type_of(header.pixel_type);
+  if (!type || !plane_method_of(header.compression)) return false;
   // A record that the chosen file type cannot hold is written raw, as one
   // that no converter takes.
   if (!image_file_holds(images, header.width, header.height)) return false;
@@ -68,13 +68,12 @@ bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t rec
   // the record, which is known before anything is allocated for them.
   if (static_cast<PlaneCompression>(header.compression) == PlaneCompression::stored) {
     const std::optional<std::uint64_t> stored =
-        checked_mul(padded_stride(header.width, *bytes_per_pixel).value(), header.height);
-    const std::uint64_t palette = *bytes_per_pixel == 1 ? kGraphicsPaletteSize : 0;
-    if (!stored || !range_fits(record_size, kGraphicsHeaderSize, *stored + palette)) {
+        checked_mul(padded_stride(header.width, type->bytes_per_pixel).value(), header.height);
+    if (!stored || !range_fits(record_size, kGraphicsHeaderSize, *stored + type->palette_bytes)) {
       return false;
     }
   }
-  return ImageBuffer::sizes_fit(header.width, header.height, *bytes_per_pixel);
+  return ImageBuffer::sizes_fit(header.width, header.height, type->bytes_per_pixel);
 }
 
 std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header) {

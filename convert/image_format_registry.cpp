@@ -39,7 +39,7 @@ void write_image(OutputFiles& output, const ImageBuffer& image, const OutputName
     return output.skip_output(name, "no image writer for filetype [" + std::string(format) + "]");
   }
   writer(output, name, image.pixel_span(), image.width, image.height, image.bytes_per_pixel,
-         image.palette_count, image.palette.data(), 0);
+         image.palette_count, image.palette.data());
 }
 
 }  // namespace quarvel

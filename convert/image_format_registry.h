@@ -20,13 +20,13 @@
 namespace quarvel {
 
 // Stores one image under `name`. `pixels` holds the stored array (its size is
-// the byte count), `palette` 256 entries or is null, `flags` are the writer's
-// own. An image the writer cannot store is given up through `output`
-// (`skip_output`), which decides what that means for the run.
+// the byte count), `palette` 256 entries or is null. An image the writer
+// cannot store is given up through `output` (`skip_output`), which decides
+// what that means for the run.
 using ImageWriter = void (*)(OutputFiles& output, const OutputName& name, Bytes pixels,
                              std::uint32_t width, std::uint32_t height,
                              std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
-                             const std::uint32_t* palette, std::uint32_t flags);
+                             const std::uint32_t* palette);
 
 struct ImageFormatRegistry {
   std::map<std::string, ImageWriter, std::less<>> writers;

@@ -11,10 +11,10 @@
 namespace quarvel {
 
 // The writer filed under "png": encodes with kExtractionPngCompressionLevel
-// and writes `name` through `output`. `flags` are not used. An image that has
-// no PNG form is given up with one line (`skip_output`).
+// and writes `name` through `output`. An image that has no PNG form is given
+// up with one line (`skip_output`).
 void write_png(OutputFiles& output, const OutputName& name, Bytes pixels, std::uint32_t width,
                std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
-               const std::uint32_t* palette, std::uint32_t flags);
+               const std::uint32_t* palette);
 
 }  // namespace quarvel

@@ -227,16 +227,10 @@ class ExtractionRun {
     EntryOutput& target = job.target;
     const ArchiveEntry& entry = job.entry;
     if (!job.directories_made) target.make_directories();
-    std::uint64_t copied = first.size();
-    target.write_in_chunks(entry.data_size, first, [&]() -> Bytes {
-      if (copied == entry.data_size) return {};
-      const auto count = static_cast<std::size_t>(
-          std::min<std::uint64_t>(kCopyChunkBytes, entry.data_size - copied));
-      const MutableBytes chunk = MutableBytes(buffers.chunk).first(count);
-      archive_.read_exactly(entry.data_offset + copied, chunk);
-      copied += count;
-      return chunk;
-    });
+    target.write_in_chunks(entry.data_size, first, reusable(buffers.chunk, kCopyChunkBytes),
+                           [&](std::uint64_t position, MutableBytes piece) {
+                             archive_.read_exactly(entry.data_offset + position, piece);
+                           });
   }
 
   // The first `size` bytes of `buffer`, grown when needed.

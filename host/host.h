@@ -159,10 +159,8 @@ int change_directory(const std::string& path);
 unsigned available_cores();
 
 // Whether paths from the user and output names are converted from the Cygwin
-// forms (a Windows host), and whether archive names must be mapped onto the
-// host's own separator and character set (a POSIX host).
+// forms (a Windows host).
 bool converts_cygwin_paths();
-bool maps_archive_names();
 
 // Which names the host's file system refuses or treats as something other
 // than a file (Windows: device names, reserved characters, trailing dots and

@@ -192,9 +192,6 @@ std::uint64_t steady_nanoseconds() {
 bool converts_cygwin_paths() {
   return false;
 }
-bool maps_archive_names() {
-  return true;
-}
 NameRules name_rules() {
   return NameRules::posix;
 }

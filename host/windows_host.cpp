@@ -253,9 +253,6 @@ std::uint64_t steady_nanoseconds() {
 bool converts_cygwin_paths() {
   return true;
 }
-bool maps_archive_names() {
-  return true;
-}
 NameRules name_rules() {
   return NameRules::windows;
 }

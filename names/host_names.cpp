@@ -23,7 +23,6 @@ void append_component(std::string_view component, host::NameRules rules, std::st
 }  // namespace
 
 std::string archive_path_to_host(std::string_view archive_path) {
-  if (!host::maps_archive_names()) return std::string(archive_path);
   return archive_path_to_host(archive_path, host::name_rules());
 }
 

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "base/run_status.h"
-#include "names/native_path.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
 #include "report/skip_reason.h"
 
 namespace quarvel {
@@ -58,20 +55,6 @@ void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::stri
   OutputWriter writer(files, file, host_path, removable, listener);
   for (Bytes piece : pieces) writer.write(piece);
   writer.close();
-}
-
-void UserOutputFiles::write_file(const OutputName& name, std::initializer_list<Bytes> pieces) {
-  const std::string host_path = host_path_from_user(name.joined());
-  const OpenedOutput opened = open_output_or_stop(files_, host_path);
-  ScopedFile file(files_, opened.handle);
-  write_pieces_and_close(files_, file, host_path, opened.regular, pieces);
-}
-
-void UserOutputFiles::skip_output(const OutputName& name, std::string_view why) {
-  const std::string shown = name.joined();
-  const std::string reason(why);
-  report("%s: %s\n", shown.c_str(), reason.c_str());
-  stop_run(kStatusFailure);
 }
 
 }  // namespace quarvel

@@ -104,16 +104,4 @@ void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::stri
                             bool removable, std::initializer_list<Bytes> pieces,
                             WriteListener* listener = nullptr);
 
-// Output files named as the user names them (command-line tools): a failure
-// of any kind stops the run.
-class UserOutputFiles final : public OutputFiles {
- public:
-  explicit UserOutputFiles(FileSystem& files) : files_(files) {}
-  void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) override;
-  void skip_output(const OutputName& name, std::string_view why) override;
-
- private:
-  FileSystem& files_;
-};
-
 }  // namespace quarvel

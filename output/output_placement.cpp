@@ -50,11 +50,6 @@ void judge_windows_names(OutputPlacement& placement) {
   placement.skip = windows_skip(problem);
 }
 
-std::string host_form(std::string_view archive_path, host::NameRules rules) {
-  return host::maps_archive_names() ? archive_path_to_host(archive_path, rules)
-                                    : std::string(archive_path);
-}
-
 }  // namespace
 
 OutputPlacement place_output(std::string_view archive_path) {
@@ -66,12 +61,12 @@ OutputPlacement place_output(std::string_view archive_path, host::NameRules rule
   const ContainedPath contained = contain_output_path(archive_path);
   if (contained.verdict == Containment::parent_reference) {
     placement.skip = SkipReason::leaves_working_directory;
-    placement.host_path = host_form(archive_path, rules);
+    placement.host_path = archive_path_to_host(archive_path, rules);
     return placement;
   }
   placement.reduced_absolute = contained.verdict == Containment::reduced_absolute;
   placement.archive_path = contained.path;
-  placement.host_path = host_form(contained.path, rules);
+  placement.host_path = archive_path_to_host(contained.path, rules);
   if (placement.host_path.size() > kMaxOutputPathBytes) {
     placement.skip = SkipReason::path_too_long;
   } else if (has_overlong_component(placement.host_path)) {

@@ -1,5 +1,6 @@
 #include "output/output_policy.h"
 
+#include "base/chunked_copy.h"
 #include "base/run_status.h"
 #include "host/scoped_file.h"
 #include "names/host_names.h"
@@ -26,12 +27,12 @@ void EntryOutput::make_directories() {
   }
 }
 
-void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first,
-                                  const std::function<Bytes()>& next) {
+void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first, MutableBytes buffer,
+                                  const ChunkReader& read) {
   if (!policy_.selects(host_path_)) return;
   if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
   try {
-    if (policy_.write_in_chunks(*this, size, first, next, written_files_)) {
+    if (policy_.write_in_chunks(*this, size, first, buffer, read, written_files_)) {
       completed_.push_back(host_path_);
     }
   } catch (const RunStopped& stop) {
@@ -274,7 +275,7 @@ bool OutputPolicy::write(const EntryOutput& entry, const std::string& host_path,
 }
 
 bool OutputPolicy::write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
-                                   const std::function<Bytes()>& next,
+                                   MutableBytes buffer, const ChunkReader& read,
                                    std::vector<std::string>& written) {
   const std::string& host_path = entry.host_path();
   const std::optional<OpenedOutput> opened = open(entry, host_path, written);
@@ -286,11 +287,7 @@ bool OutputPolicy::write_in_chunks(const EntryOutput& entry, std::uint64_t size,
   if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
   OutputWriter writer(files_, file, host_path, opened->regular, this);
   writer.write(first);
-  for (;;) {
-    const Bytes chunk = next();
-    if (chunk.empty()) break;
-    writer.write(chunk);
-  }
+  copy_in_chunks(first.size(), size, buffer, read, [&](Bytes piece) { writer.write(piece); });
   writer.close();
   return true;
 }

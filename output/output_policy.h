@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/run_status.h"
 #include "host/host.h"
 #include "host/scoped_file.h"
@@ -29,6 +30,9 @@
 namespace quarvel {
 
 class OutputPolicy;
+
+// Fills `piece` with the bytes of an entry from `position` on.
+using ChunkReader = std::function<void(std::uint64_t position, MutableBytes piece)>;
 
 // Thrown by the work of an entry whose outputs defer shortages, when it ran
 // short of something that other work in flight may be holding (memory, open
@@ -62,12 +66,13 @@ class EntryOutput final : public OutputFiles {
   std::string display_name(std::string_view name) const override;
 
   // Writes the entry's own raw file of `size` bytes from bytes that arrive a
-  // chunk at a time: `first`, then whatever `next` hands out until it hands
-  // out nothing. When `next` stops the run (the archive could not deliver),
-  // nothing of the entry is left behind: the file and the directories made
-  // for it go, as if the entry had been read whole and failed before
-  // anything was made.
-  void write_in_chunks(std::uint64_t size, Bytes first, const std::function<Bytes()>& next);
+  // chunk at a time: `first`, then the rest, read a piece of `buffer` at a
+  // time by `read(position, piece)`. When `read` stops the run (the archive
+  // could not deliver), nothing of the entry is left behind: the file and
+  // the directories made for it go, as if the entry had been read whole and
+  // failed before anything was made.
+  void write_in_chunks(std::uint64_t size, Bytes first, MutableBytes buffer,
+                       const ChunkReader& read);
 
   // Whether a shortage of memory, open files or disk space while the entry
   // is worked on throws EntryShortage (its work can be done again later)
@@ -193,7 +198,8 @@ class OutputPolicy final : public WriteListener {
              std::initializer_list<Bytes> pieces, std::vector<std::string>& written);
   // False when it turned out to be the archive (after its skip line).
   bool write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
-                       const std::function<Bytes()>& next, std::vector<std::string>& written);
+                       MutableBytes buffer, const ChunkReader& read,
+                       std::vector<std::string>& written);
   // Stops the run ("Could not write PATH (No space left on device)") when
   // `bytes` more cannot fit on the file system of the first of `host_paths`,
   // counting what the files already standing there give back when they are

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,13 +12,10 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "base/limits.h"
 #include "pack/replacing_output.h"
 
 namespace quarvel {
-
-inline constexpr std::size_t kMaxArchiveEntries = 0xFFFF;
-// Every position and size in an archive is below 2^31.
-inline constexpr std::uint64_t kMaxArchiveBytes = (std::uint64_t{1} << 31) - 1;
 
 enum class EntryData {
   kept_fields,  // a marker, or an entry whose data no one reads: its fields as they were
@@ -45,6 +43,10 @@ struct ArchiveLayout {
 // Why the layout cannot be written (one line's text, without the file name):
 // too many entries, or a file of 2^31 bytes or more; nothing when it can.
 std::optional<std::string> archive_limit_problem(const ArchiveLayout& layout);
+
+// Data of the original archive and files of the tree are copied in pieces
+// of this size.
+inline constexpr std::size_t kArchiveCopyChunkBytes = std::size_t{1} << 20;
 
 // Reads `out.size()` bytes at a position of the original archive, or stops
 // the run.

@@ -9,13 +9,13 @@
 #include "archive/archive_file.h"
 #include "base/run_status.h"
 #include "codecs/engine/graphics_format.h"
-#include "convert/composition_converter.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
 #include "pack/replacing_output.h"
+#include "pack/tree_comparison.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_picture.h"
@@ -28,23 +28,8 @@ namespace {
 
 using ByteBuffer = std::vector<std::uint8_t>;
 
-std::string refusal(const std::string& shown, const std::string& why) {
-  return shown + ": " + why + ", refused\n";
-}
-
-// Where an edit of the image extraction writes as NAME.bmp may also be:
-// NAME.png, as extraction with --png names it.
-std::string png_sibling(const std::string& bmp_path) {
-  return bmp_path.substr(0, bmp_path.size() - 4) + ".png";
-}
-
-// One output extraction writes from ORIGINAL, claimed by the last entry
-// that writes it.
-struct Claim {
-  std::size_t entry = 0;
-  bool differs = false;
-};
-
+// The second half of quarvel-pack --like: the new archive laid out from the
+// comparison of the tree with extraction, and written.
 class LikeRepack {
  public:
   LikeRepack(FileSystem& files, const LikeRepackRequest& request)
@@ -64,13 +49,11 @@ class LikeRepack {
     entries_.resize(archive_.entry_count());
     open_levels_ = preview_extraction(
         archive_, [&](const PreviewedEntry& entry) { entries_[entry.index] = entry; });
-    for (const std::optional<PreviewedEntry>& entry : entries_) {
-      if (entry && !entry->skip_reason) compare_with_tree(*entry);
-    }
+    compared_ = compare_tree(files_, archive_, request_.tree, own_, entries_);
 
     std::set<std::string> unheld;
     for (const std::string& file : files_below(tree)) {
-      if (!claims_.contains(file)) unheld.insert(file);
+      if (!compared_.claims.contains(file)) unheld.insert(file);
     }
     // Too many entries to append is refused before any line about the tree.
     if (request_.add && !unheld.empty()) {
@@ -89,13 +72,13 @@ class LikeRepack {
              request_.add ? ", added" : ", left out (--add appends it)");
     }
 
-    for (const auto& [path, claim] : claims_) {
+    for (const auto& [path, claim] : compared_.claims) {
       if (claim.differs) differing_[claim.entry].push_back(path);
     }
     ArchiveLayout layout = plan(tree, unheld);
     // Every unusable file gets its line, and then nothing is written.
-    if (!problems_.empty()) {
-      for (const std::string& line : problems_) report("%s", line.c_str());
+    if (!compared_.problems.empty()) {
+      for (const std::string& line : compared_.problems) report("%s", line.c_str());
       return kStatusFailure;
     }
     if (std::optional<std::string> problem = archive_limit_problem(layout)) {
@@ -138,128 +121,6 @@ class LikeRepack {
     return tree_path(request_.tree, relative);
   }
 
-  ByteBuffer read_entry(const PreviewedEntry& entry) const {
-    ByteBuffer bytes(entry.record.data_size);
-    archive_.read_exactly(entry.record.data_offset, bytes);
-    return bytes;
-  }
-
-  // Records which outputs of the entry the tree holds and whether they differ
-  // from what extraction writes. Entries none of whose possible outputs are
-  // in the tree are never decoded.
-  void compare_with_tree(const PreviewedEntry& entry) {
-    const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
-      const std::uint64_t size = entry.record.data_size;
-      if (offset >= size) return ByteBuffer();
-      ByteBuffer bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset)));
-      archive_.read_exactly(std::uint64_t{entry.record.data_offset} + offset, bytes);
-      return bytes;
-    };
-    bool present = host::file_kind(in_tree(entry.host_path)) == host::FileKind::regular;
-    auto in_tree_regular = [&](const std::string& relative) {
-      return host::file_kind(in_tree(relative)) == host::FileKind::regular;
-    };
-    for (const PlannedOutput& output : outputs_by_headers(entry, read)) {
-      if (present || !output.host_path) continue;
-      present = in_tree_regular(*output.host_path) ||
-                (output.kind != OutputKind::raw && in_tree_regular(png_sibling(*output.host_path)));
-    }
-    if (!present) return;
-    const ByteBuffer bytes = read_entry(entry);
-    for (const ConvertedOutput& output : outputs_by_conversion(entry, bytes)) {
-      if (!output.host_path) continue;
-      if (!output.image.empty()) {
-        compare_image(entry, *output.host_path, output.bytes);
-        continue;
-      }
-      const std::string path = in_tree(*output.host_path);
-      if (own_.contains(*output.host_path) || host::file_kind(path) != host::FileKind::regular) {
-        // Not in the tree: the entry keeps its bytes, and an earlier claim
-        // on the path is overwritten by extraction all the same.
-        claims_.erase(*output.host_path);
-        continue;
-      }
-      claims_[*output.host_path] = Claim{entry.index, !tree_file_holds(files_, path, output.bytes)};
-    }
-  }
-
-  // What an image file of the tree changes of the image `original`: nothing
-  // (the same pixels, whatever the file's own layout), the image it becomes,
-  // or a problem, which goes on the list.
-  struct ImageEdit {
-    bool changed = false;
-    std::optional<RecordImage> image;
-  };
-  ImageEdit judge_image_file(const std::string& relative, Bytes extracted_bmp,
-                             const RecordImage& original) {
-    const std::string path = in_tree(relative);
-    if (relative.ends_with(".bmp") && tree_file_holds(files_, path, extracted_bmp)) return {};
-    try {
-      return judge_picture(path, original);
-    } catch (const std::bad_alloc&) {
-      problems_.push_back(refusal(path, "not enough memory to read and convert the picture"));
-      return {};
-    }
-  }
-
-  ImageEdit judge_picture(const std::string& path, const RecordImage& original) {
-    const PictureRead load = load_tree_picture(files_, path);
-    if (!load.picture) {
-      problems_.push_back(refusal(path, load.problem));
-      return {};
-    }
-    if (!fits_graphics_record(load.picture->width, load.picture->height)) {
-      problems_.push_back(refusal(path, std::to_string(load.picture->width) + " x " +
-                                            std::to_string(load.picture->height) +
-                                            " pixels, and an image record holds at most 65535 x "
-                                            "65535"));
-      return {};
-    }
-    // An editor that rebuilt the palette of an image it did not change (as
-    // ImageMagick does) leaves the same picture: the entry keeps its bytes.
-    if (original.pixel_type == kRecord8Bit && !load.picture->palette.empty() &&
-        shows_as(*load.picture, original)) {
-      return {};
-    }
-    RecordConversion converted = convert_for_record(*load.picture, original);
-    if (!converted.image) {
-      problems_.push_back(refusal(path, converted.problem));
-      return {};
-    }
-    if (same_record_image(*converted.image, original)) return {};
-    return {true, std::move(converted.image)};
-  }
-
-  // An image output extraction writes as `bmp` (relative to the tree), edited
-  // as NAME.bmp or NAME.png.
-  void compare_image(const PreviewedEntry& entry, const std::string& bmp, Bytes extracted_bmp) {
-    const std::string png = png_sibling(bmp);
-    const bool bmp_present = host::file_kind(in_tree(bmp)) == host::FileKind::regular;
-    const bool png_present = host::file_kind(in_tree(png)) == host::FileKind::regular;
-    if (!png_present) claims_.erase(png);
-    if (!bmp_present && !png_present) {
-      claims_.erase(bmp);
-      return;
-    }
-    const std::optional<RecordImage> original = record_image_of_bmp(extracted_bmp);
-    ImageEdit from_bmp;
-    ImageEdit from_png;
-    if (bmp_present) from_bmp = judge_image_file(bmp, extracted_bmp, *original);
-    if (png_present) from_png = judge_image_file(png, extracted_bmp, *original);
-    if (from_bmp.changed && from_png.changed) {
-      problems_.push_back(refusal(in_tree(bmp), "and " + in_tree(png) +
-                                                    " both differ from the image they came from: "
-                                                    "keep only the one you edited"));
-      from_bmp = {};
-      from_png = {};
-    }
-    // The claim on NAME.bmp stands for the image, whichever file holds it.
-    ImageEdit& edit = from_png.changed ? from_png : from_bmp;
-    claims_[bmp] = Claim{entry.index, edit.changed};
-    if (png_present) claims_[png] = Claim{entry.index, false};
-    if (edit.changed) edited_images_[{entry.index, bmp}] = std::move(*edit.image);
-  }
-
   // The entry's new bytes when the tree changes it, else nothing.
   std::optional<PackedEntry> changed_data(const PreviewedEntry& entry) {
     const auto found = differing_.find(entry.index);
@@ -274,7 +135,7 @@ class LikeRepack {
         data.host_file = in_tree(path);
         const std::uint64_t length = tree_file_length(files_, data.host_file);
         if (length > kMaxArchiveBytes) {
-          problems_.push_back(
+          compared_.problems.push_back(
               refusal(data.host_file, "larger than an archive may be (2147483647 bytes)"));
           return std::nullopt;
         }
@@ -282,14 +143,27 @@ class LikeRepack {
         return data;
       }
     }
-    const ByteBuffer original = read_entry(entry);
+    try {
+      data.data = EntryData::bytes;
+      data.bytes = std::make_shared<const ByteBuffer>(with_edited_images(entry, differing));
+    } catch (const std::bad_alloc&) {
+      stop_out_of_memory(in_tree(entry.host_path), "the entry");
+    }
+    return data;
+  }
+
+  // The entry's bytes with the edited images among `differing` in place of
+  // the records they came from.
+  ByteBuffer with_edited_images(const PreviewedEntry& entry,
+                                const std::vector<std::string>& differing) {
+    const ByteBuffer original = hold_entry(archive_, entry, in_tree(entry.host_path));
     const std::vector<PlannedOutput> planned = outputs_by_headers(entry, reader_of(original));
     ByteBuffer rebuilt;
     std::uint64_t kept_from = 0;  // bytes of the original not yet carried over
     for (const PlannedOutput& output : planned) {
       if (output.kind == OutputKind::raw || !output.host_path) continue;
-      const auto edited = edited_images_.find({entry.index, *output.host_path});
-      if (edited == edited_images_.end() ||
+      const auto edited = compared_.edited_images.find({entry.index, *output.host_path});
+      if (edited == compared_.edited_images.end() ||
           std::find(differing.begin(), differing.end(), *output.host_path) == differing.end()) {
         continue;
       }
@@ -302,8 +176,12 @@ class LikeRepack {
       fields.compression = static_cast<PlaneCompression>(header.compression);
       std::optional<ByteBuffer> record =
           record_from_image(edited->second, original_header, fields, false);
+      // Each edited image is made a record once: its pixels need not wait
+      // with the others' for the archive to be written.
+      compared_.edited_images.erase(edited);
       if (!record) {
-        problems_.push_back(refusal(in_tree(*output.host_path), "image too large for an archive"));
+        compared_.problems.push_back(
+            refusal(in_tree(*output.host_path), "image too large for an archive"));
         continue;
       }
       const auto record_start = static_cast<std::ptrdiff_t>(output.record_offset);
@@ -314,9 +192,7 @@ class LikeRepack {
     }
     rebuilt.insert(rebuilt.end(), original.begin() + static_cast<std::ptrdiff_t>(kept_from),
                    original.end());
-    data.data = EntryData::bytes;
-    data.bytes = std::make_shared<const ByteBuffer>(std::move(rebuilt));
-    return data;
+    return rebuilt;
   }
 
   ArchiveLayout plan(const TreeDirectory& tree, const std::set<std::string>& unheld) {
@@ -396,17 +272,14 @@ class LikeRepack {
   ArchiveFile archive_;
   std::vector<std::optional<PreviewedEntry>> entries_;  // by index; nothing for markers
   std::size_t open_levels_ = 0;
-  std::map<std::string, Claim> claims_;     // by host path relative to the tree
   std::map<std::string, std::string> own_;  // the packer's own archives in the tree
   // The paths each entry owns whose tree file differs, by entry index.
   std::map<std::size_t, std::vector<std::string>> differing_;
   std::vector<std::size_t> replaced_;  // entries given new bytes, in table order
   bool changed_ = false;
-  // The images edited files make, by entry index and the path extraction
-  // writes them at.
-  std::map<std::pair<std::size_t, std::string>, RecordImage> edited_images_;
-  // Lines for every file that cannot be used, in table order.
-  std::vector<std::string> problems_;
+  // What the tree changes; lines for files that cannot be used, in table
+  // order, those the layout finds among them.
+  TreeComparison compared_;
 };
 
 }  // namespace
@@ -417,6 +290,10 @@ int run_like_repack(FileSystem& files, const LikeRepackRequest& request) {
     return repack.run();
   } catch (const RunStopped& stopped) {
     return stopped.status;
+  } catch (const std::bad_alloc&) {
+    // Beyond the entries and pictures, which say what they could not hold.
+    report_out_of_memory(host_path_from_user(request.output), "the new archive's plan");
+    return kStatusFailure;
   }
 }
 

@@ -13,12 +13,13 @@ namespace {
 
 constexpr std::size_t kPaletteEntries = 256;
 
-std::uint32_t bytes_per_pixel_of(std::uint8_t pixel_type) {
-  return pixel_type == kRecord32Bit ? 4 : pixel_type == kRecord24Bit ? 3 : 1;
+// An image's pixel type is always one that records hold.
+std::uint32_t bytes_per_pixel(std::uint8_t pixel_type) {
+  return bytes_per_pixel_of(pixel_type).value();
 }
 
 std::size_t stride_of(std::uint32_t width, std::uint8_t pixel_type) {
-  return static_cast<std::size_t>(padded_stride(width, bytes_per_pixel_of(pixel_type)).value());
+  return static_cast<std::size_t>(padded_stride(width, bytes_per_pixel(pixel_type)).value());
 }
 
 // A blank image of the type, its rows ready to be filled.
@@ -28,14 +29,14 @@ RecordImage blank(const PictureFile& picture, std::uint8_t pixel_type) {
   image.height = picture.height;
   image.pixel_type = pixel_type;
   image.pixels.assign(stride_of(picture.width, pixel_type) * picture.height, 0);
-  if (pixel_type == kRecord8Bit) image.palette.assign(kPaletteEntries * 4, 0);
+  if (pixel_type == kPixelType8Bit) image.palette.assign(kPaletteEntries * 4, 0);
   return image;
 }
 
 // Where the picture's pixel (x, y), y counted from the top, lies in a record.
 std::size_t record_offset(const RecordImage& image, std::uint32_t x, std::uint32_t y) {
   return (image.height - 1 - y) * stride_of(image.width, image.pixel_type) +
-         std::size_t{x} * bytes_per_pixel_of(image.pixel_type);
+         std::size_t{x} * bytes_per_pixel(image.pixel_type);
 }
 
 const std::uint8_t* rgba_at(const PictureFile& picture, std::uint32_t x, std::uint32_t y) {
@@ -76,7 +77,7 @@ RecordImage true_colour(const PictureFile& picture, std::uint8_t pixel_type,
       out[0] = in[2];
       out[1] = in[1];
       out[2] = in[0];
-      if (pixel_type == kRecord32Bit) out[3] = alpha_override.value_or(in[3]);
+      if (pixel_type == kPixelType32Bit) out[3] = alpha_override.value_or(in[3]);
     }
   }
   return image;
@@ -95,7 +96,7 @@ std::uint32_t entry_key(const std::vector<std::uint8_t>& palette, std::size_t en
 // the original's (whose reserved bytes, and entries past the file's own
 // count, are kept).
 RecordImage indexed_as_is(const PictureFile& picture, const std::vector<std::uint8_t>& base) {
-  RecordImage image = blank(picture, kRecord8Bit);
+  RecordImage image = blank(picture, kPixelType8Bit);
   image.palette = base;
   for (std::size_t i = 0; i < picture.palette.size() && i < kPaletteEntries; ++i) {
     image.palette[i * 4] = picture.palette[i][2];
@@ -119,7 +120,7 @@ RecordImage indexed_as_is(const PictureFile& picture, const std::vector<std::uin
 // original index spends entries on repeated colours).
 std::optional<RecordImage> indexed_over(const PictureFile& picture, const RecordImage& original,
                                         bool keep_original_indices) {
-  RecordImage image = blank(picture, kRecord8Bit);
+  RecordImage image = blank(picture, kPixelType8Bit);
   image.palette = original.palette;
   std::unordered_map<std::uint32_t, std::uint8_t> first_entry;
   for (std::size_t e = 0; e < kPaletteEntries; ++e) {
@@ -177,11 +178,8 @@ std::optional<RecordImage> indexed_over(const PictureFile& picture, const Record
   take_free(0, true);
   if (slot_of_new.size() < new_colours.size()) return std::nullopt;
   for (std::size_t i = 0; i < new_colours.size(); ++i) {
-    std::uint8_t* e = image.palette.data() + std::size_t{slot_of_new[i]} * 4;
-    e[0] = static_cast<std::uint8_t>(new_colours[i]);
-    e[1] = static_cast<std::uint8_t>(new_colours[i] >> 8);
-    e[2] = static_cast<std::uint8_t>(new_colours[i] >> 16);
-    e[3] = 0;
+    // Blue, green, red and a reserved zero, as the colour is packed.
+    store_u32(image.palette, std::size_t{slot_of_new[i]} * 4, new_colours[i]);
   }
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x) {
@@ -230,26 +228,14 @@ std::optional<RecordImage> record_image_of_bmp(Bytes bmp) {
   RecordImage image;
   image.width = read.width;
   image.height = read.height;
-  switch (read.bytes_per_pixel) {
-    case 4:
-      image.pixel_type = kRecord32Bit;
-      break;
-    case 3:
-      image.pixel_type = kRecord24Bit;
-      break;
-    case 1:
-      image.pixel_type = kRecord8Bit;
-      break;
-    default:
-      return std::nullopt;
-  }
+  const std::optional<PixelType> type = pixel_type_with(read.bytes_per_pixel);
+  if (!type) return std::nullopt;
+  image.pixel_type = type->value;
   image.pixels.assign(read.pixels.get(), read.pixels.get() + read.length);
-  if (image.pixel_type == kRecord8Bit) {
+  if (image.pixel_type == kPixelType8Bit) {
     image.palette.assign(kPaletteEntries * 4, 0);
     for (std::size_t e = 0; e < palette_count && e < kPaletteEntries; ++e) {
-      for (std::size_t b = 0; b < 4; ++b) {
-        image.palette[e * 4 + b] = static_cast<std::uint8_t>(palette[e] >> (8 * b));
-      }
+      store_u32(image.palette, e * 4, palette[e]);
     }
   }
   return image;
@@ -257,23 +243,23 @@ std::optional<RecordImage> record_image_of_bmp(Bytes bmp) {
 
 RecordConversion convert_for_record(const PictureFile& picture, const RecordImage& original) {
   switch (original.pixel_type) {
-    case kRecord32Bit: {
-      if (picture.has_alpha) return {true_colour(picture, kRecord32Bit, std::nullopt), {}};
+    case kPixelType32Bit: {
+      if (picture.has_alpha) return {true_colour(picture, kPixelType32Bit, std::nullopt), {}};
       const std::optional<std::uint8_t> alpha = uniform_alpha(original);
       if (!alpha) {
         return refused(
             "the image it replaces has transparency that this file does not hold: save it with an "
             "alpha channel, as PNG or 32-bit BMP, or extract with --png");
       }
-      return {true_colour(picture, kRecord32Bit, alpha), {}};
+      return {true_colour(picture, kPixelType32Bit, alpha), {}};
     }
-    case kRecord24Bit:
+    case kPixelType24Bit:
       if (!fully_opaque(picture)) {
         return refused(
             "has transparency, and the 24-bit image it replaces has none: make every pixel "
             "opaque, or save it without an alpha channel");
       }
-      return {true_colour(picture, kRecord24Bit, std::nullopt), {}};
+      return {true_colour(picture, kPixelType24Bit, std::nullopt), {}};
     default:
       return to_8bit(picture, original);
   }
@@ -281,12 +267,12 @@ RecordConversion convert_for_record(const PictureFile& picture, const RecordImag
 
 RecordConversion convert_for_new_record(const PictureFile& picture) {
   if (picture.has_alpha && !(picture.palette.size() > 0 && fully_opaque(picture))) {
-    return {true_colour(picture, kRecord32Bit, std::nullopt), {}};
+    return {true_colour(picture, kPixelType32Bit, std::nullopt), {}};
   }
   if (!picture.palette.empty()) {
     return {indexed_as_is(picture, std::vector<std::uint8_t>(kPaletteEntries * 4, 0)), {}};
   }
-  return {true_colour(picture, kRecord24Bit, std::nullopt), {}};
+  return {true_colour(picture, kPixelType24Bit, std::nullopt), {}};
 }
 
 bool shows_as(const PictureFile& picture, const RecordImage& image) {
@@ -296,8 +282,8 @@ bool shows_as(const PictureFile& picture, const RecordImage& image) {
       const std::uint8_t* in = rgba_at(picture, x, y);
       const std::uint8_t* at = image.pixels.data() + record_offset(image, x, y);
       const std::uint8_t* colour =
-          image.pixel_type == kRecord8Bit ? image.palette.data() + std::size_t{*at} * 4 : at;
-      const std::uint8_t alpha = image.pixel_type == kRecord32Bit ? at[3] : 255;
+          image.pixel_type == kPixelType8Bit ? image.palette.data() + std::size_t{*at} * 4 : at;
+      const std::uint8_t alpha = image.pixel_type == kPixelType32Bit ? at[3] : 255;
       if (in[0] != colour[2] || in[1] != colour[1] || in[2] != colour[0] || in[3] != alpha) {
         return false;
       }
@@ -310,7 +296,7 @@ bool same_record_image(const RecordImage& a, const RecordImage& b) {
   if (a.width != b.width || a.height != b.height || a.pixel_type != b.pixel_type) return false;
   if (a.palette != b.palette) return false;
   const std::size_t stride = stride_of(a.width, a.pixel_type);
-  const std::size_t row = std::size_t{a.width} * bytes_per_pixel_of(a.pixel_type);
+  const std::size_t row = std::size_t{a.width} * bytes_per_pixel(a.pixel_type);
   for (std::uint32_t r = 0; r < a.height; ++r) {
     const auto start = static_cast<std::ptrdiff_t>(r * stride);
     if (!std::equal(a.pixels.begin() + start,

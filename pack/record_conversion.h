@@ -10,20 +10,16 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "codecs/engine/graphics_format.h"
 #include "codecs/picture/picture_file.h"
 
 namespace quarvel {
-
-// Pixel types of an image record.
-inline constexpr std::uint8_t kRecord32Bit = 0;
-inline constexpr std::uint8_t kRecord24Bit = 1;
-inline constexpr std::uint8_t kRecord8Bit = 2;
 
 // An image record's pixels as extraction writes them.
 struct RecordImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint8_t pixel_type = kRecord24Bit;
+  std::uint8_t pixel_type = kPixelType24Bit;
   // Bottom row first, blue, green, red (and alpha) or an index per pixel,
   // rows filled up to a multiple of 4 bytes.
   std::vector<std::uint8_t> pixels;

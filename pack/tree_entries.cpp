@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <new>
 #include <optional>
 
 #include "base/run_status.h"
@@ -150,12 +151,13 @@ class TreeWalk {
   }
 
   // False when the file is to be stored as it is: not a picture this
-  // program reads.
+  // program reads. It is read whole only once its record is known to be
+  // written back at its path.
   bool add_image(const std::string& relative, const std::string& shown, const ImageName& image,
                  const std::string& levels) {
-    const PictureRead load = load_tree_picture(files_, shown);
-    if (!load.picture) {
-      if (load.problem.starts_with("too large")) refuse(shown, load.problem);
+    const PictureCheck check = check_tree_picture(files_, shown);
+    if (!check.problem.empty()) {
+      if (check.problem.starts_with("too large")) refuse(shown, check.problem);
       return false;
     }
     const std::string name = archive_name(shown, image.record_name);
@@ -171,12 +173,21 @@ class TreeWalk {
     // Extraction names it .bmp, or .png with --png.
     const std::string relative_as_bmp = relative.substr(0, relative.size() - 4) + ".bmp";
     if (!written || *written != relative_as_bmp) return false;
-    const RecordConversion converted = convert_for_new_record(*load.picture);
-    GraphicsFields fields;
-    fields.offset_x = image.offset_x;
-    fields.offset_y = image.offset_y;
-    std::optional<std::vector<std::uint8_t>> record =
-        record_from_image(*converted.image, {}, fields, true);
+    std::optional<std::vector<std::uint8_t>> record;
+    try {
+      const PictureRead load = read_tree_picture(files_, shown, check.bound);
+      if (!load.picture) {
+        if (load.problem.starts_with("too large")) refuse(shown, load.problem);
+        return false;
+      }
+      const RecordConversion converted = convert_for_new_record(*load.picture);
+      GraphicsFields fields;
+      fields.offset_x = image.offset_x;
+      fields.offset_y = image.offset_y;
+      record = record_from_image(*converted.image, {}, fields, true);
+    } catch (const std::bad_alloc&) {
+      refuse(shown, "not enough memory to read and convert the picture");
+    }
     if (!record) refuse(shown, "image too large for an archive");
     PackedEntry data;
     data.data = EntryData::bytes;

@@ -45,22 +45,32 @@ std::vector<std::uint8_t> read_tree_file(FileSystem& files, const std::string& p
   return bytes;
 }
 
-bool tree_file_holds(FileSystem& files, const std::string& path, Bytes expected) {
+bool tree_file_holds(FileSystem& files, const std::string& path, std::uint64_t size,
+                     const ComparedBytes& expected) {
   ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
-  if (length_of(files, file, path) != expected.size()) return false;
+  if (length_of(files, file, path) != size) return false;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::vector<std::uint8_t> piece;
-  for (std::size_t done = 0; done < expected.size(); done += piece.size()) {
-    piece.resize(std::min(kPiece, expected.size() - done));
+  std::vector<std::uint8_t> expected_piece;
+  for (std::uint64_t done = 0; done < size; done += piece.size()) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - done));
+    piece.resize(count);
+    expected_piece.resize(count);
     HostResult<std::size_t> got = files.read_at(file.get(), done, piece);
     if (!got.ok()) stop_on_host_error(FileAction::read, path, got.error);
     if (got.value != piece.size()) return false;
-    if (!std::equal(piece.begin(), piece.end(),
-                    expected.begin() + static_cast<std::ptrdiff_t>(done))) {
-      return false;
-    }
+    expected(done, expected_piece);
+    if (piece != expected_piece) return false;
   }
   return true;
+}
+
+bool tree_file_holds(FileSystem& files, const std::string& path, Bytes expected) {
+  return tree_file_holds(
+      files, path, expected.size(), [&](std::uint64_t position, MutableBytes out) {
+        const Bytes from = expected.subspan(static_cast<std::size_t>(position), out.size());
+        std::copy(from.begin(), from.end(), out.begin());
+      });
 }
 
 std::vector<std::uint8_t> read_tree_file_prefix(FileSystem& files, const std::string& path,

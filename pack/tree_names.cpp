@@ -1,12 +1,10 @@
 #include "pack/tree_names.h"
 
-#include "host/host.h"
 #include "text/cp932.h"
 
 namespace quarvel {
 
 std::optional<std::string> archive_name_of(std::string_view host_name) {
-  if (!host::maps_archive_names()) return std::string(host_name);
   std::string name;
   switch (append_utf8_as_cp932(host_name, name)) {
     case Utf8ToCp932::converted:

@@ -1,6 +1,7 @@
 #include "pack/tree_pack.h"
 
 #include <map>
+#include <new>
 #include <set>
 
 #include "base/run_status.h"
@@ -74,6 +75,10 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
     return kStatusSuccess;
   } catch (const RunStopped& stopped) {
     return stopped.status;
+  } catch (const std::bad_alloc&) {
+    // Beyond the pictures, which say what they could not hold.
+    report_out_of_memory(host_path_from_user(request.output), "the new archive's plan");
+    return kStatusFailure;
   }
 }
 

@@ -16,11 +16,9 @@ PictureRead problem(std::string text) {
 
 }  // namespace
 
-PictureRead load_tree_picture(FileSystem& files, const std::string& path) {
+PictureCheck check_tree_picture(FileSystem& files, const std::string& path) {
   const std::vector<std::uint8_t> head = read_tree_file_prefix(files, path, kPictureHeadBytes);
-  if (!picture_format_of(head)) {
-    return problem("neither a BMP nor a PNG file: save it as PNG or BMP");
-  }
+  if (!picture_format_of(head)) return {0, "neither a BMP nor a PNG file: save it as PNG or BMP"};
   const PictureLimits limits{kRecordMaxSide, kRecordMaxSide};
   const std::optional<std::uint64_t> bound = picture_file_size_bound(head, limits);
   if (!bound) {
@@ -28,20 +26,29 @@ PictureRead load_tree_picture(FileSystem& files, const std::string& path) {
     // decoder names the reason from the first bytes alone.
     const PictureRead read = decode_picture_file(head, limits);
     if (read.problem.starts_with("too large")) {
-      return problem(read.problem + ": make it at most 65535 x 65535 pixels");
+      return {0, read.problem + ": make it at most 65535 x 65535 pixels"};
     }
-    return problem((read.picture ? std::string("truncated image file") : read.problem) +
-                   kSaveAgain);
+    return {0, (read.picture ? std::string("truncated image file") : read.problem) + kSaveAgain};
   }
   const std::uint64_t length = tree_file_length(files, path);
   if (length > *bound) {
-    return problem(std::to_string(length) + " bytes, more than its headers describe" + kSaveAgain);
+    return {0, std::to_string(length) + " bytes, more than its headers describe" + kSaveAgain};
   }
+  return {*bound, {}};
+}
+
+PictureRead read_tree_picture(FileSystem& files, const std::string& path, std::uint64_t bound) {
   const std::vector<std::uint8_t> bytes =
-      read_tree_file(files, path, *bound, "its headers describe");
-  PictureRead read = decode_picture_file(bytes, limits);
+      read_tree_file(files, path, bound, "its headers describe");
+  PictureRead read = decode_picture_file(bytes, {kRecordMaxSide, kRecordMaxSide});
   if (!read.picture && !read.problem.starts_with("not enough memory")) read.problem += kSaveAgain;
   return read;
+}
+
+PictureRead load_tree_picture(FileSystem& files, const std::string& path) {
+  const PictureCheck check = check_tree_picture(files, path);
+  if (!check.problem.empty()) return problem(check.problem);
+  return read_tree_picture(files, path, check.bound);
 }
 
 bool fits_graphics_record(std::uint32_t width, std::uint32_t height) {

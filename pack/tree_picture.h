@@ -15,12 +15,23 @@
 
 namespace quarvel {
 
-// The picture in the tree file `path`, or why it gives none and what to do
-// ("neither a BMP nor a PNG file: ..."). The file's signature and its size
-// against what its headers describe are checked before it is read whole,
-// and pictures larger than a record holds are refused before their pixels
-// are decoded. Reports and stops the run only when the host will not
-// deliver the file's bytes.
+// What the first bytes and the size of the tree file `path` say before it
+// is read whole: the most bytes it may hold, or why it gives no picture and
+// what to do ("neither a BMP nor a PNG file: ..."). Pictures larger than a
+// record holds are refused by their headers. Reports and stops the run only
+// when the host will not deliver the file's bytes.
+struct PictureCheck {
+  std::uint64_t bound = 0;
+  std::string problem;  // empty when the file may be read
+};
+PictureCheck check_tree_picture(FileSystem& files, const std::string& path);
+
+// The picture in the tree file `path`, which check_tree_picture let be read
+// with `bound`, or why it gives none.
+PictureRead read_tree_picture(FileSystem& files, const std::string& path, std::uint64_t bound);
+
+// Both: the file's signature and its size against what its headers
+// describe are checked before it is read whole.
 PictureRead load_tree_picture(FileSystem& files, const std::string& path);
 
 // Whether the sizes fit a record's 16-bit fields.

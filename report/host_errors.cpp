@@ -38,4 +38,14 @@ void stop_on_file_failure(FileAction action, const std::string& path, std::strin
   report_and_stop(action, path, why, 0);
 }
 
+void report_out_of_memory(const std::string& subject, std::string_view what) {
+  const std::string held(what);
+  report("%s: not enough memory to hold %s\n", subject.c_str(), held.c_str());
+}
+
+void stop_out_of_memory(const std::string& subject, std::string_view what) {
+  report_out_of_memory(subject, what);
+  stop_run(kStatusFailure);
+}
+
 }  // namespace quarvel

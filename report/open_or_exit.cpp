@@ -1,7 +1,6 @@
 #include "report/open_or_exit.h"
 
 #include "host/scoped_file.h"
-#include "names/native_path.h"
 #include "report/host_errors.h"
 
 namespace quarvel {
@@ -65,10 +64,6 @@ std::optional<OpenedOutput> open_for_overwrite_unless(FileSystem& files,
                                                       DirectoryHandle base,
                                                       const std::string& name) {
   return open_for_overwrite(files, host_path, &keep, base, name);
-}
-
-FileHandle open_or_exit(FileSystem& files, std::string_view path, OpenMode mode) {
-  return open_host_path_or_stop(files, host_path_from_user(path), mode);
 }
 
 }  // namespace quarvel

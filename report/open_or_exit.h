@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "host/host.h"
 
@@ -41,8 +40,5 @@ std::optional<OpenedOutput> open_for_overwrite_unless(FileSystem& files,
                                                       const FileIdentity& keep,
                                                       DirectoryHandle base = kNoDirectory,
                                                       const std::string& name = {});
-
-// Converts a user's path (Cygwin forms on hosts with drive letters) and opens it.
-FileHandle open_or_exit(FileSystem& files, std::string_view path, OpenMode mode);
 
 }  // namespace quarvel

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/engine_image_builder.h"
 
@@ -169,13 +170,10 @@ bool write_huge(const std::string& path, double scale) {
   const std::uint32_t table_offset = 16 + size;
   std::vector<std::uint8_t> header(16, 0);
   header[10] = 1;  // one entry
-  for (std::size_t b = 0; b < 4; ++b)
-    header[12 + b] = static_cast<std::uint8_t>(table_offset >> (8 * b));
+  quarvel::store_u32(header, 12, table_offset);
   std::uint8_t record[12] = {};
-  for (int b = 0; b < 4; ++b) {
-    record[4 + b] = static_cast<std::uint8_t>(16u >> (8 * b));
-    record[8 + b] = static_cast<std::uint8_t>(size >> (8 * b));
-  }
+  quarvel::store_u32(record, 4, 16);
+  quarvel::store_u32(record, 8, size);
   const char name[] = "huge.bin";
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return false;

@@ -10,11 +10,6 @@
 namespace quarvel {
 namespace {
 
-void store_le(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value,
-              std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::optional<std::vector<std::uint8_t>> encode_pixel_data(PlaneCompression compression,
                                                            Bytes pixels,
                                                            std::uint32_t bytes_per_pixel) {
@@ -34,17 +29,17 @@ std::optional<std::vector<std::uint8_t>> encode_pixel_data(PlaneCompression comp
 std::optional<std::vector<std::uint8_t>> encode_graphics_record(Bytes kept_header,
                                                                 const GraphicsFields& fields,
                                                                 Bytes pixels, Bytes palette) {
-  const std::optional<std::uint32_t> bytes_per_pixel = bytes_per_pixel_of(fields.pixel_type);
-  if (!bytes_per_pixel) return std::nullopt;
+  const std::optional<PixelType> type = pixel_type_of(fields.pixel_type);
+  if (!type) return std::nullopt;
   if (!kept_header.empty() && kept_header.size() != kGraphicsHeaderSize) return std::nullopt;
   const std::optional<std::uint64_t> array_size =
-      checked_mul(padded_stride(fields.width, *bytes_per_pixel).value(), fields.height);
+      checked_mul(padded_stride(fields.width, type->bytes_per_pixel).value(), fields.height);
   if (!array_size || pixels.size() != *array_size) return std::nullopt;
-  const std::size_t palette_size = *bytes_per_pixel == 1 ? kGraphicsPaletteSize : 0;
+  const std::size_t palette_size = type->palette_bytes;
   if (palette.size() != palette_size) return std::nullopt;
 
   std::optional<std::vector<std::uint8_t>> data =
-      encode_pixel_data(fields.compression, pixels, *bytes_per_pixel);
+      encode_pixel_data(fields.compression, pixels, type->bytes_per_pixel);
   if (!data) return std::nullopt;
   const std::uint64_t data_size = std::uint64_t{data->size()} + palette_size;
   if (data_size > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
@@ -52,13 +47,13 @@ std::optional<std::vector<std::uint8_t>> encode_graphics_record(Bytes kept_heade
   std::vector<std::uint8_t> record(kGraphicsHeaderSize);
   std::copy(kept_header.begin(), kept_header.end(), record.begin());
   std::copy_n(kGraphicsMagic, sizeof kGraphicsMagic - 1, record.begin());
-  store_le(record, kGraphicsOffsetXField, fields.offset_x, 2);
-  store_le(record, kGraphicsOffsetYField, fields.offset_y, 2);
-  store_le(record, kGraphicsWidthField, fields.width, 2);
-  store_le(record, kGraphicsHeightField, fields.height, 2);
+  store_u16(record, kGraphicsOffsetXField, fields.offset_x);
+  store_u16(record, kGraphicsOffsetYField, fields.offset_y);
+  store_u16(record, kGraphicsWidthField, fields.width);
+  store_u16(record, kGraphicsHeightField, fields.height);
   record[kGraphicsPixelTypeField] = fields.pixel_type;
   record[kGraphicsCompressionField] = static_cast<std::uint8_t>(fields.compression);
-  store_le(record, kGraphicsImageDataSizeField, static_cast<std::uint32_t>(data_size), 4);
+  store_u32(record, kGraphicsImageDataSizeField, static_cast<std::uint32_t>(data_size));
   // The whole record must fit this process's sizes too (a 32-bit one's).
   if (data_size > std::numeric_limits<std::size_t>::max() - kGraphicsHeaderSize)
     return std::nullopt;
@@ -71,10 +66,9 @@ std::optional<std::vector<std::uint8_t>> encode_graphics_record(Bytes kept_heade
 std::optional<std::vector<std::uint8_t>> encode_smallest_graphics_record(
     Bytes kept_header, const GraphicsFields& fields, Bytes pixels, Bytes palette) {
   std::optional<std::vector<std::uint8_t>> best;
-  for (PlaneCompression compression :
-       {PlaneCompression::stored, PlaneCompression::run_length, PlaneCompression::back_reference}) {
+  for (const PlaneMethod& method : kPlaneMethods) {
     GraphicsFields with = fields;
-    with.compression = compression;
+    with.compression = method.value;
     std::optional<std::vector<std::uint8_t>> record =
         encode_graphics_record(kept_header, with, pixels, palette);
     if (record && (!best || record->size() < best->size())) best = std::move(record);

@@ -18,13 +18,13 @@ struct GraphicsFields {
   std::uint16_t offset_y = 0;
   std::uint16_t width = 0;
   std::uint16_t height = 0;
-  std::uint8_t pixel_type = 0;  // 0: 32-bit, 1: 24-bit, 2: 8-bit with a palette
+  std::uint8_t pixel_type = kPixelType32Bit;
   PlaneCompression compression = PlaneCompression::stored;
 };
 
 // A record holding `pixels` (the whole pixel array, stride x height bytes,
-// bottom row first, as the converter delivers it) and, for pixel type 2, the
-// 1024 bytes of `palette`. `kept_header` is the 64-byte header of the record
+// bottom row first, as the converter delivers it) and, for an 8-bit pixel
+// type, the 1024 bytes of `palette`. `kept_header` is the 64-byte header of the record
 // being replaced, or empty for a new one: its magic, fields and uninterpreted
 // bytes are kept except for the fields above and image_data_size. Nothing
 // when the pixel type or compression is unknown, `pixels` or `palette` do

@@ -1,10 +1,7 @@
 #include "codecs/engine/lz_planes.h"
 
-#include <bit>
-
 #include "codecs/engine/plane_walk.h"
 #include "codecs/engine/sample_blocks.h"
-#include "codecs/engine/sse2.h"
 
 namespace quarvel {
 namespace {
@@ -14,25 +11,6 @@ using plane_walk::PlaneHeader;
 using plane_walk::SampleWindow;
 
 constexpr std::size_t kPlaneHeaderBytes = 5;  // escape byte and 32-bit plane length
-
-// How many of the `size` bytes at `bytes` come before the first `value` (all
-// of them when there is none), sixteen bytes a step where the processor has
-// vector registers: stretches of literals run from a byte to thousands.
-std::size_t bytes_before(const std::uint8_t* bytes, std::size_t size, std::uint8_t value) {
-  std::size_t i = 0;
-#ifdef QUARVEL_SSE2
-  const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
-  for (; i + 16 <= size; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
-  }
-#endif
-  for (; i < size; ++i) {
-    if (bytes[i] == value) return i;
-  }
-  return size;
-}
 
 // Method 2 as a plane code of the shared walk: an escape byte E and a 32-bit
 // length counting the header, then literals (any byte but E), escaped
@@ -59,7 +37,8 @@ struct BackReferenceCode {
   static std::optional<std::size_t> skip_tokens(Bytes source, std::size_t pos,
                                                 const PlaneCursor& plane) {
     if (source[pos] != plane.escape) {
-      return pos + bytes_before(source.data() + pos, plane.limit - pos, plane.escape);
+      return pos + sample_blocks::bytes_before(source.data() + pos, plane.limit - pos,
+                                               sample_blocks::StopByte(plane.escape));
     }
     if (source.size() - pos < 2) return std::nullopt;
     const std::size_t size = source[pos + 1] == plane.escape ? 2 : 3;

@@ -1,5 +1,5 @@
 // What the two plane encoders share: gathering one plane's samples and the
-// size limit of their length fields.
+// size limit of their length fields (written with base/bytes.h's stores).
 #pragma once
 
 #include <cstddef>
@@ -27,15 +27,6 @@ inline void gather_plane(Bytes pixels, std::size_t plane, std::size_t step,
   if (samples.empty()) return;  // the plane has no position: not even a pointer to it
   const std::uint8_t* in = pixels.data() + plane;
   for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = in[k * step];
-}
-
-inline void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-inline void store_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace quarvel

@@ -1,6 +1,7 @@
 // The ways plane tokens make samples in a contiguous run of one plane's
 // samples: fills, copies from the record, copies up to a stop byte, and
-// copies from earlier samples of the same plane.
+// copies from earlier samples of the same plane; and the search for a stop
+// byte alone.
 //
 // Tokens code from 1 to 255 samples, so a call per byte or a library call
 // per token would cost more than the bytes it moves. Where the caller says
@@ -52,6 +53,29 @@ struct StopByte {
 #endif
 };
 
+#ifdef QUARVEL_SSE2
+// Which of the 16 bytes of `block` are the stop byte, a bit each.
+inline unsigned stop_hits(__m128i block, const StopByte& stop) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, stop.wanted)));
+}
+#endif
+
+// How many of the `span` bytes at `from` come before the first one equal to
+// `stop` (all of them when none is), a block a step where the processor has
+// vector registers: stretches of literals run from a byte to thousands.
+inline std::size_t bytes_before(const std::uint8_t* from, std::size_t span, const StopByte& stop) {
+  std::size_t count = 0;
+#ifdef QUARVEL_SSE2
+  for (; count + kBlock <= span; count += kBlock) {
+    const unsigned hits =
+        stop_hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count)), stop);
+    if (hits != 0) return count + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
+  while (count < span && from[count] != stop.value) ++count;
+  return count;
+}
+
 // Copies bytes up to the first one equal to `stop`, or `span` bytes when
 // none is; returns how many. Stretches of back-reference literals run from a
 // byte to thousands, so finding their end and copying them is one pass.
@@ -65,9 +89,7 @@ inline std::size_t copy_until(std::uint8_t* out, const std::uint8_t* from, std::
       const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count + kBlock));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count), low);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count + kBlock), high);
-      auto hits = static_cast<std::uint64_t>(
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, stop.wanted)) |
-                                     (_mm_movemask_epi8(_mm_cmpeq_epi8(high, stop.wanted)) << 16)));
+      auto hits = std::uint64_t{stop_hits(low, stop) | stop_hits(high, stop) << 16};
       // The span's end counts as a stop, so the last step needs no test of
       // its own.
       if (span - count <= 2 * kBlock) hits |= std::uint64_t{1} << (span - count);

@@ -1,4 +1,4 @@
-// Whether the decoders may use the processor's 16-byte vector registers
+// Whether the codecs may use the processor's 16-byte vector registers
 // (SSE2: every x86-64 processor, and 32-bit builds that ask for it). Where
 // they may not, plain loops do the same work.
 #pragma once

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/bytes.h"
 #include "base/checked_size.h"
 #include "base/limits.h"
 
@@ -10,17 +11,6 @@ namespace {
 
 constexpr std::uint64_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
 constexpr std::uint64_t kMaxBitCount = std::numeric_limits<std::uint16_t>::max();
-
-void store_u16(BmpHeaders& headers, std::size_t offset, std::uint16_t value) {
-  headers[offset] = static_cast<std::uint8_t>(value);
-  headers[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void store_u32(BmpHeaders& headers, std::size_t offset, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    headers[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
 
 }  // namespace
 

@@ -10,16 +10,17 @@
 #include <optional>
 
 #include "base/bytes.h"
+#include "base/limits.h"
 #include "codecs/picture/picture_file.h"
 
 namespace quarvel {
 
 // The largest picture a caller takes; larger ones are refused before any
 // pixel array is allocated (a run-length file can claim a huge picture in a
-// few bytes).
+// few bytes). By default, what an image record holds.
 struct PictureLimits {
-  std::uint32_t max_width = 65535;
-  std::uint32_t max_height = 65535;
+  std::uint32_t max_width = kMaxRecordSide;
+  std::uint32_t max_height = kMaxRecordSide;
 };
 
 PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits = {});

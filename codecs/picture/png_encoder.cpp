@@ -9,11 +9,8 @@
 #include <memory>
 #include <string>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 #include "base/checked_size.h"
+#include "codecs/engine/sse2.h"
 
 namespace quarvel {
 namespace {
@@ -73,7 +70,7 @@ void swap_red_and_blue(Bytes stored_row, std::vector<std::uint8_t>& row) {
     // Whole pixels as little-endian words (four at a time where the
     // processor has 16-byte vectors): the hottest loop of a --png run.
     std::size_t i = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef QUARVEL_SSE2
     const __m128i red_and_blue = _mm_set1_epi32(0xFF);
     const __m128i green_and_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00U));
     for (; i + 4 <= count; i += 4) {

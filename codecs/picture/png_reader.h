@@ -4,12 +4,10 @@
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "base/limits.h"
 #include "codecs/picture/picture_file.h"
 
 namespace quarvel {
-
-// The largest side an engine image record can have (its sizes are 16-bit).
-inline constexpr std::uint32_t kMaxRecordPictureSide = 65535;
 
 // The picture in the PNG file `file`: every colour type, bit depths 1 to 16
 // (16-bit channels reduced to 8 bits with rounding), interlaced or not. A
@@ -21,7 +19,7 @@ inline constexpr std::uint32_t kMaxRecordPictureSide = 65535;
 // before anything is allocated for its pixels; so is every file that is not
 // a complete, well-formed PNG, with a phrase saying why. Reads nothing but
 // `file`, and prints nothing.
-PictureRead decode_png(Bytes file, std::uint32_t max_width = kMaxRecordPictureSide,
-                       std::uint32_t max_height = kMaxRecordPictureSide);
+PictureRead decode_png(Bytes file, std::uint32_t max_width = kMaxRecordSide,
+                       std::uint32_t max_height = kMaxRecordSide);
 
 }  // namespace quarvel

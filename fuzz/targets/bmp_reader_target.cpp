@@ -14,6 +14,7 @@
 #include "fuzz/targets/image_output.h"
 #include "fuzz/targets/invariant.h"
 #include "programs/bmpcopy/bmp_file_reading.h"
+#include "programs/bmpcopy/packed_rows_writing.h"
 
 namespace quarvel::fuzzing {
 namespace {
@@ -60,15 +61,20 @@ void check_round_trip(const Delivered& got, std::uint32_t flags) {
   if (image.length > (std::size_t{1} << 20)) return;
   ImageOutput out;
   const bool indexed = image.bytes_per_pixel == 1;
-  // Expanded rows are packed; the writer pads them.
-  const std::uint32_t write_flags =
-      image.bytes_per_pixel == 3 && image.stride == image.width * 3 && image.stride % 4 != 0
-          ? WRITE_PACKED_ROWS
-          : 0;
+  // Expanded rows are packed: they are filled up, as bmpcopy does.
+  const bool packed =
+      image.bytes_per_pixel == 3 && image.stride == image.width * 3 && image.stride % 4 != 0;
+  const Bytes pixels(image.pixels.get(), image.length);
+  const std::uint32_t colours = indexed ? got.palette_count : 0;
+  const std::uint32_t* table = indexed ? got.palette.data() : nullptr;
   try {
-    write_bmp(out.output, "copy.bmp", Bytes(image.pixels.get(), image.length), image.width,
-              image.height, image.bytes_per_pixel, indexed ? got.palette_count : 0,
-              indexed ? got.palette.data() : nullptr, write_flags);
+    if (packed) {
+      write_bmp_packed_rows(out.output, "copy.bmp", pixels, image.width, image.height,
+                            image.bytes_per_pixel, colours, table);
+    } else {
+      write_bmp(out.output, "copy.bmp", pixels, image.width, image.height, image.bytes_per_pixel,
+                colours, table);
+    }
   } catch (const RunStopped&) {
     // The reader takes a width or height of -2^31 as 2^31 (there may be no
     // rows, or no columns, to hold); the writer's signed fields cannot say

@@ -22,11 +22,13 @@ RecordImage original_of(std::uint8_t pixel_type) {
   image.width = 3;
   image.height = 2;
   image.pixel_type = pixel_type;
-  const std::size_t stride = pixel_type == kRecord32Bit ? 12 : pixel_type == kRecord24Bit ? 12 : 4;
+  const std::size_t stride = pixel_type == kPixelType32Bit   ? 12
+                             : pixel_type == kPixelType24Bit ? 12
+                                                             : 4;
   image.pixels.assign(stride * 2, 0);
   // Alpha that varies, so that pictures without alpha are refused.
-  if (pixel_type == kRecord32Bit) image.pixels[3] = 9;
-  if (pixel_type == kRecord8Bit) image.palette.assign(1024, 0x33);
+  if (pixel_type == kPixelType32Bit) image.pixels[3] = 9;
+  if (pixel_type == kPixelType8Bit) image.palette.assign(1024, 0x33);
   return image;
 }
 
@@ -40,13 +42,10 @@ void check_conversion(const PictureFile& picture, const RecordImage& original) {
   require(image.pixel_type == original.pixel_type, "a conversion changed the pixel type");
   require(image.width == picture.width && image.height == picture.height,
           "a conversion changed the size");
-  const std::size_t bytes_per_pixel = image.pixel_type == kRecord32Bit   ? 4
-                                      : image.pixel_type == kRecord24Bit ? 3
-                                                                         : 1;
-  const std::size_t stride = (image.width * bytes_per_pixel + 3) / 4 * 4;
+  const PixelType type = pixel_type_of(image.pixel_type).value();
+  const std::size_t stride = (image.width * type.bytes_per_pixel + 3) / 4 * 4;
   require(image.pixels.size() == stride * image.height, "a record image of another size");
-  require(image.palette.size() == (image.pixel_type == kRecord8Bit ? 1024u : 0u),
-          "a record palette of another size");
+  require(image.palette.size() == type.palette_bytes, "a record palette of another size");
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ void fuzz_edited_pictures(Bytes input) {
   require(picture.indices.size() == (picture.palette.empty() ? 0 : pixels),
           "indices of another size");
   require(picture.palette.size() <= 256, "more than 256 palette entries");
-  for (std::uint8_t type : {kRecord32Bit, kRecord24Bit, kRecord8Bit}) {
+  for (std::uint8_t type : {kPixelType32Bit, kPixelType24Bit, kPixelType8Bit}) {
     check_conversion(picture, original_of(type));
   }
   const RecordConversion added = convert_for_new_record(picture);

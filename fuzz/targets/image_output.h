@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "output/output_files.h"
+#include "programs/bmpcopy/user_output_files.h"
 #include "tools/testkit/memory_file_system.h"
 
 namespace quarvel::fuzzing {

@@ -7,6 +7,7 @@
 // headers never name an output the conversion could not write.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "archive/archive_file.h"
 #include "base/run_status.h"
@@ -31,9 +32,11 @@ void fuzz_listing(Bytes input) {
     const ArchiveFile archive(files, "archive.qvx");
     preview_extraction(archive, [&](const PreviewedEntry& entry) {
       if (entry.skip_reason) return;
-      const std::unique_ptr<std::uint8_t[]> data = archive.read_data(entry.record);
-      if (!data) return;
-      const Bytes bytes(data.get(), entry.record.data_size);
+      // The data lie inside the input (the preview skips any other entry), so
+      // they fit in memory as the input does.
+      std::vector<std::uint8_t> data(entry.record.data_size);
+      archive.read_exactly(entry.record.data_offset, data);
+      const Bytes bytes(data);
       // The fuzzing build lowers the largest image the buffer takes; the
       // corpus replayed by the tests' build would decode images of
       // gigabytes, which under the thread sanitizer take several times that.

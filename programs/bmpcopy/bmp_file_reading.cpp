@@ -7,6 +7,7 @@
 
 #include "base/run_status.h"
 #include "host/scoped_file.h"
+#include "names/native_path.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
 #include "report/open_or_exit.h"
@@ -20,7 +21,8 @@ void read_bmp(FileSystem& files, std::string_view name, ImageRead& image, std::u
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
   {
-    ScopedFile file(files, open_or_exit(files, name, OpenMode::read));
+    ScopedFile file(files,
+                    open_host_path_or_stop(files, host_path_from_user(name), OpenMode::read));
     const HostResult<FileStatus> status = files.status(file.get());
     if (!status.ok()) stop_on_host_error(FileAction::read, shown, status.error);
     const std::uint64_t length = status.value.length;

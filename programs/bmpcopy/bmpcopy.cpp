@@ -15,10 +15,10 @@
 #include "base/run_status.h"
 #include "codecs/picture/bmp_layout.h"
 #include "convert/bmp_writer.h"
-#include "convert/image_format_registry.h"
 #include "host/host.h"
-#include "output/output_files.h"
 #include "programs/bmpcopy/bmp_file_reading.h"
+#include "programs/bmpcopy/packed_rows_writing.h"
+#include "programs/bmpcopy/user_output_files.h"
 #include "report/messages.h"
 
 namespace quarvel {
@@ -46,15 +46,21 @@ int copy_bmp(std::string_view in, std::string_view out, std::uint32_t flags) {
   std::uint32_t palette_count = 0;
   read_bmp(files, in, image, flags, &palette_count, palette.data());
 
-  // Expanded 8-bit images come in rows without fill bytes; the writer is told
-  // so whenever the rows are shorter than the padded ones.
+  // Expanded 8-bit images come in rows without fill bytes, which are filled
+  // up whenever the rows are shorter than the padded ones.
   const std::uint64_t padded = *padded_stride(image.width, image.bytes_per_pixel);
-  const std::uint32_t write_flags = image.stride < padded ? WRITE_PACKED_ROWS : 0;
   const bool indexed = image.bytes_per_pixel == 1;
+  const Bytes pixels(image.pixels.get(), image.length);
+  const std::uint32_t colours = indexed ? palette_count : 0;
+  const std::uint32_t* table = indexed ? palette.data() : nullptr;
   UserOutputFiles output(files);
-  write_bmp(output, out, Bytes(image.pixels.get(), image.length), image.width, image.height,
-            image.bytes_per_pixel, indexed ? palette_count : 0, indexed ? palette.data() : nullptr,
-            write_flags);
+  if (image.stride < padded) {
+    write_bmp_packed_rows(output, out, pixels, image.width, image.height, image.bytes_per_pixel,
+                          colours, table);
+  } else {
+    write_bmp(output, out, pixels, image.width, image.height, image.bytes_per_pixel, colours,
+              table);
+  }
   return kStatusSuccess;
 }
 

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "archive/archive_file.h"
 #include "base/run_status.h"
+#include "codecs/engine/graphics_format.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
+#include "names/native_path.h"
 #include "programs/common/standard_output.h"
 #include "programs/version.h"
+#include "report/host_errors.h"
 #include "report/messages.h"
 
 namespace quarvel {
@@ -27,28 +31,6 @@ const char* kind_name(OutputKind kind) {
   return "raw";
 }
 
-const char* pixel_type_name(std::uint8_t pixel_type) {
-  switch (pixel_type) {
-    case 0:
-      return "32-bit";
-    case 1:
-      return "24-bit";
-    default:
-      return "8-bit";
-  }
-}
-
-const char* method_name(std::uint8_t compression) {
-  switch (compression) {
-    case 0:
-      return "stored";
-    case 1:
-      return "run-length";
-    default:
-      return "back-reference";
-  }
-}
-
 void print_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
@@ -58,8 +40,8 @@ std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& outpu
   line += '\t' + std::to_string(entry.record.data_size) + '\t' + kind_name(output.kind);
   if (output.kind != OutputKind::raw) {
     line += '\t' + std::to_string(output.shape.width) + '\t' + std::to_string(output.shape.height) +
-            '\t' + pixel_type_name(output.shape.pixel_type) + '\t' +
-            method_name(output.shape.compression);
+            '\t' + pixel_type_text(output.shape.pixel_type) + '\t' +
+            plane_method_text(output.shape.compression);
   }
   return line + '\n';
 }
@@ -99,6 +81,11 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
   } catch (const RunStopped& stopped) {
     std::fflush(stdout);
     return stopped.status;
+  } catch (const std::bad_alloc&) {
+    // Beyond the table and the names, which say so themselves.
+    std::fflush(stdout);
+    report_out_of_memory(host_path_from_user(archive_path), "its listing");
+    return kStatusFailure;
   }
   return finish_standard_output();
 }

@@ -10,14 +10,9 @@ struct CrashFilterInstaller {
   CrashFilterInstaller() { install_crash_filter(); }
 };
 
-// The crash filter goes in before any other static object of the program, so a
-// fault in the image format registrations that follow, which run at the
-// default priority, is reported as well. 101 is the earliest priority a
-// program may use; the run-time's own initialisation, the standard library's
-// static objects among it, still comes before.
-#if defined(__GNUC__)
-__attribute__((init_priority(101)))
-#endif
+// In place before main. No order among static objects is needed: the filter
+// uses none, and the programs' other start-up work (image formats filing
+// themselves with their registries) does not rely on it.
 CrashFilterInstaller crash_filter_installer;
 
 // A write past `ulimit -f` fails with its message instead of ending the

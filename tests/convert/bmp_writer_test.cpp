@@ -1,3 +1,5 @@
+// The BMP writer, and images handed to it in the other layouts tests and
+// bmpcopy use (tools/testkit/bmp_layouts.h), which end in it.
 #include "convert/bmp_writer.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +11,10 @@
 
 #include "base/run_status.h"
 #include "host/host.h"
-#include "output/output_files.h"
+#include "programs/bmpcopy/user_output_files.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
+#include "tools/testkit/bmp_layouts.h"
 
 namespace quarvel {
 namespace {
@@ -20,6 +23,11 @@ using testing_support::TempDir;
 using testkit::ByteVector;
 using testkit::concat;
 using testkit::counting;
+using testkit::write_bmp_in_layout;
+using testkit::WRITE_FLIP_ROWS;
+using testkit::WRITE_PACKED_ROWS;
+using testkit::WRITE_SWAP_BYTES;
+using testkit::WRITE_SWAP_RB;
 
 constexpr std::uint32_t kNoFlags = 0;
 constexpr std::uint32_t kAllFlags =
@@ -71,7 +79,7 @@ class BmpWriterFiles : public testing::Test {
 
 TEST_F(BmpWriterFiles, WorkedExampleIsByteExact) {
   const ByteVector pixels = counting(16);  // two rows of 6 pixel bytes and 2 fill bytes
-  write_bmp(output_, path("a.bmp"), pixels, 2, 2, 3, 0, nullptr, kNoFlags);
+  write_bmp(output_, path("a.bmp"), pixels, 2, 2, 3, 0, nullptr);
   const ByteVector headers = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
                               40,  0,   0,  0, 2, 0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0,
                               0,   0,   0,  0, 0, 0, 0, 0,  //
@@ -103,8 +111,8 @@ TEST_P(BmpWriterCaseTest, WritesTheExpectedFile) {
   const WriterCase& c = GetParam();
   const std::vector<std::uint32_t> palette = test_palette();
   const ByteVector pixels = c.pixels;
-  write_bmp(output_, path("out.bmp"), pixels, c.width, c.height, c.bytes_per_pixel, c.palette_count,
-            c.with_palette ? palette.data() : nullptr, c.flags);
+  write_bmp_in_layout(output_, path("out.bmp"), pixels, c.width, c.height, c.bytes_per_pixel,
+                      c.palette_count, c.with_palette ? palette.data() : nullptr, c.flags);
 
   testkit::BmpFile expected;
   expected.width = static_cast<std::int32_t>(c.width);
@@ -372,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WriterCase>& row) { return row.param.label; });
 
 TEST_F(BmpWriterFiles, PackedRowsMakeThe86ByteFile) {
-  write_bmp(output_, path("p.bmp"), counting(30), 5, 2, 3, 0, nullptr, WRITE_PACKED_ROWS);
+  write_bmp_in_layout(output_, path("p.bmp"), counting(30), 5, 2, 3, 0, nullptr, WRITE_PACKED_ROWS);
   const ByteVector file = read("p.bmp");
   ASSERT_EQ(file.size(), 86u);
   EXPECT_EQ(file[2], 86);
@@ -381,7 +389,7 @@ TEST_F(BmpWriterFiles, PackedRowsMakeThe86ByteFile) {
 
 TEST_F(BmpWriterFiles, ReplacesAnExistingFile) {
   dir_.write("old.bmp", ByteVector(5000, 0xEE));
-  write_bmp(output_, path("old.bmp"), counting(16), 2, 2, 3, 0, nullptr, kNoFlags);
+  write_bmp(output_, path("old.bmp"), counting(16), 2, 2, 3, 0, nullptr);
   EXPECT_EQ(read("old.bmp").size(), 70u);
 }
 
@@ -402,12 +410,12 @@ class RecordingOutput final : public OutputFiles {
 TEST(BmpWriterTest, StoresTheCallersArrayWithoutCopyingIt) {
   const ByteVector pixels = counting(32);
   RecordingOutput output;
-  write_bmp(output, "x.bmp", pixels, 5, 2, 3, 0, nullptr, WRITE_SWAP_RB);
+  write_bmp_in_layout(output, "x.bmp", pixels, 5, 2, 3, 0, nullptr, WRITE_SWAP_RB);
   ASSERT_EQ(output.last_pieces.size(), 3u);
   // A conversion copies...
   EXPECT_NE(output.last_pieces[2].data(), pixels.data());
 
-  write_bmp(output, "x.bmp", pixels, 5, 2, 3, 0, nullptr, kNoFlags);
+  write_bmp(output, "x.bmp", pixels, 5, 2, 3, 0, nullptr);
   ASSERT_EQ(output.last_pieces.size(), 3u);
   EXPECT_EQ(output.last_pieces[2].data(), pixels.data());
   EXPECT_EQ(output.last_pieces[2].size(), pixels.size());
@@ -439,8 +447,8 @@ TEST_P(BmpWriterRefusalTest, NamesTheFileAndStopsBeforeOpeningIt) {
   const std::string name = path("big.bmp");
   testing::internal::CaptureStderr();
   try {
-    write_bmp(output_, name, pixels, c.width, c.height, c.bytes_per_pixel, c.palette_count, nullptr,
-              c.flags);
+    write_bmp_in_layout(output_, name, pixels, c.width, c.height, c.bytes_per_pixel,
+                        c.palette_count, nullptr, c.flags);
     ADD_FAILURE() << "the run went on";
   } catch (const RunStopped& stopped) {
     EXPECT_EQ(stopped.status, kStatusFailure);
@@ -477,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string failed_write_message(OutputFiles& output, const std::string& name) {
   testing::internal::CaptureStderr();
   try {
-    write_bmp(output, name, counting(16), 2, 2, 3, 0, nullptr, kNoFlags);
+    write_bmp(output, name, counting(16), 2, 2, 3, 0, nullptr);
     ADD_FAILURE() << "the run went on";
   } catch (const RunStopped& stopped) {
     EXPECT_EQ(stopped.status, kStatusFailure);

@@ -10,7 +10,8 @@
 #include "base/run_status.h"
 #include "codecs/picture/png_encoder.h"
 #include "convert/bmp_writer.h"
-#include "convert/png_writer.h"
+#include "host/host.h"
+#include "programs/bmpcopy/user_output_files.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
 
@@ -53,30 +54,46 @@ struct WriteCall {
   std::string name;
   const std::uint8_t* pixels = nullptr;
   std::size_t length = 0;
-  std::uint32_t width = 0, height = 0, bytes_per_pixel = 0, palette_count = 0, flags = 0;
+  std::uint32_t width = 0, height = 0, bytes_per_pixel = 0, palette_count = 0;
   const std::uint32_t* palette = nullptr;
 };
 WriteCall last_write;
 
 void record_write(OutputFiles&, const OutputName& name, Bytes pixels, std::uint32_t width,
                   std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
-                  const std::uint32_t* palette, std::uint32_t flags) {
+                  const std::uint32_t* palette) {
   last_write = {last_write.calls + 1, name.joined(), pixels.data(), pixels.size(), width, height,
-                bytes_per_pixel,      palette_count, flags,         palette};
+                bytes_per_pixel,      palette_count, palette};
 }
 
-// The PNG writer is filed by the programs (and tests) that link it.
+// BMP files are always written; the PNG writer files itself at start-up in
+// the programs (and tests) that link it. Each name gets its own format.
 TEST(ImageFormatRegistryTest, StartUpFiledTheBmpAndPngWriters) {
-  EXPECT_EQ(find_writer("bitmap"), &write_bmp);
-  EXPECT_EQ(find_writer("png"), &write_png);
-  EXPECT_EQ(find_writer("unknown"), nullptr);
+  TempDir dir;
+  UserOutputFiles output(host::file_system());
+  std::optional<ImageBuffer> image = ImageBuffer::create(2, 2, 3);
+  ASSERT_TRUE(image);
+  write_image(output, *image, dir.str() + "/x.png");
+  write_image(output, *image, dir.str() + "/x.bmp");
+  // The first bytes of each file (a shorter file gets zeros).
+  ByteVector png = dir.read("x.png");
+  ByteVector bmp = dir.read("x.bmp");
+  png.resize(8);
+  bmp.resize(2);
+  EXPECT_EQ(png, (ByteVector{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+  EXPECT_EQ(bmp, (ByteVector{'B', 'M'}));
 }
 
 TEST(ImageFormatRegistryTest, LaterRegistrationReplacesEarlier) {
   ScopedRegistration<ImageWriter> keep_writer(image_format_registry().writers, "bitmap",
                                               &write_bmp);
   EXPECT_TRUE(register_writer("bitmap", record_write));
-  EXPECT_EQ(find_writer("bitmap"), &record_write);
+  std::optional<ImageBuffer> image = ImageBuffer::create(1, 1, 3);
+  ASSERT_TRUE(image);
+  UserOutputFiles output(host::file_system());
+  last_write = {};
+  write_image(output, *image, "x.bmp");
+  EXPECT_EQ(last_write.calls, 1) << "the writer filed last wrote the file";
   EXPECT_EQ(find_writer("Bitmap"), nullptr) << "format names compare byte for byte";
 }
 
@@ -131,7 +148,6 @@ TEST(WriteImageTest, HandsTheBufferToTheWriterUntouched) {
   EXPECT_EQ(last_write.bytes_per_pixel, 1u);
   EXPECT_EQ(last_write.palette_count, 7u);
   EXPECT_EQ(last_write.palette, image->palette.data());
-  EXPECT_EQ(last_write.flags, 0u);
 }
 
 TEST(WriteImageTest, PngNamesGoToThePngWriter) {

@@ -75,7 +75,7 @@ TEST(PngWriter, ImagesWithoutAPngFormGiveNothing) {
   EXPECT_FALSE(encoded(pixels, 5, 4, 4, 0, nullptr));  // 80 bytes of rows in 64
 
   testing_support::MemoryOutput output;
-  write_png(output, "flat.png", pixels, 0, 3, 4, 0, nullptr, 0);
+  write_png(output, "flat.png", pixels, 0, 3, 4, 0, nullptr);
   EXPECT_TRUE(output.files.empty());
   EXPECT_EQ(output.skipped,
             (std::vector<std::string>{"flat.png: a picture without pixels has no PNG form"}));

@@ -35,8 +35,8 @@ TEST_P(ArchivePathToHostTest, MapsSeparatorsAndNames) {
   EXPECT_EQ(archive_path_to_host(c.archive, host::NameRules::posix), c.host);
   EXPECT_EQ(archive_path_to_host(c.archive, host::NameRules::windows), c.windows_host);
   const std::string& own = host::name_rules() == host::NameRules::windows ? c.windows_host : c.host;
-  // A host that takes the archive's own names gets them unchanged.
-  EXPECT_EQ(archive_path_to_host(c.archive), host::maps_archive_names() ? own : c.archive);
+  // Without rules given, the host's own apply.
+  EXPECT_EQ(archive_path_to_host(c.archive), own);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,9 +92,7 @@ TEST(ArchivePathToHostTest, DirectoryMapsToAPrefixOfItsPath) {
     for (std::size_t separator : separators) {
       const std::string directory = archive_path_to_host(path.substr(0, separator + 1));
       EXPECT_EQ(host.substr(0, directory.size()), directory) << testing::PrintToString(path);
-      if (host::maps_archive_names()) {
-        EXPECT_EQ(directory.back(), '/') << testing::PrintToString(path);
-      }
+      EXPECT_EQ(directory.back(), '/') << testing::PrintToString(path);
     }
   }
 }

@@ -29,7 +29,6 @@ void PrintTo(const PlacementCase& c, std::ostream* out) {
 class PlaceOutputTest : public testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlaceOutputTest, DecidesWhereAnOutputGoes) {
-  if (!host::maps_archive_names()) GTEST_SKIP() << "host paths here are the archive's own bytes";
   const PlacementCase& c = GetParam();
   const OutputPlacement placement = place_output(c.path);
   EXPECT_EQ(placement.skip, c.skip);
@@ -64,7 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"PathOneByteTooLong", levels(16, 240) + std::string(240, 'n'),
                                   SkipReason::path_too_long, false,
                                   levels(16, 240) + std::string(240, 'n')},
-                    // Half-width katakana take one byte in the archive and three on the host.
                     // Half-width katakana take one byte in the archive and three on the
                     // host: 16 levels of 85 are 1376 bytes here and 4096 there.
                     PlacementCase{"HostFormPassesTheLimit", katakana_levels(16, false) + "x",

@@ -1,16 +1,23 @@
 // quarvel-pack --like with edited images, through the real programs: extract
 // an archive, save its images again as editors save them, repack, extract
-// again, and look at the pixels.
+// again, and look at the pixels. And the packer's memory: what it holds
+// whole, and what it says when memory will not hold it.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codecs/picture/bmp_picture_reader.h"
 #include "tests/support_lib/run_program.h"
+#include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
@@ -21,6 +28,7 @@ namespace {
 
 using testing_support::ProgramResult;
 using testing_support::read_file;
+using testing_support::run_program;
 using testing_support::run_quarvel;
 using testing_support::run_quarvel_pack;
 using testing_support::TempDir;
@@ -140,6 +148,239 @@ TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
   if (packed.peak_resident_kib > 0) {
     EXPECT_LT(packed.peak_resident_kib, 256 * 1024);
   }
+}
+
+// Writes `bytes` into the file at `path` at `offset`, leaving the rest of it
+// as it is: what lies between its end and `offset` becomes a hole.
+void overwrite(const fs::path& path, std::uint64_t offset, const ByteVector& bytes) {
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// An archive at `path` whose one entry `name` is `size` bytes, a hole of a
+// sparse file but for `head` at its start, laid out as the packer lays out
+// archives: header, data, table, names.
+void write_large_entry_archive(const fs::path& path, std::string_view name, std::uint32_t size,
+                               const ByteVector& head = {}) {
+  const std::uint32_t table_at = 16 + size;
+  {
+    std::ofstream out(path, std::ios::binary);
+    const ByteVector header = ByteWriter().zeros(10).u16(1).u32(table_at).take();
+    out.write(reinterpret_cast<const char*>(header.data()),
+              static_cast<std::streamsize>(header.size()));
+  }
+  overwrite(path, 16, head);
+  overwrite(path, table_at,
+            ByteWriter().u32(0).u32(16).u32(size).bytes(bytes_of(name)).zeros(1).take());
+}
+
+// Runs quarvel-pack with its address space limited to about 290 MiB, as on a
+// machine with little memory: an allocation of 400 MB then fails.
+ProgramResult run_pack_with_memory_limit(const std::vector<std::string>& arguments,
+                                         const std::string& directory) {
+  std::vector<std::string> shell = {"-c", "ulimit -v 300000 && exec \"$0\" \"$@\"",
+                                    QUARVEL_PACK_BINARY};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return run_program("/bin/sh", shell, directory);
+}
+
+// The most the packer may hold for an entry it copies a piece at a time: its
+// pieces and its own code (some 5 MiB), with room for what the sanitizers add
+// (some 21 MiB in all under AddressSanitizer).
+constexpr long kFewMegabytesKib =
+    (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild ? 64 : 16) *
+    1024;
+
+constexpr std::uint32_t kLargerThanTheLimit = 400'000'000;
+
+struct MemoryLimitCase {
+  const char* name;
+  // Files below the test directory; returns the command line's arguments
+  // after "quarvel-pack".
+  std::function<std::vector<std::string>(const TempDir&)> setup;
+  std::string errors;  // "{dir}" stands for the test directory
+  int status;
+  ByteVector output;  // out.qvx when the run succeeds
+};
+
+void PrintTo(const MemoryLimitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PackUnderAMemoryLimit : public testing::TestWithParam<MemoryLimitCase> {
+ protected:
+  void SetUp() override {
+    // The sanitizers reserve terabytes of address space for their shadow.
+    if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
+      GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
+    }
+#if defined(_WIN32)
+    GTEST_SKIP() << "the memory limit is a POSIX shell's ulimit";
+#endif
+  }
+};
+
+// Only images are held whole: a raw entry larger than memory is compared and
+// replaced a piece at a time, and what memory cannot hold ends the run with
+// one line, never with the crash status.
+TEST_P(PackUnderAMemoryLimit, HoldsOnlyImagesWholeAndSaysWhatMemoryCannotHold) {
+  const MemoryLimitCase& c = GetParam();
+  TempDir dir;
+  fs::create_directories(dir.path() / "tree");
+  const ProgramResult packed = run_pack_with_memory_limit(c.setup(dir), dir.str());
+  std::string errors = c.errors;
+  for (std::size_t at; (at = errors.find("{dir}")) != std::string::npos;) {
+    errors.replace(at, 5, dir.str());
+  }
+  EXPECT_EQ(packed.errors, errors);
+  EXPECT_EQ(packed.status, c.status);
+  if (c.status == 0) {
+    EXPECT_EQ(dir.read("out.qvx"), c.output);
+  } else {
+    EXPECT_FALSE(fs::exists(dir.path() / "out.qvx"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackUnderAMemoryLimit,
+    testing::Values(MemoryLimitCase{"RawEntryEdited",
+                                    [](const TempDir& dir) -> std::vector<std::string> {
+                                      write_large_entry_archive(dir.path() / "a.qvx", "big.bin",
+                                                                kLargerThanTheLimit);
+                                      dir.write("tree/big.bin", bytes_of("edited"));
+                                      return {"--like", "a.qvx", "tree", "out.qvx"};
+                                    },
+                                    "", 0, build_archive({file("big.bin", bytes_of("edited"))})},
+                    // 10000 x 10000 stored pixels of 4 bytes, and an edit of the image.
+                    MemoryLimitCase{"ImageEntry",
+                                    [](const TempDir& dir) -> std::vector<std::string> {
+                                      write_large_entry_archive(
+                                          dir.path() / "a.qvx", "pic.dat", 64 + kLargerThanTheLimit,
+                                          graphics_record_raw(10000, 10000, 0, 0, {}));
+                                      dir.write("tree/pic.bmp",
+                                                bmp_file(1, 1, 24, ByteVector(4, 0)));
+                                      return {"--like", "a.qvx", "tree", "out.qvx"};
+                                    },
+                                    "tree/pic.dat: not enough memory to hold the entry\n",
+                                    testing_support::kExitFailure,
+                                    {}},
+                    // A picture its headers say is 10000 x 10000 pixels of 4 bytes, and
+                    // as long as they say.
+                    MemoryLimitCase{
+                        "TreePicture",
+                        [](const TempDir& dir) -> std::vector<std::string> {
+                          dir.write("tree/pic.bmp", bmp_file(10000, 10000, 32, {}));
+                          fs::resize_file(dir.path() / "tree" / "pic.bmp",
+                                          54 + kLargerThanTheLimit);
+                          return {"--images", "tree", "out.qvx"};
+                        },
+                        "tree/pic.bmp: not enough memory to read and convert the picture, "
+                        "refused\n",
+                        testing_support::kExitFailure,
+                        {}}),
+    [](const testing::TestParamInfo<MemoryLimitCase>& row) { return std::string(row.param.name); });
+
+struct LargeEntryEdit {
+  const char* name;
+  bool edited;  // the tree's file differs from the entry in its first byte
+};
+
+void PrintTo(const LargeEntryEdit& edit, std::ostream* out) {
+  *out << edit.name;
+}
+
+// Where 1.5 GiB of sparse files cost a second: a file system in memory
+// (tmpfs), which reads holes without caching them and writes without a
+// disk; Wine reaches Linux's as a folder of drive Z:. On a disk the run
+// takes from 5 to 15 seconds, most of them writing the new archive.
+std::optional<fs::path> memory_file_system_with_room() {
+#if defined(_WIN32)
+  if (!testing_support::running_under_wine()) return std::nullopt;
+  const fs::path shared_memory = "Z:\\dev\\shm";
+#else
+  const fs::path shared_memory = "/dev/shm";
+#endif
+  std::error_code error;
+  const fs::space_info space = fs::space(shared_memory, error);
+  if (error || !fs::is_directory(shared_memory, error) ||
+      space.available < (std::uintmax_t{4} << 30)) {
+    return std::nullopt;
+  }
+  return shared_memory;
+}
+
+class LargeRawEntry : public testing::TestWithParam<LargeEntryEdit> {};
+
+// A 1.5 GiB raw entry, in the tree as extraction writes it or edited, costs
+// the packer a few megabytes: it is compared with its file, copied and
+// replaced a piece at a time. Both files are holes of sparse files.
+TEST_P(LargeRawEntry, CostsAFewMegabytesUnchangedOrEdited) {
+  if (const char* threads = std::getenv("QUARVEL_THREADS");
+      threads && std::string(threads) == "1") {
+    GTEST_SKIP() << "the packer runs on one thread whatever the setting: the other run covers it";
+  }
+  if (testing_support::kThreadSanitizerBuild) {
+    GTEST_SKIP() << "the packer starts no thread for ThreadSanitizer to watch, and the 1.5 GiB "
+                    "it compares cost seconds under it";
+  }
+  const std::optional<fs::path> parent = memory_file_system_with_room();
+  if (!parent) {
+    GTEST_SKIP() << "no file system in memory with 4 GiB free (/dev/shm; none on Windows): "
+                    "writing the 1.5 GiB archive to a disk would take many seconds";
+  }
+  constexpr std::uint32_t kLarge = std::uint32_t{3} << 29;
+  TempDir dir(*parent);
+  const fs::path archive = dir.path() / "a.qvx";
+  write_large_entry_archive(archive, "big.bin", kLarge);
+  fs::create_directories(dir.path() / "tree");
+  const fs::path edit = dir.path() / "tree" / "big.bin";
+  { std::ofstream create(edit, std::ios::binary); }
+  fs::resize_file(edit, kLarge);
+  if (GetParam().edited) overwrite(edit, 0, bytes_of("x"));
+
+  const ProgramResult packed =
+      run_quarvel_pack({"-v", "--like", "a.qvx", "tree", "out.qvx"}, dir.str());
+
+  EXPECT_EQ(packed.status, 0) << packed.errors;
+  EXPECT_EQ(packed.errors, "");
+  EXPECT_EQ(packed.output, GetParam().edited ? "replaced tree/big.bin\n" : "");
+  const fs::path out = dir.path() / "out.qvx";
+  ASSERT_EQ(fs::file_size(out), fs::file_size(archive));
+  {
+    std::ifstream written(out, std::ios::binary);
+    written.seekg(16);
+    EXPECT_EQ(written.get(), GetParam().edited ? 'x' : 0);
+  }
+  fs::remove(out);
+  EXPECT_LT(packed.peak_resident_kib, kFewMegabytesKib) << "KiB at the peak";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, LargeRawEntry,
+                         testing::Values(LargeEntryEdit{"Unchanged", false},
+                                         LargeEntryEdit{"Edited", true}),
+                         [](const testing::TestParamInfo<LargeEntryEdit>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// A picture at a path its record would not be extracted at (the record
+// "x.y" lands at x.bmp) is stored as it is, a piece at a time: the packer
+// never reads it whole to find it cannot use it.
+TEST(TreePack, StoresAPictureItCannotNameWithoutReadingIt) {
+  constexpr std::uint32_t kPixelBytes = 4096 * 4096 * 4;
+  TempDir dir;
+  fs::create_directories(dir.path() / "tree");
+  dir.write("tree/x.y.bmp", bmp_file(4096, 4096, 32, {}));
+  fs::resize_file(dir.path() / "tree" / "x.y.bmp", 54 + kPixelBytes);
+
+  const ProgramResult packed = run_quarvel_pack({"--images", "tree", "out.qvx"}, dir.str());
+
+  EXPECT_EQ(packed.errors, "");
+  EXPECT_EQ(packed.status, 0);
+  const ProgramResult listed = testing_support::run_quarvel_list({"out.qvx"}, dir.str());
+  EXPECT_EQ(listed.output, "x.y.bmp\t" + std::to_string(54 + kPixelBytes) + "\traw\n");
+  EXPECT_LT(packed.peak_resident_kib, kFewMegabytesKib) << "KiB at the peak";
 }
 
 }  // namespace

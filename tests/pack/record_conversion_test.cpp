@@ -43,8 +43,8 @@ Bytes8 grey_palette() {
   return palette;
 }
 
-const RecordImage kTranslucent = record_of(kRecord32Bit, 2, {1, 2, 3, 10, 4, 5, 6, 200});
-const RecordImage kClearEverywhere = record_of(kRecord32Bit, 2, {1, 2, 3, 0, 4, 5, 6, 0});
+const RecordImage kTranslucent = record_of(kPixelType32Bit, 2, {1, 2, 3, 10, 4, 5, 6, 200});
+const RecordImage kClearEverywhere = record_of(kPixelType32Bit, 2, {1, 2, 3, 0, 4, 5, 6, 0});
 const PictureFile kOpaqueEdit = picture_of(2, {30, 20, 10, 255, 60, 50, 40, 255}, false);
 
 TEST(RecordConversion, ThirtyTwoBitKeepsTheFilesAlpha) {
@@ -70,7 +70,7 @@ TEST(RecordConversion, ThirtyTwoBitRefusesToDropVaryingAlpha) {
 }
 
 TEST(RecordConversion, TwentyFourBitTakesOpaquePicturesOnly) {
-  const RecordImage original = record_of(kRecord24Bit, 2, {0, 0, 0, 0, 0, 0});
+  const RecordImage original = record_of(kPixelType24Bit, 2, {0, 0, 0, 0, 0, 0});
   const RecordConversion opaque =
       convert_for_record(picture_of(2, {30, 20, 10, 255, 60, 50, 40, 255}, true), original);
   ASSERT_TRUE(opaque.image) << opaque.problem;
@@ -84,7 +84,7 @@ TEST(RecordConversion, TwentyFourBitTakesOpaquePicturesOnly) {
 }
 
 TEST(RecordConversion, PaletteFileKeepsItsIndicesAndTheOriginalsOtherBytes) {
-  const RecordImage original = record_of(kRecord8Bit, 3, {0, 1, 2}, grey_palette());
+  const RecordImage original = record_of(kPixelType8Bit, 3, {0, 1, 2}, grey_palette());
   PictureFile edit = picture_of(3, {9, 9, 9, 255, 0, 0, 0, 255, 9, 9, 9, 255}, false);
   edit.palette = {{0, 0, 0, 255}, {9, 9, 9, 255}};  // two entries only
   edit.indices = {1, 0, 1};
@@ -103,7 +103,7 @@ TEST(RecordConversion, PaletteFileKeepsItsIndicesAndTheOriginalsOtherBytes) {
 TEST(RecordConversion, TrueColourPictureFindsItsPlacesInTheOriginalPalette) {
   Bytes8 palette = grey_palette();
   palette[4 * 7] = palette[4 * 7 + 1] = palette[4 * 7 + 2] = 5;  // entry 7 repeats entry 5
-  const RecordImage original = record_of(kRecord8Bit, 4, {7, 5, 1, 2}, palette);
+  const RecordImage original = record_of(kPixelType8Bit, 4, {7, 5, 1, 2}, palette);
 
   const PictureFile same =
       picture_of(4, {5, 5, 5, 255, 5, 5, 5, 255, 1, 1, 1, 255, 2, 2, 2, 255}, false);
@@ -125,7 +125,7 @@ TEST(RecordConversion, TrueColourPictureFindsItsPlacesInTheOriginalPalette) {
 
 // A palette rebuilt in another order shows the same picture.
 TEST(RecordConversion, ShowsAsComparesWhatThePixelsShow) {
-  const RecordImage original = record_of(kRecord8Bit, 2, {3, 200}, grey_palette());
+  const RecordImage original = record_of(kPixelType8Bit, 2, {3, 200}, grey_palette());
   PictureFile reordered = picture_of(2, {3, 3, 3, 255, 200, 200, 200, 255}, false);
   reordered.palette = {{200, 200, 200, 255}, {3, 3, 3, 255}};
   reordered.indices = {1, 0};
@@ -142,7 +142,7 @@ TEST(RecordConversion, MoreThan256ColoursAreCountedAndRefused) {
     rgba.insert(rgba.end(),
                 {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 0, 255});
   }
-  const RecordImage original = record_of(kRecord8Bit, 300, Bytes8(300, 0), grey_palette());
+  const RecordImage original = record_of(kPixelType8Bit, 300, Bytes8(300, 0), grey_palette());
   const RecordConversion c = convert_for_record(picture_of(300, rgba, false), original);
   EXPECT_FALSE(c.image);
   EXPECT_EQ(c.problem,
@@ -155,9 +155,9 @@ TEST(RecordConversion, NewRecordsTakeTheTypeThePictureNeeds) {
   indexed.palette = {{1, 2, 3, 255}};
   indexed.indices = {0};
   PictureFile translucent = picture_of(1, {1, 2, 3, 4}, true);
-  EXPECT_EQ(convert_for_new_record(indexed).image->pixel_type, kRecord8Bit);
-  EXPECT_EQ(convert_for_new_record(translucent).image->pixel_type, kRecord32Bit);
-  EXPECT_EQ(convert_for_new_record(kOpaqueEdit).image->pixel_type, kRecord24Bit);
+  EXPECT_EQ(convert_for_new_record(indexed).image->pixel_type, kPixelType8Bit);
+  EXPECT_EQ(convert_for_new_record(translucent).image->pixel_type, kPixelType32Bit);
+  EXPECT_EQ(convert_for_new_record(kOpaqueEdit).image->pixel_type, kPixelType24Bit);
 }
 
 }  // namespace

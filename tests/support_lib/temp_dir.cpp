@@ -42,13 +42,14 @@ std::filesystem::path below(const std::filesystem::path& item, const std::filesy
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
   static std::atomic<unsigned> counter{0};
   std::random_device seed;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate =
-        std::filesystem::temp_directory_path() /
-        ("quarvel-test-" + std::to_string(seed()) + "-" + std::to_string(counter.fetch_add(1)));
+    auto candidate = parent / ("quarvel-test-" + std::to_string(seed()) + "-" +
+                               std::to_string(counter.fetch_add(1)));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;

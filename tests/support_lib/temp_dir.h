@@ -19,7 +19,9 @@ std::string utf8_string(const std::filesystem::path& path);
 
 class TempDir {
  public:
+  // Below the system's temporary directory, or below `parent`.
   TempDir();
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "codecs/engine/graphics_format.h"
 #include "codecs/engine/lz_plane_encoder.h"
 #include "codecs/engine/rle_plane_encoder.h"
 #include "tools/testkit/plane_encoders.h"
@@ -9,16 +10,9 @@
 namespace quarvel::testkit {
 
 std::uint32_t bytes_per_pixel_for(std::uint8_t pixel_type) {
-  switch (pixel_type) {
-    case 0:
-      return 4;
-    case 1:
-      return 3;
-    case 2:
-      return 1;
-    default:
-      throw std::invalid_argument("no such pixel type");
-  }
+  const std::optional<std::uint32_t> bytes = bytes_per_pixel_of(pixel_type);
+  if (!bytes) throw std::invalid_argument("no such pixel type");
+  return *bytes;
 }
 
 std::uint32_t stride_for(std::uint16_t width, std::uint8_t pixel_type) {

@@ -22,6 +22,7 @@
 #include "tests/support_lib/memory_output.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
+#include "tools/testkit/bmp_layouts.h"
 
 namespace quarvel {
 namespace {
@@ -32,6 +33,11 @@ using testkit::BmpFile;
 using testkit::ByteVector;
 using testkit::concat;
 using testkit::counting;
+using testkit::write_bmp_in_layout;
+using testkit::WRITE_FLIP_ROWS;
+using testkit::WRITE_PACKED_ROWS;
+using testkit::WRITE_SWAP_BYTES;
+using testkit::WRITE_SWAP_RB;
 
 constexpr std::uint32_t kUntouched = 0xDEADBEEF;
 constexpr std::uint32_t kBitFields = 3;
@@ -451,8 +457,8 @@ TEST_P(BmpRoundTrip, ReadsBackThePicture) {
   }
 
   MemoryOutput output;
-  write_bmp(output, "out.bmp", source, kWidth, kHeight, bytes_per_pixel, 256, given_palette.data(),
-            flags);
+  write_bmp_in_layout(output, "out.bmp", source, kWidth, kHeight, bytes_per_pixel, 256,
+                      given_palette.data(), flags);
   ImageRead image;
   std::uint32_t palette_count = 0;
   std::array<std::uint32_t, 256> palette{};
@@ -493,7 +499,7 @@ TEST(BmpReader, ShortPaletteRoundTrip) {
   std::vector<std::uint32_t> storage(256, 0);
   std::copy(palette.begin(), palette.end(), storage.begin());
   MemoryOutput output;
-  write_bmp(output, "out.bmp", counting(8), 3, 2, 1, 16, storage.data(), 0);
+  write_bmp(output, "out.bmp", counting(8), 3, 2, 1, 16, storage.data());
   ImageRead image;
   std::uint32_t palette_count = 0;
   std::array<std::uint32_t, 256> delivered{};

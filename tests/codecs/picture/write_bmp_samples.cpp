@@ -14,10 +14,17 @@
 #include "convert/bmp_writer.h"
 #include "convert/image_format_registry.h"
 #include "host/host.h"
-#include "output/output_files.h"
+#include "programs/bmpcopy/user_output_files.h"
+#include "tools/testkit/bmp_layouts.h"
 
 namespace quarvel {
 namespace {
+
+using testkit::write_bmp_in_layout;
+using testkit::WRITE_FLIP_ROWS;
+using testkit::WRITE_PACKED_ROWS;
+using testkit::WRITE_SWAP_BYTES;
+using testkit::WRITE_SWAP_RB;
 
 struct Rgb {
   std::uint8_t red, green, blue;
@@ -84,7 +91,7 @@ class Samples {
         image.pixels[row * image.stride + x] = grey_index(x, height - 1 - row);
       }
     }
-    write_bmp(output_, path(file), image.pixel_span(), width, height, 1, 0, nullptr, 0);
+    write_bmp(output_, path(file), image.pixel_span(), width, height, 1, 0, nullptr);
     list(file, width, height, "grey", 256);
   }
 
@@ -97,8 +104,8 @@ class Samples {
         rows.insert(rows.end(), {colour.red, colour.green, colour.blue});
       }
     }
-    write_bmp(output_, path(file), rows, width, height, 3, 0, nullptr,
-              WRITE_FLIP_ROWS | WRITE_PACKED_ROWS | WRITE_SWAP_RB);
+    write_bmp_in_layout(output_, path(file), rows, width, height, 3, 0, nullptr,
+                        WRITE_FLIP_ROWS | WRITE_PACKED_ROWS | WRITE_SWAP_RB);
     list(file, width, height, "rgb", 0);
   }
 
@@ -113,8 +120,8 @@ class Samples {
         rows.insert(rows.end(), {0x80, colour.blue, colour.green, colour.red});
       }
     }
-    write_bmp(output_, path(file), rows, width, height, 4, 0, nullptr,
-              WRITE_SWAP_BYTES | WRITE_SWAP_RB);
+    write_bmp_in_layout(output_, path(file), rows, width, height, 4, 0, nullptr,
+                        WRITE_SWAP_BYTES | WRITE_SWAP_RB);
     list(file, width, height, "rgb", 0);
   }
 
@@ -127,8 +134,8 @@ class Samples {
       image.palette[i] = std::uint32_t{colour.red} << 8 | std::uint32_t{colour.green} << 16 |
                          std::uint32_t{colour.blue} << 24;
     }
-    write_bmp(output_, path(file), image.pixel_span(), width, height, 1, colours,
-              image.palette.data(), WRITE_SWAP_BYTES);
+    write_bmp_in_layout(output_, path(file), image.pixel_span(), width, height, 1, colours,
+                        image.palette.data(), WRITE_SWAP_BYTES);
     list(file, width, height, "indexed", colours);
   }
 

@@ -1,0 +1,53 @@
+// quarvel-pack --like's first half: which files of TREE stand for outputs
+// that extraction writes from ORIGINAL, and which of them differ from what it
+// writes. Raw entries are compared with their files a piece at a time; only
+// image records and the files edited from them are held whole.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/archive_file.h"
+#include "convert/extraction_preview.h"
+#include "host/host.h"
+#include "pack/record_conversion.h"
+
+namespace quarvel {
+
+// One output extraction writes from ORIGINAL, claimed by the last entry
+// that writes it.
+struct Claim {
+  std::size_t entry = 0;
+  bool differs = false;
+};
+
+struct TreeComparison {
+  std::map<std::string, Claim> claims;  // by host path relative to the tree
+  // The images edited files make, by entry index and the path extraction
+  // writes them at.
+  std::map<std::pair<std::size_t, std::string>, RecordImage> edited_images;
+  // Lines for every file that cannot be used, in table order.
+  std::vector<std::string> problems;
+};
+
+// What the packer says of a file it cannot use: "<shown>: <why>, refused".
+std::string refusal(const std::string& shown, const std::string& why);
+
+// The entry's bytes, whole; when memory will not hold them, one line naming
+// `shown` and a stop.
+std::vector<std::uint8_t> hold_entry(const ArchiveFile& archive, const PreviewedEntry& entry,
+                                     const std::string& shown);
+
+// Compares the tree `tree` (as the user named it) with what extraction writes
+// for `entries` (by index; nothing for markers), leaving out the packer's
+// own archives `own` (relative paths). Entries none of whose possible
+// outputs are in the tree are never read.
+TreeComparison compare_tree(FileSystem& files, const ArchiveFile& archive, const std::string& tree,
+                            const std::map<std::string, std::string>& own,
+                            const std::vector<std::optional<PreviewedEntry>>& entries);
+
+}  // namespace quarvel
