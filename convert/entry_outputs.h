@@ -13,6 +13,7 @@
 #include "base/bytes.h"
 #include "codecs/picture/image_file_type.h"
 #include "convert/extraction_preview.h"
+#include "output/output_name.h"
 
 namespace quarvel {
 
@@ -50,10 +51,10 @@ using EntryReader =
 std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
                                               ImageFileType images = ImageFileType::bmp);
 
-// Where extraction writes a name a converter made (an output prefix with its
-// image suffix), relative to the working directory; nothing when it skips it
-// (a suffix can pass a limit the entry's own path kept).
-std::optional<std::string> place_converter_output(std::string_view name);
+// Where extraction writes a name a converter made, relative to the working
+// directory; nothing when it skips it (a suffix can pass a limit the entry's
+// own path kept).
+std::optional<std::string> place_converter_output(const OutputName& name);
 
 // A reader over bytes in memory.
 EntryReader reader_of(Bytes entry);

@@ -215,8 +215,9 @@ class ExtractionRun {
     if (pipeline_ != nullptr)
       pipeline_->reserve_memory(job.index, conversion_memory(*data, images_));
     if (!job.directories_made) target.make_directories();
-    if (!attempt_conversion(target, target.archive_path(), *data, images_)) {
-      target.write_file(target.archive_path(), {*data});
+    if (attempt_conversion(target, target.archive_path(), *data, images_) !=
+        ConversionResult::converted) {
+      target.write_own_file({*data});
     }
     // A buffer grown for an exceptionally large image is not kept.
     if (buffers.entry.size() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffers.entry);
