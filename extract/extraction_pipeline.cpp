@@ -24,13 +24,18 @@ namespace {
 // (Windows makes "PIC.bmp" and "pic.bmp", or "Ａ.txt" and "ａ.txt", one
 // file), on every host, since a POSIX host can write to such a file system
 // too: folding more than a host does only makes more entries wait, never
-// fewer.
-std::string output_key(const std::string& host_path) {
+// fewer. A key is kept as a hash of the folded name, for the same reason: two
+// that collide only make an entry wait, and a lookup under the pipeline's
+// lock costs no walk over a path of kilobytes.
+std::size_t output_key(const std::string& host_path) {
   const std::size_t slash = host_path.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t stop = host_path.find_first_of(".+", start);
-  return fold_case(std::string_view(host_path).substr(0, stop));
+  return std::hash<std::string>{}(fold_case(std::string_view(host_path).substr(0, stop)));
 }
+
+// The entries the worker on this thread finished and has not yet told of.
+thread_local std::vector<std::size_t>* finished_on_this_worker = nullptr;
 
 }  // namespace
 
@@ -76,25 +81,27 @@ void ExtractionPipeline::stop_workers() {
 }
 
 void ExtractionPipeline::decided_without_work(std::size_t index) {
+  std::size_t ready = 0;
   {
     const std::lock_guard lock(mutex_);
     mark_markers_before(index);
     slots_[index].stage = Stage::done;
+    ready = take_ready_messages();
   }
-  write_ready_messages();
+  announce_until(ready);
 }
 
 void ExtractionPipeline::stopped_deciding(std::size_t index, int status) {
+  std::size_t ready = 0;
   {
     const std::lock_guard lock(mutex_);
     mark_markers_before(index);
     Slot& slot = slots_[index];
     slot.stage = Stage::done;
-    slot.stopped = true;
-    slot.status = status;
-    if (!first_stop_ || index < *first_stop_) first_stop_ = index;
+    note_stop(index, status);
+    ready = take_ready_messages();
   }
-  write_ready_messages();
+  announce_until(ready);
 }
 
 void ExtractionPipeline::mark_markers_before(std::size_t index) {
@@ -104,60 +111,78 @@ void ExtractionPipeline::mark_markers_before(std::size_t index) {
   next_decided_ = std::max(next_decided_, index + 1);
 }
 
+void ExtractionPipeline::note_stop(std::size_t index, int status) {
+  Slot& slot = slots_[index];
+  slot.stopped = true;
+  slot.status = status;
+  if (!first_stop_ || index < *first_stop_) {
+    first_stop_ = index;
+    stop_index_.store(index);
+  }
+}
+
 void ExtractionPipeline::submit(EntryJob job) {
   const std::size_t index = job.index;
   Slot& slot = slots_[index];
-  {
-    const std::lock_guard lock(mutex_);
-    mark_markers_before(index);
-  }
   slot.decided_length = slot.messages.size();
-  std::string key = output_key(job.target.host_path());
+  const std::size_t key = output_key(job.target.host_path());
   // Its data (and, once its work knows them, its images) while it is worked
   // on; its paths until its messages are written.
   const std::uint64_t work_bytes = std::min<std::uint64_t>(job.entry.data_size, kBudgetBytes);
-  const std::uint64_t path_bytes = sizeof(EntryJob) + job.target.held_bytes() + key.capacity();
+  const std::uint64_t path_bytes = sizeof(EntryJob) + job.target.held_bytes();
   slot.job = std::make_unique<EntryJob>(std::move(job));
   slot.job->target.defer_shortages(true);
-  if (!keys_seen_.insert(std::hash<std::string>{}(key)).second) {
-    // An earlier entry of this run may have written one of this entry's
-    // paths. Replacing that output is only right once every earlier entry is
-    // known to be done without a stop: had one stopped the run, the earlier
-    // output must stay as it is, and a failure of this entry would otherwise
-    // remove it.
-    dispatch();
+  // An earlier entry of this run may have written one of this entry's paths.
+  // Replacing that output is only right once every earlier entry is known to
+  // be done without a stop: had one stopped the run, the earlier output must
+  // stay as it is, and a failure of this entry would otherwise remove it.
+  const bool key_seen = !keys_seen_.insert(key).second;
+  if (key_seen) dispatch();
+  std::size_t ready = 0;
+  {
+    // One hold of the lock in the common case: every worker takes it too.
     Lock lock(mutex_);
-    wait_deciding(lock, [&] { return jobs_in_flight_ == 0; });
-    if (first_stop_) {
-      slot.stage = Stage::done;
-      return;
+    mark_markers_before(index);
+    if (key_seen) {
+      wait_deciding(lock, [&] { return jobs_in_flight_ == 0; });
+      if (first_stop_) {
+        slot.stage = Stage::done;
+        ready = take_ready_messages();
+        lock.unlock();
+        announce_until(ready);
+        return;
+      }
     }
-  }
-  // An entry handed over earlier that could write one of this entry's paths
-  // is done first; one in the batch being filled comes before it there.
-  wait_for_key(key);
-  for (;;) {
-    write_ready_messages();
-    Lock lock(mutex_);
-    const bool idle = jobs_in_flight_ == 0 && filling_.entries.empty();
-    if (idle || bytes_in_flight_ + filling_.bytes + work_bytes + path_bytes <= kBudgetBytes) break;
-    if (!filling_.entries.empty()) {
-      lock.unlock();
-      dispatch();
-      continue;
+    // An entry handed over earlier that could write one of this entry's
+    // paths is done first; one in the batch being filled comes before it
+    // there.
+    wait_deciding(lock, [&] { return keys_in_flight_.count(key) == 0; });
+    for (;;) {
+      ready = take_ready_messages();
+      const bool idle = jobs_in_flight_ == 0 && filling_.entries.empty();
+      if (idle || bytes_in_flight_ + filling_.bytes + work_bytes + path_bytes <= kBudgetBytes) {
+        break;
+      }
+      if (!filling_.entries.empty() || ready > next_message_) {
+        lock.unlock();
+        announce_until(ready);
+        dispatch();
+        lock.lock();
+        continue;
+      }
+      const std::uint64_t held = bytes_in_flight_;
+      wait_deciding(lock, [&] { return bytes_in_flight_ != held || jobs_in_flight_ == 0; });
     }
-    const std::uint64_t held = bytes_in_flight_;
-    wait_deciding(lock, [&] { return bytes_in_flight_ != held || jobs_in_flight_ == 0; });
   }
   slot.work_bytes = work_bytes;
   slot.path_bytes = path_bytes;
   add_directory_to_batch(DirectorySchedule::directory_of(slot.job->target.host_path()));
-  ++keys_filling_[key];
-  slot.key = std::move(key);
+  keys_filling_.insert(key);
+  slot.key = key;
   filling_.entries.push_back(index);
   filling_.bytes += work_bytes + path_bytes;
+  announce_until(ready);
   if (filling_.entries.size() >= kBatchEntries || filling_.bytes >= kBatchBytes) dispatch();
-  write_ready_messages();
 }
 
 void ExtractionPipeline::add_directory_to_batch(std::string_view directory) {
@@ -171,19 +196,14 @@ void ExtractionPipeline::add_directory_to_batch(std::string_view directory) {
 }
 
 void ExtractionPipeline::before_making(const std::string& directory) {
-  const std::string key = output_key(directory);
+  const std::size_t key = output_key(directory);
   if (keys_filling_.count(key) != 0) dispatch();
-  wait_for_key(key);
-}
-
-void ExtractionPipeline::wait_for_key(const std::string& key) {
   Lock lock(mutex_);
   wait_deciding(lock, [&] { return keys_in_flight_.count(key) == 0; });
 }
 
 bool ExtractionPipeline::stopped() const {
-  const std::lock_guard lock(mutex_);
-  return first_stop_.has_value();
+  return stop_index_.load() != kNone;
 }
 
 void ExtractionPipeline::dispatch() {
@@ -191,7 +211,11 @@ void ExtractionPipeline::dispatch() {
   {
     Lock lock(mutex_);
     const std::size_t waiting_limit = kWaitingBatchesPerWorker * threads_.size();
-    wait_deciding(lock, [&] { return queue_.size() < waiting_limit; });
+    if (queue_.size() >= waiting_limit) {
+      // Full: this thread waits until half of it is taken, and then fills
+      // several batches in a row rather than waking for each.
+      wait_deciding(lock, [&] { return queue_.size() <= waiting_limit / 2; });
+    }
     for (const std::size_t index : filling_.entries) {
       Slot& slot = slots_[index];
       ++keys_in_flight_[slot.key];
@@ -207,6 +231,9 @@ void ExtractionPipeline::dispatch() {
 }
 
 void ExtractionPipeline::work() {
+  std::vector<std::size_t> finished;
+  finished.reserve(kBatchEntries);
+  finished_on_this_worker = &finished;
   Lock lock(mutex_);
   for (;;) {
     // While entries wait to be done alone, nothing new is begun.
@@ -219,35 +246,49 @@ void ExtractionPipeline::work() {
     queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(chosen));
     schedule_.begin(batch.directories);
     ++running_;
+    // The batch's entries are this worker's now, done in order: the first of
+    // them not done is the one being worked on.
+    for (const std::size_t index : batch.entries) slots_[index].stage = Stage::running;
     EntryBuffers buffers;
     if (!idle_buffers_.empty()) {
       buffers = std::move(idle_buffers_.back());
       idle_buffers_.pop_back();
     }
-    for (const std::size_t index : batch.entries) perform_on_worker(index, buffers, lock);
+    note_decider_ready();  // the queue has room
+    unlock_and_wake(lock);
+    for (const std::size_t index : batch.entries) perform_on_worker(index, buffers, finished);
+    lock.lock();
+    complete_finished(finished);
     schedule_.end(batch.directories);
     --running_;
     idle_buffers_.push_back(std::move(buffers));
-    work_done_.notify_all();
+    note_decider_ready();
+    if (deciding_wake_due_) {
+      unlock_and_wake(lock);
+      lock.lock();
+    }
   }
 }
 
-void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buffers, Lock& lock) {
+void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buffers,
+                                           std::vector<std::size_t>& finished) {
   Slot& slot = slots_[index];
-  if (first_stop_ && *first_stop_ < index) {
+  if (stop_index_.load() < index) {
     // An entry after the one that stopped the run is left absent.
-    complete(index);
+    finished.push_back(index);
     return;
   }
-  if (!deferred_.empty() && index > *deferred_.begin()) {
+  if (first_deferred_.load() < index) {
     // It comes after an entry that is to be done again alone.
+    Lock lock(mutex_);
+    complete_finished(finished);
     defer(index, host::Shortage::none);
+    unlock_and_wake(lock);
     return;
   }
-  slot.stage = Stage::running;
   EntryJob& job = *slot.job;
-  lock.unlock();
   std::optional<host::Shortage> shortage;
+  std::optional<int> stop;
   try {
     const MessageCapture capture(slot.messages);
     perform_(job, buffers);
@@ -255,26 +296,41 @@ void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buff
     shortage = short_of.kind;
   } catch (const std::bad_alloc&) {
     shortage = host::Shortage::memory;
-  } catch (const RunStopped& stop) {
-    if (const host::Shortage kind = host::shortage_of(stop.error); kind != host::Shortage::none) {
+  } catch (const RunStopped& stopped) {
+    if (const host::Shortage kind = host::shortage_of(stopped.error);
+        kind != host::Shortage::none) {
       shortage = kind;
     } else {
-      slot.stopped = true;
-      slot.status = stop.status;
+      stop = stopped.status;
     }
   }
-  // Done again later, it says everything afresh (and cuts what it wrote
-  // when it opens it again).
-  if (shortage) slot.messages.resize(slot.decided_length);
-  lock.lock();
   if (shortage) {
+    // Done again later, it says everything afresh, and counts what it
+    // writes afresh (it cuts what it wrote when it opens it again).
+    slot.messages.resize(slot.decided_length);
+    job.target.uncount_written();
+    Lock lock(mutex_);
+    complete_finished(finished);
     defer(index, *shortage);
+    unlock_and_wake(lock);
     return;
   }
-  if (slot.stopped && (!first_stop_ || index < *first_stop_)) first_stop_ = index;
-  slot.performed = !slot.stopped;
+  if (!stop) {
+    slot.performed = true;
+    finished.push_back(index);
+    return;
+  }
+  // The run stops here: later entries are to see it at once.
+  Lock lock(mutex_);
+  complete_finished(finished);
+  note_stop(index, *stop);
   complete(index);
-  work_done_.notify_all();
+  unlock_and_wake(lock);
+}
+
+void ExtractionPipeline::complete_finished(std::vector<std::size_t>& finished) {
+  for (const std::size_t index : finished) complete(index);
+  finished.clear();
 }
 
 void ExtractionPipeline::complete(std::size_t index) {
@@ -283,7 +339,6 @@ void ExtractionPipeline::complete(std::size_t index) {
   --jobs_in_flight_;
   const auto found = keys_in_flight_.find(slot.key);
   if (--found->second == 0) keys_in_flight_.erase(found);
-  std::string().swap(slot.key);
   end_work(index);
 }
 
@@ -291,16 +346,40 @@ void ExtractionPipeline::end_work(std::size_t index) {
   Slot& slot = slots_[index];
   bytes_in_flight_ -= slot.work_bytes;
   slot.work_bytes = 0;
+  // Memory given back, or an earliest entry that moved on.
+  wake_memory_waiters();
+  note_decider_ready();
 }
 
 void ExtractionPipeline::defer(std::size_t index, host::Shortage kind) {
   slots_[index].stage = Stage::deferred;
   deferred_.insert(index);
+  first_deferred_.store(*deferred_.begin());
   if (kind == host::Shortage::space && (!space_short_from_ || index < *space_short_from_)) {
     space_short_from_ = index;
   }
   end_work(index);
-  work_done_.notify_all();
+}
+
+void ExtractionPipeline::note_decider_ready() {
+  if (deciding_waits_for_ == nullptr || deciding_wake_due_) return;
+  if ((*deciding_waits_for_)() || redo_due()) deciding_wake_due_ = true;
+}
+
+void ExtractionPipeline::unlock_and_wake(Lock& lock) {
+  // Woken after the lock is let go, the deciding thread does not wake only
+  // to wait for it.
+  const bool wake = std::exchange(deciding_wake_due_, false);
+  lock.unlock();
+  if (wake) deciding_wake_.notify_one();
+}
+
+void ExtractionPipeline::wake_decider_now() {
+  if (std::exchange(deciding_wake_due_, false)) deciding_wake_.notify_one();
+}
+
+void ExtractionPipeline::wake_memory_waiters() {
+  if (memory_waiters_ != 0) memory_freed_.notify_all();
 }
 
 std::optional<std::size_t> ExtractionPipeline::earliest_running() {
@@ -318,30 +397,45 @@ std::optional<std::size_t> ExtractionPipeline::earliest_running() {
 
 void ExtractionPipeline::reserve_memory(std::size_t index, std::uint64_t bytes) {
   if (bytes == 0) return;
-  Lock lock(mutex_);
   // Done alone, it shares the memory with nobody.
   if (redoing_) return;
+  Lock lock(mutex_);
+  // The entries this worker finished before this one give their memory back
+  // and are no longer earlier entries being worked on.
+  if (finished_on_this_worker != nullptr) complete_finished(*finished_on_this_worker);
   const std::uint64_t counted = std::min(bytes, kBudgetBytes);
   for (;;) {
     if (!deferred_.empty() && index > *deferred_.begin()) {
+      wake_decider_now();
       throw EntryShortage{host::Shortage::none};
     }
     if (bytes_in_flight_ + counted <= kBudgetBytes || earliest_running() == index) break;
-    work_done_.wait(lock);
+    wake_decider_now();
+    ++memory_waiters_;
+    memory_freed_.wait(lock);
+    --memory_waiters_;
   }
   slots_[index].work_bytes += counted;
   bytes_in_flight_ += counted;
+  note_decider_ready();
+  unlock_and_wake(lock);
 }
 
 template <typename Ready>
 void ExtractionPipeline::wait_deciding(Lock& lock, Ready ready) {
+  const ReadyCheck check{&ready, [](const void* it) { return (*static_cast<const Ready*>(it))(); }};
   for (;;) {
     if (ready()) return;
     if (redo_due()) {
       redo_deferred(lock);
       continue;
     }
-    work_done_.wait(lock);
+    // Workers wake this thread only once what it waits for holds (or the
+    // deferred entries are due), not at every entry they finish.
+    deciding_waits_for_ = &check;
+    deciding_wake_.wait(lock);
+    deciding_waits_for_ = nullptr;
+    deciding_wake_due_ = false;
   }
 }
 
@@ -356,6 +450,7 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
   std::vector<Redo> redo;
   for (const std::size_t index : deferred_) redo.push_back({index, true});
   deferred_.clear();
+  first_deferred_.store(kNone);
   // After a shortage of disk space, the entry that found no room and every
   // later one that wrote in the meantime took room that a one-thread run
   // would only fill after it: their files are cut, and those done are done
@@ -371,6 +466,7 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
         slot.performed = false;
         slot.stage = Stage::deferred;
         slot.messages.resize(slot.decided_length);
+        slot.job->target.uncount_written();
         redo.push_back({index, false});
       }
     }
@@ -383,9 +479,7 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
   EntryBuffers buffers;
   for (const Redo& entry : redo) {
     Slot& slot = slots_[entry.index];
-    lock.lock();
-    const bool after_stop = first_stop_ && *first_stop_ < entry.index;
-    lock.unlock();
+    const bool after_stop = stop_index_.load() < entry.index;
     std::optional<int> stop;
     if (!after_stop) {
       slot.job->target.defer_shortages(false);
@@ -398,11 +492,7 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
     }
     lock.lock();
     slot.performed = !after_stop && !stop;
-    if (stop) {
-      slot.stopped = true;
-      slot.status = *stop;
-      if (!first_stop_ || entry.index < *first_stop_) first_stop_ = entry.index;
-    }
+    if (stop) note_stop(entry.index, *stop);
     if (entry.in_flight) {
       complete(entry.index);
     } else {
@@ -413,23 +503,33 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
   lock.lock();
   redoing_ = false;
   work_ready_.notify_all();
-  work_done_.notify_all();
+}
+
+std::size_t ExtractionPipeline::take_ready_messages() {
+  const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
+  const std::size_t first = messages_taken_;
+  for (; messages_taken_ < last && slots_[messages_taken_].stage == Stage::done;
+       ++messages_taken_) {
+    // Its job goes with its messages.
+    bytes_in_flight_ -= slots_[messages_taken_].path_bytes;
+    slots_[messages_taken_].path_bytes = 0;
+  }
+  if (messages_taken_ != first) wake_memory_waiters();
+  return messages_taken_;
+}
+
+void ExtractionPipeline::announce_until(std::size_t end) {
+  // No worker touches an entry that is done.
+  for (; next_message_ < end; ++next_message_) announce(next_message_);
 }
 
 void ExtractionPipeline::write_ready_messages() {
-  for (;;) {
-    std::size_t index = 0;
-    {
-      const std::lock_guard lock(mutex_);
-      const std::size_t last = first_stop_ ? *first_stop_ + 1 : slots_.size();
-      if (next_message_ >= last || slots_[next_message_].stage != Stage::done) return;
-      index = next_message_++;
-      // Its job goes with its messages.
-      bytes_in_flight_ -= slots_[index].path_bytes;
-      slots_[index].path_bytes = 0;
-    }
-    announce(index);
+  std::size_t ready = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    ready = take_ready_messages();
   }
+  announce_until(ready);
 }
 
 void ExtractionPipeline::announce(std::size_t index) {

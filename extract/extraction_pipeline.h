@@ -4,6 +4,7 @@
 // and status. The design, and why it keeps those, is in extract/PIPELINE.md.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -94,8 +95,9 @@ class ExtractionPipeline {
     std::size_t decided_length = 0;
     // From hand-over until its messages are written (or the run ends).
     std::unique_ptr<EntryJob> job;
-    // Its output key while it is in flight.
-    std::string key;
+    // Its output key (a hash: two keys that collide only make an entry
+    // wait).
+    std::size_t key = 0;
     Stage stage = Stage::undecided;
     // Its work ran to its end: the outputs it wrote stand.
     bool performed = false;
@@ -115,20 +117,50 @@ class ExtractionPipeline {
     std::uint64_t bytes = 0;
   };
   using Lock = std::unique_lock<std::mutex>;
+  // What the deciding thread waits for, for the thread whose change makes
+  // it true to wake it (and no other).
+  struct ReadyCheck {
+    const void* ready;
+    bool (*call)(const void* ready);
+    bool operator()() const { return call(ready); }
+  };
+  static constexpr std::size_t kNone = SIZE_MAX;
 
   void work();
   // Tells the workers to end once the queue is empty and waits for them.
   void stop_workers();
-  // Does entry `index` on a worker; with the lock held before and after.
-  void perform_on_worker(std::size_t index, EntryBuffers& buffers, Lock& lock);
+  // Does entry `index` on a worker, without the lock. An entry whose work
+  // ran its course is added to `finished`, and the worker tells of those
+  // under one hold of the lock when its batch ends (or before it waits, or
+  // tells of an entry that stopped the run or is deferred).
+  void perform_on_worker(std::size_t index, EntryBuffers& buffers,
+                         std::vector<std::size_t>& finished);
+  // With the lock held: the entries in `finished` are done.
+  void complete_finished(std::vector<std::size_t>& finished);
   void dispatch();  // hands the batch being filled to the workers
   // The next entry of the batch being filled is in `directory`: a batch
   // keeps to one directory (DirectorySchedule).
   void add_directory_to_batch(std::string_view directory);
-  void wait_for_key(const std::string& key);
   void write_ready_messages();
+  // With the lock held: the entries from the first not yet written whose
+  // messages can be written now (every one before them is done), their paths
+  // given back to the budget. Returns the end of that run of entries, which
+  // `announce_until` writes without the lock.
+  std::size_t take_ready_messages();
+  void announce_until(std::size_t end);
   // Writes the messages of a done entry and tells `done_` of it.
   void announce(std::size_t index);
+  // With the lock held: entry `index` stopped the run.
+  void note_stop(std::size_t index, int status);
+  // With the lock held, after a change the deciding thread may be waiting
+  // for: notes that it is to be woken if that is what it waits for. A worker
+  // wakes it as it lets the lock go (`unlock_and_wake`), or at once
+  // (`wake_decider_now`) before it waits itself or leaves by an exception.
+  void note_decider_ready();
+  void unlock_and_wake(Lock& lock);
+  void wake_decider_now();
+  // With the lock held: wakes the workers waiting for memory, if any.
+  void wake_memory_waiters();
   // With the lock held: every entry before `index` not yet decided is a
   // marker.
   void mark_markers_before(std::size_t index);
@@ -160,13 +192,17 @@ class ExtractionPipeline {
   std::vector<std::thread> threads_;
 
   mutable std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable work_done_;
+  std::condition_variable work_ready_;     // for workers: a batch, or the end
+  std::condition_variable deciding_wake_;  // for the deciding thread
+  std::condition_variable memory_freed_;   // for workers in reserve_memory
+  const ReadyCheck* deciding_waits_for_ = nullptr;
+  bool deciding_wake_due_ = false;
+  std::size_t memory_waiters_ = 0;
   std::deque<Batch> queue_;
   DirectorySchedule schedule_;
   bool closing_ = false;
   // Keys of the outputs of entries handed over and not yet done.
-  std::unordered_map<std::string, std::size_t> keys_in_flight_;
+  std::unordered_map<std::size_t, std::size_t> keys_in_flight_;
   std::uint64_t bytes_in_flight_ = 0;
   // Entries handed over and not done (deferred ones among them).
   std::size_t jobs_in_flight_ = 0;
@@ -175,12 +211,19 @@ class ExtractionPipeline {
   // Every entry before this one is done.
   std::size_t first_not_done_ = 0;
   std::optional<std::size_t> first_stop_;
+  // The same (kNone when no entry stopped the run) and the first entry
+  // deferred (kNone when none is), for workers to check without the lock: one
+  // that misses a change by a moment acts as if it had begun the entry
+  // before it.
+  std::atomic<std::size_t> stop_index_{kNone};
+  std::atomic<std::size_t> first_deferred_{kNone};
   std::size_t next_decided_ = 0;
   // Entries that met a shortage on a worker, to be done again alone; after
   // a shortage of disk space, the first entry that met it.
   std::set<std::size_t> deferred_;
   std::optional<std::size_t> space_short_from_;
-  bool redoing_ = false;
+  // Set and cleared by the deciding thread while no worker runs.
+  std::atomic<bool> redoing_{false};
   // Buffers of the workers between batches: given up before entries are
   // done again alone, so that those have the memory a one-thread run has.
   std::vector<EntryBuffers> idle_buffers_;
@@ -188,11 +231,13 @@ class ExtractionPipeline {
   // Only the deciding thread touches these.
   Batch filling_;
   std::string filling_directory_;  // of its last entry
-  std::unordered_map<std::string, std::size_t> keys_filling_;
-  // Hashes of the keys of every entry handed over in this run (paths can be
-  // kilobytes long; a hash that collides only makes an entry wait).
+  std::unordered_set<std::size_t> keys_filling_;
+  // The keys of every entry handed over in this run.
   std::unordered_set<std::size_t> keys_seen_;
+  // Entries before this one had their messages written; those before
+  // `messages_taken_` are being written.
   std::size_t next_message_ = 0;
+  std::size_t messages_taken_ = 0;
 };
 
 }  // namespace quarvel

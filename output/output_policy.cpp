@@ -61,6 +61,16 @@ void EntryOutput::empty_files() {
   }
 }
 
+void EntryOutput::written(std::size_t bytes, const std::string& host_path) {
+  bytes_written_ += bytes;
+  policy_.written(bytes, host_path);
+}
+
+void EntryOutput::uncount_written() {
+  policy_.bytes_written_ -= bytes_written_;
+  bytes_written_ = 0;
+}
+
 std::size_t EntryOutput::held_bytes() const {
   std::size_t bytes = archive_path_.capacity() + host_path_.capacity();
   for (const std::string& directory : made_directories_) bytes += directory.capacity();
@@ -262,7 +272,7 @@ void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::
   stop_on_host_error(FileAction::write, first, host::error_no_space());
 }
 
-bool OutputPolicy::write(const EntryOutput& entry, const std::string& host_path,
+bool OutputPolicy::write(EntryOutput& entry, const std::string& host_path,
                          std::initializer_list<Bytes> pieces, std::vector<std::string>& written) {
   const std::optional<OpenedOutput> opened = open(entry, host_path, written);
   if (!opened) return false;
@@ -270,11 +280,11 @@ bool OutputPolicy::write(const EntryOutput& entry, const std::string& host_path,
   std::uint64_t bytes = 0;
   for (const Bytes& piece : pieces) bytes += piece.size();
   if (bytes >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, bytes, &file);
-  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, this);
+  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, &entry);
   return true;
 }
 
-bool OutputPolicy::write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
+bool OutputPolicy::write_in_chunks(EntryOutput& entry, std::uint64_t size, Bytes first,
                                    MutableBytes buffer, const ChunkReader& read,
                                    std::vector<std::string>& written) {
   const std::string& host_path = entry.host_path();
@@ -285,7 +295,7 @@ bool OutputPolicy::write_in_chunks(const EntryOutput& entry, std::uint64_t size,
   }
   ScopedFile file(files_, opened->handle);
   if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
-  OutputWriter writer(files_, file, host_path, opened->regular, this);
+  OutputWriter writer(files_, file, host_path, opened->regular, &entry);
   writer.write(first);
   copy_in_chunks(first.size(), size, buffer, read, [&](Bytes piece) { writer.write(piece); });
   writer.close();

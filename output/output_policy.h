@@ -44,7 +44,7 @@ struct EntryShortage {
 // The outputs of one file entry: its raw file, or the images converters make
 // from it. Names handed to it are in the archive's bytes, below the working
 // directory.
-class EntryOutput final : public OutputFiles {
+class EntryOutput final : public OutputFiles, public WriteListener {
  public:
   EntryOutput(OutputPolicy& policy, std::size_t index, const OutputPlacement& placement);
 
@@ -93,6 +93,13 @@ class EntryOutput final : public OutputFiles {
   // absent, never partial.
   void abandon();
 
+  // Counts the bytes written for this entry, and in the run's total.
+  void written(std::size_t bytes, const std::string& host_path) override;
+  // Its work is to be done again (what it wrote is cut, or will be when it
+  // opens it again): the bytes it wrote so far leave the run's total, so that
+  // the total counts them once.
+  void uncount_written();
+
   // The host paths of the files written whole so far, in the order written.
   const std::vector<std::string>& completed() const { return completed_; }
 
@@ -129,6 +136,8 @@ class EntryOutput final : public OutputFiles {
   std::vector<std::string> written_files_;
   std::vector<std::string> completed_;
   bool defer_shortages_ = false;
+  // Bytes in the run's total from this entry's work.
+  std::uint64_t bytes_written_ = 0;
   EntryDirectory directory_;
 };
 
@@ -194,12 +203,11 @@ class OutputPolicy final : public WriteListener {
                                    std::vector<std::string>& written);
   // Opens, checks and writes one file; false when it turned out to be the
   // archive (after its skip line).
-  bool write(const EntryOutput& entry, const std::string& host_path,
-             std::initializer_list<Bytes> pieces, std::vector<std::string>& written);
+  bool write(EntryOutput& entry, const std::string& host_path, std::initializer_list<Bytes> pieces,
+             std::vector<std::string>& written);
   // False when it turned out to be the archive (after its skip line).
-  bool write_in_chunks(const EntryOutput& entry, std::uint64_t size, Bytes first,
-                       MutableBytes buffer, const ChunkReader& read,
-                       std::vector<std::string>& written);
+  bool write_in_chunks(EntryOutput& entry, std::uint64_t size, Bytes first, MutableBytes buffer,
+                       const ChunkReader& read, std::vector<std::string>& written);
   // Stops the run ("Could not write PATH (No space left on device)") when
   // `bytes` more cannot fit on the file system of the first of `host_paths`,
   // counting what the files already standing there give back when they are

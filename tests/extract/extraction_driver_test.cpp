@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -422,17 +423,21 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   EXPECT_LT(binary.peak_resident_kib, 64 * 1024);
 }
 
+// A terminal whose clock moves two seconds at every reading: the meter draws
+// its line at every reading.
+struct TwoSecondsPerReading final : StatusTerminal {
+  std::uint64_t now_nanoseconds() override { return now += 2'000'000'000; }
+  std::size_t columns() override { return 80; }
+  void write(std::string_view text) override { shown += text; }
+  std::uint64_t now = 0;
+  std::string shown;
+};
+
 // The driver tells the progress line what it wrote: file entries, not the
 // markers among them, and a converted image with its BMP file, not its
 // stored record.
 TEST(ExtractionProgress, CountsFileEntriesAndBytesWritten) {
-  struct TwoSecondsPerReading final : StatusTerminal {
-    std::uint64_t now_nanoseconds() override { return now += 2'000'000'000; }
-    std::size_t columns() override { return 80; }
-    void write(std::string_view text) override { shown += text; }
-    std::uint64_t now = 0;
-    std::string shown;
-  } terminal;
+  TwoSecondsPerReading terminal;
   GraphicsImage image;
   image.width = 4;
   image.height = 4;
@@ -451,6 +456,47 @@ TEST(ExtractionProgress, CountsFileEntriesAndBytesWritten) {
   }
   // 15 x 4 bytes and a 102-byte BMP file.
   EXPECT_EQ(terminal.shown.substr(0, 33), "\r16/16 entries, 162 B, 81 B/s, d/");
+}
+
+// An image set whose second member finds no descriptor on a worker is done
+// again alone after the earlier entries, its first member written anew: the
+// line counts the bytes of each file once, as they stand in the tree.
+TEST(ExtractionProgress, EntryDoneAgainCountsItsBytesOnce) {
+  GraphicsImage image;
+  image.width = 4;
+  image.height = 4;
+  image.pixel_type = 1;
+  image.pixels = picture_pixels(4, 4, 1, 3);
+  const ByteVector member = graphics_record(image);
+  // The set, then 15 files: the meter reads its clock at the sixteenth.
+  std::vector<ArchiveItem> items{file("set.dat", composition_record({member, member}))};
+  for (int i = 0; i < 15; ++i) items.push_back(file("f" + std::to_string(i), bytes_of("1234")));
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("archive.qvx", build_archive(items)));
+  // The first attempt at the second member (the check that the name is
+  // free and the open, both told the same count) is refused.
+  std::optional<std::uint64_t> refused_at;
+  files.set_create_hook([&](const std::string& path, std::uint64_t earlier) {
+    if (path != "set+001.bmp") return 0;
+    if (!refused_at) refused_at = earlier;
+    return earlier == *refused_at ? EMFILE : 0;
+  });
+  LockedFileSystem locked(files);
+  TwoSecondsPerReading terminal;
+  {
+    ProgressMeter meter(terminal);
+    testing::internal::CaptureStderr();
+    const int status = run_extraction(locked, "archive.qvx", &meter, 2);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, kStatusSuccess) << errors;
+  }
+  ASSERT_TRUE(refused_at.has_value());
+  std::uint64_t tree_bytes = 0;
+  for (const auto& [path, bytes] : files.tree()) {
+    if (path != "archive.qvx") tree_bytes += bytes.size();
+  }
+  const std::string counts = "\r16/16 entries, " + std::to_string(tree_bytes) + " B, ";
+  EXPECT_EQ(terminal.shown.substr(0, counts.size()), counts) << terminal.shown;
 }
 
 }  // namespace
