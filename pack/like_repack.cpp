@@ -16,6 +16,7 @@
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
+#include "pack/refusal.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_comparison.h"
 #include "pack/tree_entries.h"

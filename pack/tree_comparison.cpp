@@ -7,6 +7,7 @@
 #include "codecs/engine/graphics_format.h"
 #include "convert/conversion_attempt.h"
 #include "convert/entry_outputs.h"
+#include "pack/refusal.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_picture.h"
 #include "pack/tree_scan.h"
@@ -186,10 +187,6 @@ class TreeComparer {
 };
 
 }  // namespace
-
-std::string refusal(const std::string& shown, const std::string& why) {
-  return shown + ": " + why + ", refused\n";
-}
 
 std::vector<std::uint8_t> hold_entry(const ArchiveFile& archive, const PreviewedEntry& entry,
                                      const std::string& shown) {

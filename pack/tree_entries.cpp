@@ -13,6 +13,7 @@
 #include "host/scoped_file.h"
 #include "names/path_names.h"
 #include "output/output_placement.h"
+#include "pack/refusal.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_names.h"
 #include "pack/tree_picture.h"
@@ -22,11 +23,6 @@
 
 namespace quarvel {
 namespace {
-
-[[noreturn]] void refuse(const std::string& shown, const std::string& why) {
-  report("%s: %s, refused\n", shown.c_str(), why.c_str());
-  stop_run(kStatusFailure);
-}
 
 std::string joined_with(const std::string& relative, const std::string& name) {
   return relative.empty() ? name : relative + "/" + name;

@@ -4,6 +4,7 @@
 
 #include "base/run_status.h"
 #include "host/scoped_file.h"
+#include "pack/refusal.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
 #include "report/open_or_exit.h"
@@ -37,8 +38,7 @@ std::vector<std::uint8_t> read_tree_file(FileSystem& files, const std::string& p
   ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
   const std::uint64_t length = length_of(files, file, path);
   if (length > limit) {
-    report("%s: larger than %s, refused\n", path.c_str(), what);
-    stop_run(kStatusFailure);
+    refuse(path, std::string("larger than ") + what);
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   read_exactly(files, file, path, bytes);
