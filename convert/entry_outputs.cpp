@@ -105,6 +105,17 @@ EntryReader reader_of(Bytes entry) {
   };
 }
 
+EntryReader reader_of(const ArchiveFile& archive, const ArchiveEntry& record) {
+  return [&archive, &record](std::uint64_t offset, std::size_t count) {
+    const std::uint64_t size = record.data_size;
+    if (offset >= size) return std::vector<std::uint8_t>();
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset)));
+    archive.read_exactly(std::uint64_t{record.data_offset} + offset, bytes);
+    return bytes;
+  };
+}
+
 std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
                                               ImageFileType images) {
   const std::uint64_t size = entry.record.data_size;

@@ -59,6 +59,10 @@ std::optional<std::string> place_converter_output(const OutputName& name);
 // A reader over bytes in memory.
 EntryReader reader_of(Bytes entry);
 
+// A reader of the entry `record` of `archive`, which reads only what is
+// asked for (record headers, never whole entries). Both must outlive it.
+EntryReader reader_of(const ArchiveFile& archive, const ArchiveEntry& record);
+
 struct ConvertedOutput {
   std::optional<std::string> host_path;  // nothing for an output extraction skips
   // The file's bytes: a converted image's own, or a view of the entry's

@@ -150,13 +150,7 @@ class ExtractionRun {
   // selected (noting every pattern that matches one).
   bool selected_by_headers(const WalkedFile& file, const OutputPlacement& placement) {
     const ArchiveEntry& entry = file.entry;
-    const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
-      if (offset >= entry.data_size) return std::vector<std::uint8_t>();
-      std::vector<std::uint8_t> bytes(
-          static_cast<std::size_t>(std::min<std::uint64_t>(count, entry.data_size - offset)));
-      archive_.read_exactly(entry.data_offset + offset, bytes);
-      return bytes;
-    };
+    const EntryReader read = reader_of(archive_, entry);
     // The lister's own planning, so that patterns match what it prints.
     PreviewedEntry previewed;
     previewed.archive_name = archive_.path();
