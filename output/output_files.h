@@ -15,7 +15,7 @@
 #include "host/scoped_file.h"
 #include "output/output_name.h"
 #include "report/interruption.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 namespace quarvel {
 

@@ -6,7 +6,7 @@
 #include "names/host_names.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 #include "report/skip_subject.h"
 
 namespace quarvel {

@@ -24,7 +24,7 @@
 #include "output/output_files.h"
 #include "output/output_placement.h"
 #include "output/output_selection.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 #include "report/skip_reason.h"
 
 namespace quarvel {

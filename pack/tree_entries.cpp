@@ -18,7 +18,7 @@
 #include "pack/tree_names.h"
 #include "pack/tree_picture.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 #include "report/skip_reason.h"
 
 namespace quarvel {

@@ -6,7 +6,7 @@
 #include "host/scoped_file.h"
 #include "names/native_path.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 namespace quarvel {
 
