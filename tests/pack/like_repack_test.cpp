@@ -226,13 +226,7 @@ void PrintTo(const MemoryLimitCase& c, std::ostream* out) {
 class PackUnderAMemoryLimit : public testing::TestWithParam<MemoryLimitCase> {
  protected:
   void SetUp() override {
-    // The sanitizers reserve terabytes of address space for their shadow.
-    if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
-      GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
-    }
-#if defined(_WIN32)
-    GTEST_SKIP() << "the memory limit is a POSIX shell's ulimit";
-#endif
+    if (const char* why = testing_support::address_limit_unavailable()) GTEST_SKIP() << why;
   }
 };
 
