@@ -9,7 +9,7 @@
 #include "names/native_path.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 namespace quarvel {
 namespace {

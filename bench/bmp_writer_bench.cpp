@@ -25,7 +25,7 @@ constexpr std::size_t kHeadersAndTable = 54 + 1024;
 class MemorySink final : public OutputFiles {
  public:
   explicit MemorySink(std::size_t capacity) : bytes_(capacity) {}
-  void write_file(std::string_view, std::initializer_list<Bytes> pieces) override {
+  void write_file(const OutputName&, std::initializer_list<Bytes> pieces) override {
     std::size_t at = 0;
     for (Bytes piece : pieces) {
       std::memcpy(bytes_.data() + at, piece.data(), piece.size());
@@ -33,7 +33,7 @@ class MemorySink final : public OutputFiles {
     }
     benchmark::DoNotOptimize(bytes_.data());
   }
-  void skip_output(std::string_view, std::string_view) override { std::abort(); }
+  void skip_output(const OutputName&, std::string_view) override { std::abort(); }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -1,10 +1,6 @@
 #include "convert/bmp_writer.h"
 
 #include <array>
-#include <string>
-
-#include "base/run_status.h"
-#include "report/messages.h"
 
 namespace quarvel {
 namespace {
@@ -48,15 +44,12 @@ std::optional<BmpHeaders> bmp_file_headers(std::uint32_t width, std::uint32_t he
   return encode_bmp_headers(values);
 }
 
-void write_bmp(OutputFiles& output, std::string_view name, Bytes pixels, std::uint32_t width,
+void write_bmp(OutputFiles& output, const OutputName& name, Bytes pixels, std::uint32_t width,
                std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                const std::uint32_t* palette) {
   const std::optional<BmpHeaders> headers =
       bmp_file_headers(width, height, bytes_per_pixel, palette_count, pixels.size());
-  if (!headers) {
-    report("%s: image too large for a BMP file\n", std::string(name).c_str());
-    stop_run(kStatusFailure);
-  }
+  if (!headers) return output.skip_output(name, "image too large for a BMP file");
   const std::uint32_t entries = colour_entries(bytes_per_pixel, palette_count);
   const ColourTable table = colour_table(palette, entries);
   output.write_file(name,

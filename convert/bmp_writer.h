@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "codecs/picture/bmp_layout.h"
 #include "output/output_files.h"
+#include "output/output_name.h"
 
 namespace quarvel {
 
@@ -21,10 +22,9 @@ namespace quarvel {
 // than 256 entries is declared in the header. `palette`, when given, holds 256
 // entries whose little-endian bytes are blue, green, red, reserved.
 //
-// Does not return when the image has no BMP form (sizes beyond the format's
-// 32-bit fields) or when the file cannot be written: each prints one line
-// naming `name` and stops the run.
-void write_bmp(OutputFiles& output, std::string_view name, Bytes pixels, std::uint32_t width,
+// An image that has no BMP form (sizes beyond the format's 32-bit fields) is
+// given up (`skip_output`) before anything is written.
+void write_bmp(OutputFiles& output, const OutputName& name, Bytes pixels, std::uint32_t width,
                std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                const std::uint32_t* palette);
 

@@ -10,8 +10,8 @@
 
 namespace quarvel {
 
-std::string composition_member_prefix(std::string_view output_prefix, std::uint32_t index) {
-  return std::string(output_prefix) + format_string("+%03d", static_cast<int>(index));
+OutputName composition_member_base(std::string_view set_prefix, std::uint32_t index) {
+  return {std::string(set_prefix), format_string("+%03d", static_cast<int>(index))};
 }
 
 std::optional<std::uint64_t> composition_member_size(std::uint64_t set_size, std::uint64_t position,
@@ -47,25 +47,6 @@ void for_each_convertible_member(Bytes record, ImageFileType images, Visit visit
   }
 }
 
-// The whole set is measured against the free space before its first member
-// is written: a set of a few kilobytes can describe members of gigabytes.
-void check_room_for_members(OutputFiles& output, std::string_view output_prefix, Bytes record,
-                            ImageFileType images) {
-  std::uint64_t total = 0;
-  for_each_convertible_member(record, images, [&](std::uint32_t, const GraphicsHeader& header) {
-    total += graphics_output_bytes(header, images);
-  });
-  if (total < kRoomCheckBytes) return;
-  std::vector<OutputFiles::PlannedOutput> planned;
-  for_each_convertible_member(
-      record, images, [&](std::uint32_t index, const GraphicsHeader& header) {
-        planned.push_back({graphics_output_name(composition_member_prefix(output_prefix, index),
-                                                header.offset_x, header.offset_y, images),
-                           graphics_output_bytes(header, images)});
-      });
-  output.check_room_for(planned);
-}
-
 }  // namespace
 
 std::uint64_t composition_largest_pixel_array(Bytes record, ImageFileType images) {
@@ -77,31 +58,56 @@ std::uint64_t composition_largest_pixel_array(Bytes record, ImageFileType images
   return largest;
 }
 
-bool convert_composition(OutputFiles& output, std::string_view output_prefix, Bytes record,
-                         ImageFileType images) {
-  if (!is_composition(record)) return false;
-  check_room_for_members(output, output_prefix, record, images);
-  const std::uint32_t member_count = load_u32(record, kCompositionMemberCountField).value();
-  bool all_converted = true;
-  std::uint64_t position = kCompositionHeaderSize;
-  for (std::uint32_t index = 0; index < member_count; ++index) {
-    const std::optional<std::uint64_t> member_size = composition_member_size(
-        record.size(), position, load_u32(record, position + kGraphicsImageDataSizeField));
-    if (!member_size) {
-      output.report_failed_member(output_prefix, index);
-      return false;
-    }
-    // The member gets every byte to the end of the set, as its converter
-    // reads by its own header.
-    const Bytes member = record.subspan(static_cast<std::size_t>(position));
-    const std::string member_prefix = composition_member_prefix(output_prefix, index);
-    if (!convert_graphics(output, member_prefix, member, images)) {
-      output.report_failed_member(output_prefix, index);
-      all_converted = false;
-    }
-    position += *member_size;
+std::optional<CompositionMembers> CompositionMembers::of(Bytes record, std::string_view set_prefix,
+                                                         ImageFileType images) {
+  if (!is_composition(record)) return std::nullopt;
+  return CompositionMembers(record, set_prefix, images);
+}
+
+CompositionMembers::CompositionMembers(Bytes record, std::string_view set_prefix,
+                                       ImageFileType images)
+    : record_(record),
+      set_prefix_(set_prefix),
+      images_(images),
+      member_count_(load_u32(record, kCompositionMemberCountField).value()),
+      position_(kCompositionHeaderSize) {}
+
+std::optional<CompositionMembers::Member> CompositionMembers::next() {
+  if (index_ >= member_count_) return std::nullopt;
+  Member member{index_++, ImageConversion::declined()};
+  const std::optional<std::uint64_t> member_size = composition_member_size(
+      record_.size(), position_, load_u32(record_, position_ + kGraphicsImageDataSizeField));
+  if (!member_size) {
+    // Every later position would be a guess: this member is the last.
+    member_count_ = index_;
+    return member;
   }
-  return all_converted;
+  // The member gets every byte to the end of the set, as its converter
+  // reads by its own header.
+  const Bytes bytes = record_.subspan(static_cast<std::size_t>(position_));
+  position_ += *member_size;
+  return Member{
+      member.index,
+      convert_graphics(bytes, composition_member_base(set_prefix_, member.index), images_)};
+}
+
+std::vector<OutputFiles::PlannedOutput> CompositionMembers::planned_outputs() const {
+  std::vector<OutputFiles::PlannedOutput> planned;
+  for_each_convertible_member(
+      record_, images_, [&](std::uint32_t index, const GraphicsHeader& header) {
+        planned.push_back({graphics_output_name(composition_member_base(set_prefix_, index),
+                                                header.offset_x, header.offset_y, images_),
+                           graphics_output_bytes(header, images_)});
+      });
+  return planned;
+}
+
+std::uint64_t CompositionMembers::planned_bytes() const {
+  std::uint64_t total = 0;
+  for_each_convertible_member(record_, images_, [&](std::uint32_t, const GraphicsHeader& header) {
+    total += graphics_output_bytes(header, images_);
+  });
+  return total;
 }
 
 }  // namespace quarvel

@@ -1,17 +1,61 @@
 #include "convert/conversion_attempt.h"
 
+#include <optional>
+#include <string>
+
 #include "codecs/engine/graphics_format.h"
 #include "convert/composition_converter.h"
 #include "convert/graphics_converter.h"
+#include "convert/image_format_registry.h"
 #include "names/path_names.h"
+#include "report/skip_reason.h"
 
 namespace quarvel {
 
-bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry,
-                        ImageFileType images) {
+namespace {
+
+// Writes a converted image, or gives up its output; false when the
+// converter declined.
+bool hand_over(OutputFiles& output, ImageConversion& conversion) {
+  switch (conversion.result) {
+    case ImageConversion::Result::declined:
+      return false;
+    case ImageConversion::Result::converted:
+      write_image(output, *conversion.image, conversion.name);
+      return true;
+    case ImageConversion::Result::skipped:
+      if (conversion.skip_reason == SkipReason::image_too_large_for_memory) {
+        output.skip_output_short_of_memory(conversion.name);
+      } else {
+        output.skip_output(conversion.name, skip_phrase(*conversion.skip_reason));
+      }
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ConversionResult attempt_conversion(OutputFiles& output, std::string_view entry_path, Bytes entry,
+                                    ImageFileType images) {
   // Only the bytes decide: every entry is offered, whatever its name.
-  if (convert_graphics(output, get_file_prefix(output_path), entry, images)) return true;
-  return convert_composition(output, get_file_prefix(output_path), entry, images);
+  const std::string prefix = get_file_prefix(entry_path);
+  ImageConversion single = convert_graphics(entry, prefix, images);
+  if (hand_over(output, single)) return ConversionResult::converted;
+
+  std::optional<CompositionMembers> members = CompositionMembers::of(entry, prefix, images);
+  if (!members) return ConversionResult::declined;
+  if (members->planned_bytes() >= kRoomCheckBytes) {
+    output.check_room_for(members->planned_outputs());
+  }
+  bool all_converted = true;
+  while (std::optional<CompositionMembers::Member> member = members->next()) {
+    if (!hand_over(output, member->conversion)) {
+      output.report_failed_member(prefix, member->index);
+      all_converted = false;
+    }
+  }
+  return all_converted ? ConversionResult::converted : ConversionResult::converted_in_part;
 }
 
 std::uint64_t conversion_memory(Bytes entry, ImageFileType images) {

@@ -1,6 +1,6 @@
 // The conversion attempt: the image converters are offered each file entry's
-// bytes in a fixed order, and the first that takes the entry writes its
-// output itself.
+// bytes in a fixed order, and what the first that takes the entry makes of it
+// goes to the entry's outputs.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +12,23 @@
 
 namespace quarvel {
 
-// True when a converter took the entry, writing its images as files of type
-// `images`; false means the driver writes the entry raw under `output_path`.
-bool attempt_conversion(OutputFiles& output, std::string_view output_path, Bytes entry,
-                        ImageFileType images = ImageFileType::bmp);
+// What the attempt made of an entry, for the caller's raw write.
+enum class ConversionResult {
+  // A converter took it: its images are written, or skipped with their lines.
+  converted,
+  // No converter takes it: the entry is written raw.
+  declined,
+  // An image set with members that failed (one line each): the entry is
+  // written raw as well.
+  converted_in_part,
+};
+
+// Converts the entry whose path is `entry_path`, handing each image (as a
+// file of type `images`, named after the path less its extension) and each
+// output given up to `output`, which decides what a skip means; converters
+// themselves write and print nothing.
+ConversionResult attempt_conversion(OutputFiles& output, std::string_view entry_path, Bytes entry,
+                                    ImageFileType images = ImageFileType::bmp);
 
 // The most memory converting the entry allocates at once beyond its bytes:
 // the pixel array of its image, or of the largest member of its image set,

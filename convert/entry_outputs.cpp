@@ -34,16 +34,14 @@ void place_planned(PlannedOutput& output, const PreviewedEntry& entry,
                                      placement.skip, output.suffix);
 }
 
-PlannedOutput image_output(OutputKind kind, const PreviewedEntry& entry,
-                           const std::string& entry_prefix, const std::string& archive_name,
+PlannedOutput image_output(OutputKind kind, const PreviewedEntry& entry, const OutputName& base,
                            const GraphicsHeader& header, std::uint64_t offset, std::uint64_t size,
                            ImageFileType images) {
   PlannedOutput output;
   output.kind = kind;
-  const std::string name =
-      graphics_output_name(archive_name, header.offset_x, header.offset_y, images);
-  output.suffix = name.substr(entry_prefix.size());
-  const OutputPlacement placement = place_output(name);
+  const OutputName name = graphics_output_name(base, header.offset_x, header.offset_y, images);
+  output.suffix = name.suffix;
+  const OutputPlacement placement = place_output(name.joined());
   place_planned(output, entry, placement, placement.skip ? placement.skip : placement.raw_skip);
   output.shape = {header.width, header.height, header.pixel_type, header.compression};
   output.record_offset = offset;
@@ -59,7 +57,7 @@ class RecordedOutput final : public OutputFiles {
   RecordedOutput(const RecordedOutput&) = delete;
   RecordedOutput& operator=(const RecordedOutput&) = delete;
 
-  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
+  void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) override {
     ConvertedOutput output;
     output.host_path = place_converter_output(name);
     for (Bytes piece : pieces) output.image.insert(output.image.end(), piece.begin(), piece.end());
@@ -70,7 +68,7 @@ class RecordedOutput final : public OutputFiles {
     }
     outputs.push_back(std::move(output));
   }
-  void skip_output(std::string_view, std::string_view) override { outputs.emplace_back(); }
+  void skip_output(const OutputName&, std::string_view) override { outputs.emplace_back(); }
   // The raw write of the whole entry, after the converters declined it.
   void write_raw(Bytes bytes) {
     if (entry_.raw_skip) {
@@ -91,8 +89,8 @@ class RecordedOutput final : public OutputFiles {
 
 }  // namespace
 
-std::optional<std::string> place_converter_output(std::string_view name) {
-  const OutputPlacement placement = place_output(name);
+std::optional<std::string> place_converter_output(const OutputName& name) {
+  const OutputPlacement placement = place_output(name.joined());
   if (placement.skip || placement.raw_skip) return std::nullopt;
   return placement.host_path;
 }
@@ -104,6 +102,17 @@ EntryReader reader_of(Bytes entry) {
     const std::size_t take = std::min(count, entry.size() - start);
     return std::vector<std::uint8_t>(entry.begin() + static_cast<std::ptrdiff_t>(start),
                                      entry.begin() + static_cast<std::ptrdiff_t>(start + take));
+  };
+}
+
+EntryReader reader_of(const ArchiveFile& archive, const ArchiveEntry& record) {
+  return [&archive, &record](std::uint64_t offset, std::size_t count) {
+    const std::uint64_t size = record.data_size;
+    if (offset >= size) return std::vector<std::uint8_t>();
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset)));
+    archive.read_exactly(std::uint64_t{record.data_offset} + offset, bytes);
+    return bytes;
   };
 }
 
@@ -119,7 +128,7 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
 
   const std::vector<std::uint8_t> head = read(0, kGraphicsHeaderSize);
   if (std::optional<GraphicsHeader> header = convertible_header(head, size, images)) {
-    return {image_output(OutputKind::graphics, entry, prefix, prefix, *header, 0, size, images)};
+    return {image_output(OutputKind::graphics, entry, prefix, *header, 0, size, images)};
   }
   if (head.size() < kCompositionHeaderSize || !starts_with_text(head, kCompositionMagic)) {
     return {raw};
@@ -142,8 +151,8 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
     // The converter gives each member every byte to the end of the set.
     if (std::optional<GraphicsHeader> header =
             convertible_header(member_head, size - position, images)) {
-      outputs.push_back(image_output(OutputKind::composition, entry, prefix,
-                                     composition_member_prefix(prefix, index), *header, position,
+      outputs.push_back(image_output(OutputKind::composition, entry,
+                                     composition_member_base(prefix, index), *header, position,
                                      *member_size, images));
     } else {
       all_convert = false;
@@ -157,7 +166,10 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
 std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes,
                                                    ImageFileType images) {
   RecordedOutput recorded(entry);
-  if (!attempt_conversion(recorded, entry.archive_path, bytes, images)) recorded.write_raw(bytes);
+  if (attempt_conversion(recorded, entry.archive_path, bytes, images) !=
+      ConversionResult::converted) {
+    recorded.write_raw(bytes);
+  }
   // The images' views are made once they no longer move.
   for (ConvertedOutput& output : recorded.outputs) {
     if (output.bytes.empty()) output.bytes = output.image;

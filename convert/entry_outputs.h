@@ -13,6 +13,7 @@
 #include "base/bytes.h"
 #include "codecs/picture/image_file_type.h"
 #include "convert/extraction_preview.h"
+#include "output/output_name.h"
 
 namespace quarvel {
 
@@ -50,13 +51,17 @@ using EntryReader =
 std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
                                               ImageFileType images = ImageFileType::bmp);
 
-// Where extraction writes a name a converter made (an output prefix with its
-// image suffix), relative to the working directory; nothing when it skips it
-// (a suffix can pass a limit the entry's own path kept).
-std::optional<std::string> place_converter_output(std::string_view name);
+// Where extraction writes a name a converter made, relative to the working
+// directory; nothing when it skips it (a suffix can pass a limit the entry's
+// own path kept).
+std::optional<std::string> place_converter_output(const OutputName& name);
 
 // A reader over bytes in memory.
 EntryReader reader_of(Bytes entry);
+
+// A reader of the entry `record` of `archive`, which reads only what is
+// asked for (record headers, never whole entries). Both must outlive it.
+EntryReader reader_of(const ArchiveFile& archive, const ArchiveEntry& record);
 
 struct ConvertedOutput {
   std::optional<std::string> host_path;  // nothing for an output extraction skips

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/checked_size.h"
 #include "base/format_string.h"
@@ -11,7 +12,7 @@
 #include "codecs/engine/rle_planes.h"
 #include "codecs/picture/bmp_layout.h"
 #include "codecs/picture/image_buffer.h"
-#include "convert/image_format_registry.h"
+#include "codecs/picture/image_file_type.h"
 
 namespace quarvel {
 namespace {
@@ -98,22 +99,22 @@ std::uint64_t graphics_output_bytes(const GraphicsHeader& header, ImageFileType 
       .value_or(0);
 }
 
-std::string graphics_output_name(std::string_view output_prefix, std::uint16_t offset_x,
-                                 std::uint16_t offset_y, ImageFileType images) {
-  std::string name(output_prefix);
+OutputName graphics_output_name(const OutputName& base, std::uint16_t offset_x,
+                                std::uint16_t offset_y, ImageFileType images) {
+  OutputName name = base;
   if (offset_x != 0 || offset_y != 0) {
-    name += format_string("+x%dy%d", int{offset_x}, int{offset_y});
+    name.suffix += format_string("+x%dy%d", int{offset_x}, int{offset_y});
   }
-  name += image_file_extension(images);
+  name.suffix += image_file_extension(images);
   return name;
 }
 
-bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes record,
-                      ImageFileType images) {
+ImageConversion convert_graphics(Bytes record, const OutputName& base, ImageFileType images) {
   const std::optional<GraphicsHeader> header = parse_graphics_header(record);
-  if (!header || !graphics_header_convertible(*header, record.size(), images)) return false;
-  const std::string name =
-      graphics_output_name(output_prefix, header->offset_x, header->offset_y, images);
+  if (!header || !graphics_header_convertible(*header, record.size(), images)) {
+    return ImageConversion::declined();
+  }
+  OutputName name = graphics_output_name(base, header->offset_x, header->offset_y, images);
 
   bool out_of_memory = false;
   std::optional<ImageBuffer> image = ImageBuffer::create(
@@ -121,16 +122,15 @@ bool convert_graphics(OutputFiles& output, std::string_view output_prefix, Bytes
   if (out_of_memory) {
     // The record is this format's, so it is not written raw instead: the
     // image is given up with its own line.
-    output.skip_output_short_of_memory(name);
-    return true;
+    return ImageConversion::skipped(std::move(name), SkipReason::image_too_large_for_memory);
   }
-  if (!image) return false;
+  if (!image) return ImageConversion::declined();
   const std::optional<std::size_t> after_pixels = fill_pixels(*header, record, *image);
-  if (!after_pixels) return false;
-  if (image->bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) return false;
-
-  write_image(output, *image, name);
-  return true;
+  if (!after_pixels) return ImageConversion::declined();
+  if (image->bytes_per_pixel == 1 && !read_palette(record, *after_pixels, *image)) {
+    return ImageConversion::declined();
+  }
+  return ImageConversion::converted(std::move(name), std::move(*image));
 }
 
 }  // namespace quarvel

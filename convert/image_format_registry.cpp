@@ -1,9 +1,7 @@
 #include "convert/image_format_registry.h"
 
-#include "base/run_status.h"
 #include "convert/bmp_writer.h"
 #include "names/path_names.h"
-#include "report/messages.h"
 
 namespace quarvel {
 
@@ -34,13 +32,11 @@ std::string_view image_format_for_name(std::string_view name) {
   return "unknown";
 }
 
-void write_image(OutputFiles& output, const ImageBuffer& image, std::string_view name) {
-  const std::string_view format = image_format_for_name(name);
+void write_image(OutputFiles& output, const ImageBuffer& image, const OutputName& name) {
+  const std::string_view format = image_format_for_name(name.joined());
   ImageWriter writer = find_writer(format);
   if (writer == nullptr) {
-    report("%s: no image writer for filetype [%.*s]\n", std::string(name).c_str(),
-           static_cast<int>(format.size()), format.data());
-    stop_run(kStatusFailure);
+    return output.skip_output(name, "no image writer for filetype [" + std::string(format) + "]");
   }
   writer(output, name, image.pixel_span(), image.width, image.height, image.bytes_per_pixel,
          image.palette_count, image.palette.data());

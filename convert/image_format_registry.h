@@ -15,13 +15,15 @@
 #include "codecs/picture/image_buffer.h"
 #include "host/host.h"
 #include "output/output_files.h"
+#include "output/output_name.h"
 
 namespace quarvel {
 
 // Stores one image under `name`. `pixels` holds the stored array (its size is
-// the byte count), `palette` 256 entries or is null. Stops the run itself when
-// it cannot write.
-using ImageWriter = void (*)(OutputFiles& output, std::string_view name, Bytes pixels,
+// the byte count), `palette` 256 entries or is null. An image the writer
+// cannot store is given up through `output` (`skip_output`), which decides
+// what that means for the run.
+using ImageWriter = void (*)(OutputFiles& output, const OutputName& name, Bytes pixels,
                              std::uint32_t width, std::uint32_t height,
                              std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                              const std::uint32_t* palette);
@@ -52,9 +54,8 @@ std::string_view image_format_for_name(std::string_view name);
 // Writes `image` under `name` with the writer of the format its extension
 // asks for, storing the pixel array as it is, and always handing over the
 // whole palette with `palette_count` (so a 1-byte image without a palette gets
-// an all-zero colour table). Without such a writer it prints
-// "<name>: no image writer for filetype [<format>]" and stops the run before
-// any file is opened.
-void write_image(OutputFiles& output, const ImageBuffer& image, std::string_view name);
+// an all-zero colour table). Without such a writer the output is given up as
+// "no image writer for filetype [<format>]" before any file is opened.
+void write_image(OutputFiles& output, const ImageBuffer& image, const OutputName& name);
 
 }  // namespace quarvel

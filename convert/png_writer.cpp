@@ -15,7 +15,7 @@ constexpr std::size_t kKeptPngBufferBytes = std::size_t{16} << 20;
 
 }  // namespace
 
-void write_png(OutputFiles& output, std::string_view name, Bytes pixels, std::uint32_t width,
+void write_png(OutputFiles& output, const OutputName& name, Bytes pixels, std::uint32_t width,
                std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                const std::uint32_t* palette) {
   // Each thread keeps its file buffer for the next image, so that writing

@@ -150,13 +150,7 @@ class ExtractionRun {
   // selected (noting every pattern that matches one).
   bool selected_by_headers(const WalkedFile& file, const OutputPlacement& placement) {
     const ArchiveEntry& entry = file.entry;
-    const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
-      if (offset >= entry.data_size) return std::vector<std::uint8_t>();
-      std::vector<std::uint8_t> bytes(
-          static_cast<std::size_t>(std::min<std::uint64_t>(count, entry.data_size - offset)));
-      archive_.read_exactly(entry.data_offset + offset, bytes);
-      return bytes;
-    };
+    const EntryReader read = reader_of(archive_, entry);
     // The lister's own planning, so that patterns match what it prints.
     PreviewedEntry previewed;
     previewed.archive_name = archive_.path();
@@ -215,8 +209,9 @@ class ExtractionRun {
     if (pipeline_ != nullptr)
       pipeline_->reserve_memory(job.index, conversion_memory(*data, images_));
     if (!job.directories_made) target.make_directories();
-    if (!attempt_conversion(target, target.archive_path(), *data, images_)) {
-      target.write_file(target.archive_path(), {*data});
+    if (attempt_conversion(target, target.archive_path(), *data, images_) !=
+        ConversionResult::converted) {
+      target.write_own_file({*data});
     }
     // A buffer grown for an exceptionally large image is not kept.
     if (buffers.entry.size() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffers.entry);

@@ -41,7 +41,7 @@ void OutputWriter::fail(int error) {
   stop_on_host_error(FileAction::write, host_path_, error);
 }
 
-void OutputFiles::skip_output_short_of_memory(std::string_view name) {
+void OutputFiles::skip_output_short_of_memory(const OutputName& name) {
   skip_output(name, skip_phrase(SkipReason::image_too_large_for_memory));
 }
 

@@ -13,8 +13,9 @@
 #include "base/bytes.h"
 #include "host/host.h"
 #include "host/scoped_file.h"
+#include "output/output_name.h"
 #include "report/interruption.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 namespace quarvel {
 
@@ -24,20 +25,20 @@ class OutputFiles {
   // Creates (or cuts to length zero) the file `name` and writes the pieces in
   // order. A name that may not be written is skipped with one line; a host
   // that refuses the file stops the run.
-  virtual void write_file(std::string_view name, std::initializer_list<Bytes> pieces) = 0;
+  virtual void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) = 0;
   // Gives up on the output `name` for a reason of its own (`why`, a phrase):
   // one line, and the run ends with a failure status.
-  virtual void skip_output(std::string_view name, std::string_view why) = 0;
+  virtual void skip_output(const OutputName& name, std::string_view why) = 0;
   // The memory to make the output `name` could not be had: skipped as "not
   // enough memory to convert the image". Outputs whose work can be done again
   // once other work has given its memory back may take the work back instead.
-  virtual void skip_output_short_of_memory(std::string_view name);
+  virtual void skip_output_short_of_memory(const OutputName& name);
   // The outputs about to be written one after another, with their sizes:
   // outputs that can tell they will not fit on their file system stop the
   // run before the first is written ("Could not write FIRST (No space left
   // on device)"). Asked only when they come to kRoomCheckBytes or more.
   struct PlannedOutput {
-    std::string name;
+    OutputName name;
     std::uint64_t bytes = 0;
   };
   virtual void check_room_for(const std::vector<PlannedOutput>& outputs) {

@@ -4,10 +4,9 @@
 #include "base/run_status.h"
 #include "host/scoped_file.h"
 #include "names/host_names.h"
-#include "names/path_names.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 #include "report/skip_subject.h"
 
 namespace quarvel {
@@ -88,18 +87,24 @@ void EntryOutput::abandon() {
   made_directories_.clear();
 }
 
-void EntryOutput::write_file(std::string_view name, std::initializer_list<Bytes> pieces) {
-  // The entry's own path was placed already; a converter's name is placed
-  // again, since what it adds can pass a limit or change what Windows makes
-  // of the name.
-  const bool own_path = name == archive_path_;
-  OutputPlacement placement = own_path ? OutputPlacement{} : place_output(name);
-  if (own_path) placement.host_path = host_path_;
-  const std::optional<SkipReason> skip = placement.skip ? placement.skip
-                                         : own_path     ? raw_skip_
-                                                        : placement.raw_skip;
+void EntryOutput::write_own_file(std::initializer_list<Bytes> pieces) {
+  // The entry's own path was placed already.
+  OutputPlacement placement;
+  placement.host_path = host_path_;
+  write_placed({}, placement, raw_skip_, pieces);
+}
+
+void EntryOutput::write_file(const OutputName& name, std::initializer_list<Bytes> pieces) {
+  const OutputPlacement placement = place_output(name.joined());
+  write_placed(name.suffix, placement, placement.skip ? placement.skip : placement.raw_skip,
+               pieces);
+}
+
+void EntryOutput::write_placed(std::string_view converter_suffix, const OutputPlacement& placement,
+                               std::optional<SkipReason> skip,
+                               std::initializer_list<Bytes> pieces) {
   if (skip) {
-    skip_if_selected(name, placement, skip_phrase(*skip));
+    skip_if_selected(converter_suffix, placement, skip_phrase(*skip));
     return;
   }
   const std::string& host_path = placement.host_path;
@@ -133,20 +138,20 @@ DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string&
   return directory_.open->handle();
 }
 
-void EntryOutput::skip_output(std::string_view name, std::string_view why) {
-  skip_if_selected(name, place_output(name), why);
+void EntryOutput::skip_output(const OutputName& name, std::string_view why) {
+  skip_if_selected(name.suffix, place_output(name.joined()), why);
 }
 
-void EntryOutput::skip_if_selected(std::string_view name, const OutputPlacement& placement,
-                                   std::string_view why) {
-  const std::string shown = subject(name, placement);
+void EntryOutput::skip_if_selected(std::string_view converter_suffix,
+                                   const OutputPlacement& placement, std::string_view why) {
+  const std::string shown = subject(converter_suffix, placement);
   // A subject that is no path ("ARCHIVE: entry N as ...") matches nothing.
   const bool named_by_path = shown == placement.host_path;
   if (!policy_.selects_everything() && !(named_by_path && policy_.selects(shown))) return;
   policy_.skip(shown, why);
 }
 
-void EntryOutput::skip_output_short_of_memory(std::string_view name) {
+void EntryOutput::skip_output_short_of_memory(const OutputName& name) {
   if (defer_shortages_) throw EntryShortage{host::Shortage::memory};
   OutputFiles::skip_output_short_of_memory(name);
 }
@@ -156,7 +161,7 @@ void EntryOutput::check_room_for(const std::vector<PlannedOutput>& outputs) {
   std::uint64_t bytes = 0;
   for (const PlannedOutput& output : outputs) {
     // A name that may not be written takes no room.
-    const OutputPlacement placement = place_output(output.name);
+    const OutputPlacement placement = place_output(output.name.joined());
     if (placement.skip || placement.raw_skip) continue;
     host_paths.push_back(placement.host_path);
     bytes += output.bytes;
@@ -173,14 +178,10 @@ std::string EntryOutput::display_name(std::string_view name) const {
   return archive_path_to_host(name);
 }
 
-std::string EntryOutput::subject(std::string_view name, const OutputPlacement& placement) const {
-  // Converters name their outputs after the entry's path less its extension.
-  std::string_view suffix;
-  if (name != archive_path_) {
-    const std::string prefix = get_file_prefix(archive_path_);
-    suffix = name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : name;
-  }
-  return skip_subject(policy_.archive_name_, index_, placement.host_path, placement.skip, suffix);
+std::string EntryOutput::subject(std::string_view converter_suffix,
+                                 const OutputPlacement& placement) const {
+  return skip_subject(policy_.archive_name_, index_, placement.host_path, placement.skip,
+                      converter_suffix);
 }
 
 OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const FileIdentity& archive)

@@ -1,7 +1,7 @@
 // Every output of an extraction goes through here: where a path goes (its
 // placement), the skip lines for outputs that may not be written, the
 // directories along a path, the check that an output is not the archive
-// itself, and the open. The driver, the converters and the image writers ask
+// itself, and the open. The driver, the conversion attempt and the image writers ask
 // this module; none of them checks a name on its own.
 //
 // What a skip line names is decided in one place for extraction and the
@@ -24,7 +24,7 @@
 #include "output/output_files.h"
 #include "output/output_placement.h"
 #include "output/output_selection.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 #include "report/skip_reason.h"
 
 namespace quarvel {
@@ -55,9 +55,13 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   // Creates the directories along the entry's path.
   void make_directories();
 
-  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override;
-  void skip_output(std::string_view name, std::string_view why) override;
-  void skip_output_short_of_memory(std::string_view name) override;
+  // Writes the entry's own raw file.
+  void write_own_file(std::initializer_list<Bytes> pieces);
+  // A converter's output: its name is placed again, since what the converter
+  // adds can pass a limit or change what Windows makes of the name.
+  void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) override;
+  void skip_output(const OutputName& name, std::string_view why) override;
+  void skip_output_short_of_memory(const OutputName& name) override;
   void check_room_for(const std::vector<PlannedOutput>& outputs) override;
   std::string display_name(std::string_view name) const override;
 
@@ -107,11 +111,17 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   DirectoryHandle base_for(const std::string& host_path, std::string& name) const;
 
  private:
-  // What a skip line names for `name`, which `placement` may or may not allow.
-  std::string subject(std::string_view name, const OutputPlacement& placement) const;
-  // The skip line for `name`, unless the selection leaves the output out.
-  void skip_if_selected(std::string_view name, const OutputPlacement& placement,
+  // What a skip line names for the output at `placement` whose converter
+  // added `converter_suffix` to the entry's prefix (nothing for the entry's
+  // own file).
+  std::string subject(std::string_view converter_suffix, const OutputPlacement& placement) const;
+  // The skip line for that output, unless the selection leaves it out.
+  void skip_if_selected(std::string_view converter_suffix, const OutputPlacement& placement,
                         std::string_view why);
+  // Writes one output at `placement` unless `skip` (or the selection) leaves
+  // it out.
+  void write_placed(std::string_view converter_suffix, const OutputPlacement& placement,
+                    std::optional<SkipReason> skip, std::initializer_list<Bytes> pieces);
 
   OutputPolicy& policy_;
   std::size_t index_;

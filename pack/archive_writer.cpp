@@ -9,7 +9,7 @@
 #include "base/chunked_copy.h"
 #include "host/scoped_file.h"
 #include "report/host_errors.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 namespace quarvel {
 namespace {
@@ -64,7 +64,7 @@ namespace {
 
 void copy_host_file(FileSystem& files, const PackedEntry& entry, MutableBytes chunk,
                     ReplacingOutput& output) {
-  ScopedFile file(files, open_host_path_or_stop(files, entry.host_file, OpenMode::read));
+  ScopedFile file(files, open_for_reading_or_stop(files, entry.host_file));
   const std::uint64_t done = copy_in_chunks(
       0, entry.data_size, chunk,
       [&](std::uint64_t position, MutableBytes piece) {

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "archive/archive_file.h"
+#include "base/chunked_copy.h"
+#include "base/limits.h"
 #include "base/run_status.h"
 #include "codecs/engine/graphics_format.h"
 #include "convert/entry_outputs.h"
@@ -14,6 +16,7 @@
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
+#include "pack/refusal.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_comparison.h"
 #include "pack/tree_entries.h"
@@ -136,7 +139,8 @@ class LikeRepack {
         const std::uint64_t length = tree_file_length(files_, data.host_file);
         if (length > kMaxArchiveBytes) {
           compared_.problems.push_back(
-              refusal(data.host_file, "larger than an archive may be (2147483647 bytes)"));
+              refusal(data.host_file, std::string("larger than an archive may be (") +
+                                          kLimitText<kMaxArchiveBytes> + " bytes)"));
           return std::nullopt;
         }
         data.data_size = static_cast<std::uint32_t>(length);
@@ -257,14 +261,11 @@ class LikeRepack {
   }
 
   void copy_original(ReplacingOutput& output) {
-    ByteBuffer chunk;
-    for (std::uint64_t done = 0; done < archive_.length();) {
-      chunk.resize(static_cast<std::size_t>(
-          std::min<std::uint64_t>(std::uint64_t{1} << 20, archive_.length() - done)));
-      archive_.read_exactly(done, chunk);
-      output.write(chunk);
-      done += chunk.size();
-    }
+    ByteBuffer chunk(kArchiveCopyChunkBytes);
+    copy_in_chunks(
+        0, archive_.length(), chunk,
+        [&](std::uint64_t position, MutableBytes piece) { archive_.read_exactly(position, piece); },
+        [&](Bytes piece) { output.write(piece); });
   }
 
   FileSystem& files_;

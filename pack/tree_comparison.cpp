@@ -7,6 +7,7 @@
 #include "codecs/engine/graphics_format.h"
 #include "convert/conversion_attempt.h"
 #include "convert/entry_outputs.h"
+#include "pack/refusal.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_picture.h"
 #include "pack/tree_scan.h"
@@ -33,12 +34,7 @@ class TreeComparer {
   // from what extraction writes.
   void compare_entry(const PreviewedEntry& entry) {
     const std::uint64_t size = entry.record.data_size;
-    const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
-      if (offset >= size) return ByteBuffer();
-      ByteBuffer bytes(static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset)));
-      archive_.read_exactly(std::uint64_t{entry.record.data_offset} + offset, bytes);
-      return bytes;
-    };
+    const EntryReader read = reader_of(archive_, entry.record);
     bool present = regular_in_tree(entry.host_path);
     for (const PlannedOutput& output : outputs_by_headers(entry, read)) {
       if (present || !output.host_path) continue;
@@ -186,10 +182,6 @@ class TreeComparer {
 };
 
 }  // namespace
-
-std::string refusal(const std::string& shown, const std::string& why) {
-  return shown + ": " + why + ", refused\n";
-}
 
 std::vector<std::uint8_t> hold_entry(const ArchiveFile& archive, const PreviewedEntry& entry,
                                      const std::string& shown) {

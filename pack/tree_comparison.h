@@ -34,9 +34,6 @@ struct TreeComparison {
   std::vector<std::string> problems;
 };
 
-// What the packer says of a file it cannot use: "<shown>: <why>, refused".
-std::string refusal(const std::string& shown, const std::string& why);
-
 // The entry's bytes, whole; when memory will not hold them, one line naming
 // `shown` and a stop.
 std::vector<std::uint8_t> hold_entry(const ArchiveFile& archive, const PreviewedEntry& entry,

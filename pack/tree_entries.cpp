@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "base/limits.h"
 #include "base/run_status.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
@@ -12,20 +13,16 @@
 #include "host/scoped_file.h"
 #include "names/path_names.h"
 #include "output/output_placement.h"
+#include "pack/refusal.h"
 #include "pack/tree_file_reading.h"
 #include "pack/tree_names.h"
 #include "pack/tree_picture.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 #include "report/skip_reason.h"
 
 namespace quarvel {
 namespace {
-
-[[noreturn]] void refuse(const std::string& shown, const std::string& why) {
-  report("%s: %s, refused\n", shown.c_str(), why.c_str());
-  stop_run(kStatusFailure);
-}
 
 std::string joined_with(const std::string& relative, const std::string& name) {
   return relative.empty() ? name : relative + "/" + name;
@@ -145,7 +142,8 @@ class TreeWalk {
     data.host_file = shown;
     data.data_size = preview.record.data_size;
     if (length > kMaxArchiveBytes) {
-      refuse(shown, "larger than an archive may be (2147483647 bytes)");
+      refuse(shown, std::string("larger than an archive may be (") + kLimitText<kMaxArchiveBytes> +
+                        " bytes)");
     }
     entries.push_back({name, std::move(data)});
   }

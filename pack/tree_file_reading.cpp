@@ -4,9 +4,10 @@
 
 #include "base/run_status.h"
 #include "host/scoped_file.h"
+#include "pack/refusal.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 namespace quarvel {
 namespace {
@@ -28,17 +29,16 @@ void read_exactly(FileSystem& files, const ScopedFile& file, const std::string& 
 }  // namespace
 
 std::uint64_t tree_file_length(FileSystem& files, const std::string& path) {
-  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  ScopedFile file(files, open_for_reading_or_stop(files, path));
   return length_of(files, file, path);
 }
 
 std::vector<std::uint8_t> read_tree_file(FileSystem& files, const std::string& path,
                                          std::uint64_t limit, const char* what) {
-  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  ScopedFile file(files, open_for_reading_or_stop(files, path));
   const std::uint64_t length = length_of(files, file, path);
   if (length > limit) {
-    report("%s: larger than %s, refused\n", path.c_str(), what);
-    stop_run(kStatusFailure);
+    refuse(path, std::string("larger than ") + what);
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   read_exactly(files, file, path, bytes);
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> read_tree_file(FileSystem& files, const std::string& p
 
 bool tree_file_holds(FileSystem& files, const std::string& path, std::uint64_t size,
                      const ComparedBytes& expected) {
-  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  ScopedFile file(files, open_for_reading_or_stop(files, path));
   if (length_of(files, file, path) != size) return false;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::vector<std::uint8_t> piece;
@@ -75,7 +75,7 @@ bool tree_file_holds(FileSystem& files, const std::string& path, Bytes expected)
 
 std::vector<std::uint8_t> read_tree_file_prefix(FileSystem& files, const std::string& path,
                                                 std::size_t count) {
-  ScopedFile file(files, open_host_path_or_stop(files, path, OpenMode::read));
+  ScopedFile file(files, open_for_reading_or_stop(files, path));
   std::vector<std::uint8_t> bytes(count);
   HostResult<std::size_t> got = files.read_at(file.get(), 0, bytes);
   if (!got.ok()) stop_on_host_error(FileAction::read, path, got.error);

@@ -1,12 +1,11 @@
 #include "pack/tree_picture.h"
 
+#include "base/limits.h"
 #include "codecs/picture/picture_decoding.h"
 #include "pack/tree_file_reading.h"
 
 namespace quarvel {
 namespace {
-
-constexpr std::uint32_t kRecordMaxSide = 0xFFFF;
 
 constexpr char kSaveAgain[] = ": save it again as PNG or as an uncompressed BMP";
 
@@ -19,14 +18,15 @@ PictureRead problem(std::string text) {
 PictureCheck check_tree_picture(FileSystem& files, const std::string& path) {
   const std::vector<std::uint8_t> head = read_tree_file_prefix(files, path, kPictureHeadBytes);
   if (!picture_format_of(head)) return {0, "neither a BMP nor a PNG file: save it as PNG or BMP"};
-  const PictureLimits limits{kRecordMaxSide, kRecordMaxSide};
+  const PictureLimits limits{kMaxRecordSide, kMaxRecordSide};
   const std::optional<std::uint64_t> bound = picture_file_size_bound(head, limits);
   if (!bound) {
     // Headers this reader does not take, or a picture no record holds: the
     // decoder names the reason from the first bytes alone.
     const PictureRead read = decode_picture_file(head, limits);
     if (read.problem.starts_with("too large")) {
-      return {0, read.problem + ": make it at most 65535 x 65535 pixels"};
+      return {0, read.problem + ": make it at most " + kLimitText<kMaxRecordSide> + " x " +
+                     kLimitText<kMaxRecordSide> + " pixels"};
     }
     return {0, (read.picture ? std::string("truncated image file") : read.problem) + kSaveAgain};
   }
@@ -40,7 +40,7 @@ PictureCheck check_tree_picture(FileSystem& files, const std::string& path) {
 PictureRead read_tree_picture(FileSystem& files, const std::string& path, std::uint64_t bound) {
   const std::vector<std::uint8_t> bytes =
       read_tree_file(files, path, bound, "its headers describe");
-  PictureRead read = decode_picture_file(bytes, {kRecordMaxSide, kRecordMaxSide});
+  PictureRead read = decode_picture_file(bytes, {kMaxRecordSide, kMaxRecordSide});
   if (!read.picture && !read.problem.starts_with("not enough memory")) read.problem += kSaveAgain;
   return read;
 }
@@ -52,7 +52,7 @@ PictureRead load_tree_picture(FileSystem& files, const std::string& path) {
 }
 
 bool fits_graphics_record(std::uint32_t width, std::uint32_t height) {
-  return width <= kRecordMaxSide && height <= kRecordMaxSide;
+  return width <= kMaxRecordSide && height <= kMaxRecordSide;
 }
 
 std::optional<std::vector<std::uint8_t>> record_from_image(const RecordImage& image,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/run_status.h"
+#include "pack/refusal.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
 
@@ -29,8 +30,7 @@ void scan_into(const std::string& root, TreeDirectory& directory) {
         break;
       default: {
         const std::string shown = tree_path(root, join(directory.path, item.name));
-        report("%s: not a regular file or directory, refused\n", shown.c_str());
-        stop_run(kStatusFailure);
+        refuse(shown, "not a regular file or directory");
       }
     }
   }

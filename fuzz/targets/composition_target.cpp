@@ -1,4 +1,5 @@
-// convert_composition on a record given as bytes. After every input: a
+// An image set's members converted from a record given as bytes, and written
+// as BMP files. After every input: a
 // record that is no image set wrote nothing and was declined; every file
 // written is a BMP file named after a member of the set; a set whose members
 // all converted wrote one file per member; the run stopped only for a full
@@ -8,6 +9,7 @@
 
 #include "base/run_status.h"
 #include "convert/composition_converter.h"
+#include "convert/image_format_registry.h"
 #include "fuzz/targets/bmp_shape.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
@@ -36,7 +38,20 @@ void fuzz_composition(Bytes record) {
   ImageOutput out;
   bool all_converted = false;
   try {
-    all_converted = convert_composition(out.output, "set", record);
+    std::optional<CompositionMembers> members = CompositionMembers::of(record, "set");
+    all_converted = members.has_value();
+    while (std::optional<CompositionMembers::Member> member =
+               members ? members->next() : std::nullopt) {
+      ImageConversion& conversion = member->conversion;
+      // A 32-bit process has no room for the largest images.
+      require(conversion.result != ImageConversion::Result::skipped || sizeof(void*) < 8,
+              "a member was given up for memory");
+      if (conversion.result == ImageConversion::Result::converted) {
+        write_image(out.output, *conversion.image, conversion.name);
+      } else {
+        all_converted = false;
+      }
+    }
   } catch (const RunStopped&) {
     // A 32-bit process has no room for the largest images: their conversion
     // may end for want of memory.

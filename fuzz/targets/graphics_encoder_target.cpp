@@ -16,20 +16,21 @@
 #include "base/checked_size.h"
 #include "codecs/engine/graphics_encoder.h"
 #include "codecs/picture/bmp_reader.h"
-#include "convert/graphics_converter.h"
+#include "convert/conversion_attempt.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/invariant.h"
+#include "output/output_files.h"
 
 namespace quarvel::fuzzing {
 namespace {
 
 struct CapturedFiles final : OutputFiles {
-  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
-    std::vector<std::uint8_t>& file = files[std::string(name)];
+  void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) override {
+    std::vector<std::uint8_t>& file = files[name.joined()];
     file.clear();
     for (Bytes piece : pieces) file.insert(file.end(), piece.begin(), piece.end());
   }
-  void skip_output(std::string_view, std::string_view) override {
+  void skip_output(const OutputName&, std::string_view) override {
     require(false, "an encoded image was skipped");
   }
   std::map<std::string, std::vector<std::uint8_t>> files;
@@ -65,9 +66,10 @@ void fuzz_graphics_encoder(Bytes input) {
   require(smallest && smallest->size() <= record->size(), "the smallest record is larger");
 
   CapturedFiles converted;
-  require(convert_graphics(converted, "image", *record), "an encoded record did not convert");
+  require(attempt_conversion(converted, "image", *record) == ConversionResult::converted,
+          "an encoded record did not convert");
   CapturedFiles converted_smallest;
-  require(convert_graphics(converted_smallest, "image", *smallest),
+  require(attempt_conversion(converted_smallest, "image", *smallest) == ConversionResult::converted,
           "the smallest record did not convert");
   require(converted.files == converted_smallest.files, "the two records convert differently");
   require(converted.files.size() == 1, "one record made other than one file");

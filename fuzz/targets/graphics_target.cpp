@@ -1,14 +1,14 @@
-// convert_graphics on a record given as bytes. After every input: a declined
-// record wrote nothing; a taken one wrote exactly one BMP file under the name
-// its header gives, of the header's size and depth, holding a stored
-// record's pixel bytes and palette unchanged; the run stopped only for a
-// full disk; and nothing else escaped.
+// convert_graphics on a record given as bytes, its image written as a BMP
+// file. After every input: a declined record wrote nothing; a taken one wrote exactly one BMP file
+// under the name its header gives, of the header's size and depth, holding a stored record's pixel
+// bytes and palette unchanged; the run stopped only for a full disk; and nothing else escaped.
 #include <string>
 
 #include "base/format_string.h"
 #include "base/run_status.h"
 #include "codecs/engine/graphics_format.h"
 #include "convert/graphics_converter.h"
+#include "convert/image_format_registry.h"
 #include "fuzz/targets/bmp_shape.h"
 #include "fuzz/targets/fuzz_targets.h"
 #include "fuzz/targets/image_output.h"
@@ -20,7 +20,13 @@ void fuzz_graphics(Bytes record) {
   ImageOutput out;
   bool taken = false;
   try {
-    taken = convert_graphics(out.output, "img", record);
+    ImageConversion conversion = convert_graphics(record, "img");
+    // A 32-bit process has no room for the largest images.
+    require(conversion.result != ImageConversion::Result::skipped || sizeof(void*) < 8,
+            "an image was given up for memory");
+    if (conversion.result == ImageConversion::Result::skipped) return;
+    taken = conversion.result == ImageConversion::Result::converted;
+    if (taken) write_image(out.output, *conversion.image, conversion.name);
   } catch (const RunStopped&) {
     // A 32-bit process has no room for the largest images: their conversion
     // may end for want of memory.

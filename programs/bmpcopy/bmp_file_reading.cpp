@@ -10,7 +10,7 @@
 #include "names/native_path.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 namespace quarvel {
 
@@ -21,8 +21,7 @@ void read_bmp(FileSystem& files, std::string_view name, ImageRead& image, std::u
   std::unique_ptr<std::uint8_t[]> bytes;
   std::size_t size = 0;
   {
-    ScopedFile file(files,
-                    open_host_path_or_stop(files, host_path_from_user(name), OpenMode::read));
+    ScopedFile file(files, open_for_reading_or_stop(files, host_path_from_user(name)));
     const HostResult<FileStatus> status = files.status(file.get());
     if (!status.ok()) stop_on_host_error(FileAction::read, shown, status.error);
     const std::uint64_t length = status.value.length;

@@ -14,8 +14,8 @@ namespace quarvel {
 class UserOutputFiles final : public OutputFiles {
  public:
   explicit UserOutputFiles(FileSystem& files) : files_(files) {}
-  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override;
-  void skip_output(std::string_view name, std::string_view why) override;
+  void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) override;
+  void skip_output(const OutputName& name, std::string_view why) override;
 
  private:
   FileSystem& files_;

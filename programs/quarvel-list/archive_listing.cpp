@@ -65,14 +65,7 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
         return;
       }
       // Only the record headers are read, never whole entries.
-      const EntryReader read = [&](std::uint64_t offset, std::size_t count) {
-        const std::uint64_t size = entry.record.data_size;
-        if (offset >= size) return std::vector<std::uint8_t>();
-        std::vector<std::uint8_t> bytes(
-            static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset)));
-        archive.read_exactly(std::uint64_t{entry.record.data_offset} + offset, bytes);
-        return bytes;
-      };
+      const EntryReader read = reader_of(archive, entry.record);
       for (const PlannedOutput& output : outputs_by_headers(entry, read, images)) {
         print_line(output.host_path ? listing_line(entry, output)
                                     : skipped_output_line(entry, output));

@@ -396,11 +396,13 @@ TEST_F(BmpWriterFiles, ReplacesAnExistingFile) {
 // Records the pieces instead of writing them.
 class RecordingOutput final : public OutputFiles {
  public:
-  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
-    names.emplace_back(name);
+  void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) override {
+    names.push_back(name.joined());
     last_pieces.assign(pieces.begin(), pieces.end());
   }
-  void skip_output(std::string_view name, std::string_view) override { names.emplace_back(name); }
+  void skip_output(const OutputName& name, std::string_view) override {
+    names.push_back(name.joined());
+  }
   std::vector<std::string> names;
   std::vector<Bytes> last_pieces;
 };

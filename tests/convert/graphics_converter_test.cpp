@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/image_format_registry.h"
 #include "tests/support_lib/allocation_tally.h"
 #include "tests/support_lib/memory_output.h"
 #include "tests/support_lib/run_program.h"
@@ -35,6 +36,23 @@ ByteVector expected_bmp(const GraphicsImage& image) {
   return bmp_file(file);
 }
 
+// What the converter made of a record, and the file its image becomes when it
+// is written as extraction writes it.
+struct Converted {
+  ImageConversion::Result result = ImageConversion::Result::declined;
+  OutputName name;
+  MemoryOutput written;
+};
+
+Converted convert(Bytes record, ImageFileType images = ImageFileType::bmp) {
+  ImageConversion conversion = convert_graphics(record, OutputName("dir/pic"), images);
+  Converted made;
+  made.result = conversion.result;
+  made.name = conversion.name;
+  if (conversion.image) write_image(made.written, *conversion.image, conversion.name);
+  return made;
+}
+
 GraphicsImage picture(std::uint16_t width, std::uint16_t height, std::uint8_t pixel_type,
                       std::uint8_t compression) {
   return picture_image(width, height, pixel_type, compression, compression);
@@ -59,10 +77,10 @@ TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
   const GraphicsImage image = picture(c.width, c.height, c.pixel_type, c.compression);
   ByteVector record = graphics_record(image);
   record.resize(record.size() + 7, 0xCC);  // whatever follows the record is not read
-  MemoryOutput output;
-  ASSERT_TRUE(convert_graphics(output, "dir/pic", record));
-  ASSERT_EQ(output.order, std::vector<std::string>{"dir/pic.bmp"});
-  EXPECT_EQ(output.files["dir/pic.bmp"], expected_bmp(image));
+  Converted made = convert(record);
+  ASSERT_EQ(made.result, ImageConversion::Result::converted);
+  ASSERT_EQ(made.written.order, std::vector<std::string>{"dir/pic.bmp"});
+  EXPECT_EQ(made.written.files["dir/pic.bmp"], expected_bmp(image));
 }
 
 // With --png the image is a PNG file named alike, no larger than the room an
@@ -72,18 +90,18 @@ TEST_P(GraphicsKinds, ConvertToAPngOfTheSizeTheRoomCheckCounts) {
   const KindCase& c = GetParam();
   const ByteVector record =
       graphics_record(picture(c.width, c.height, c.pixel_type, c.compression));
-  MemoryOutput output;
+  Converted made = convert(record, ImageFileType::png);
   if (c.width == 0 || c.height == 0) {
-    EXPECT_FALSE(convert_graphics(output, "dir/pic", record, ImageFileType::png));
-    EXPECT_TRUE(output.order.empty());
+    EXPECT_EQ(made.result, ImageConversion::Result::declined);
+    EXPECT_TRUE(made.written.order.empty());
     return;
   }
-  ASSERT_TRUE(convert_graphics(output, "dir/pic", record, ImageFileType::png));
-  ASSERT_EQ(output.order, std::vector<std::string>{"dir/pic.png"});
+  ASSERT_EQ(made.result, ImageConversion::Result::converted);
+  ASSERT_EQ(made.written.order, std::vector<std::string>{"dir/pic.png"});
   const std::uint64_t counted =
       graphics_output_bytes(*parse_graphics_header(record), ImageFileType::png);
-  EXPECT_LE(output.files["dir/pic.png"].size(), counted);
-  EXPECT_GE(output.files["dir/pic.png"].size() * 101 / 100, counted);
+  EXPECT_LE(made.written.files["dir/pic.png"].size(), counted);
+  EXPECT_GE(made.written.files["dir/pic.png"].size() * 101 / 100, counted);
 }
 
 // Pixel types: 0 is 32-bit, 1 is 24-bit, 2 is 8-bit with a palette;
@@ -105,7 +123,7 @@ struct NameCase {
   const char* label;
   std::uint16_t offset_x;
   std::uint16_t offset_y;
-  const char* name;
+  const char* suffix;  // what the converter adds to the prefix it was given
 };
 
 void PrintTo(const NameCase& row, std::ostream* out) {
@@ -114,20 +132,25 @@ void PrintTo(const NameCase& row, std::ostream* out) {
 
 class GraphicsNames : public testing::TestWithParam<NameCase> {};
 
+// The prefix is handed over as given and the addition apart from it: a skip
+// line names the addition alone ("ARCHIVE: entry N as +x0y5.bmp").
 TEST_P(GraphicsNames, CarryTheOffsetOnlyWhenThereIsOne) {
   GraphicsImage image = picture(2, 2, 1, 0);
   image.offset_x = GetParam().offset_x;
   image.offset_y = GetParam().offset_y;
-  MemoryOutput output;
-  ASSERT_TRUE(convert_graphics(output, "dir/pic", graphics_record(image)));
-  EXPECT_EQ(output.order, std::vector<std::string>{GetParam().name});
+  Converted made = convert(graphics_record(image));
+  ASSERT_EQ(made.result, ImageConversion::Result::converted);
+  EXPECT_EQ(made.name.prefix, "dir/pic");
+  EXPECT_EQ(made.name.suffix, GetParam().suffix);
+  EXPECT_EQ(made.written.order,
+            std::vector<std::string>{"dir/pic" + std::string(GetParam().suffix)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, GraphicsNames,
-                         testing::Values(NameCase{"NoOffset", 0, 0, "dir/pic.bmp"},
-                                         NameCase{"OnlyY", 0, 5, "dir/pic+x0y5.bmp"},
-                                         NameCase{"LargestX", 65535, 0, "dir/pic+x65535y0.bmp"},
-                                         NameCase{"BothOffsets", 16, 32, "dir/pic+x16y32.bmp"}),
+                         testing::Values(NameCase{"NoOffset", 0, 0, ".bmp"},
+                                         NameCase{"OnlyY", 0, 5, "+x0y5.bmp"},
+                                         NameCase{"LargestX", 65535, 0, "+x65535y0.bmp"},
+                                         NameCase{"BothOffsets", 16, 32, "+x16y32.bmp"}),
                          [](const testing::TestParamInfo<NameCase>& row) {
                            return std::string(row.param.label);
                          });
@@ -140,9 +163,9 @@ TEST(GraphicsConverter, FewerCodedSamplesLeaveZeros) {
     ByteVector empty = rle_plane({});
     body.insert(body.end(), empty.begin(), empty.end());
   }
-  MemoryOutput output;
-  ASSERT_TRUE(convert_graphics(output, "p", graphics_record_raw(2, 1, 0, 1, body)));
-  const ByteVector& bmp = output.files["p.bmp"];
+  Converted made = convert(graphics_record_raw(2, 1, 0, 1, body));
+  ASSERT_EQ(made.result, ImageConversion::Result::converted);
+  const ByteVector& bmp = made.written.files["dir/pic.bmp"];
   EXPECT_EQ(ByteVector(bmp.begin() + 54, bmp.end()), (ByteVector{0x77, 0, 0, 0, 0x77, 0, 0, 0}));
 }
 
@@ -157,10 +180,10 @@ void PrintTo(const DeclineCase& row, std::ostream* out) {
 
 class GraphicsDeclines : public testing::TestWithParam<DeclineCase> {};
 
-TEST_P(GraphicsDeclines, WriteNothing) {
-  MemoryOutput output;
-  EXPECT_FALSE(convert_graphics(output, "p", GetParam().record));
-  EXPECT_TRUE(output.order.empty());
+TEST_P(GraphicsDeclines, MakeNoImage) {
+  const ImageConversion conversion = convert_graphics(GetParam().record, OutputName("p"));
+  EXPECT_EQ(conversion.result, ImageConversion::Result::declined);
+  EXPECT_FALSE(conversion.image.has_value());
 }
 
 ByteVector truncated(ByteVector record, std::size_t drop) {
@@ -204,11 +227,11 @@ TEST(GraphicsConverterCost, MissingStoredPixelsAreDeclinedBeforeAnyAllocation) {
     SCOPED_TRACE("pixel type " + std::to_string(pixel_type));
     const ByteVector record = graphics_record_raw(
         32767, 32767, static_cast<std::uint8_t>(pixel_type), 0, ByteVector(64, 7));
-    MemoryOutput output;
+    const OutputName base("p");
     testing_support::AllocationTally tally;
-    const bool converted = convert_graphics(output, "p", record);
+    const ImageConversion conversion = convert_graphics(record, base);
     const std::uint64_t allocated = tally.bytes();
-    EXPECT_FALSE(converted);
+    EXPECT_EQ(conversion.result, ImageConversion::Result::declined);
     EXPECT_EQ(allocated, 0u);
   }
 }

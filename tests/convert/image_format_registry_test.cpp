@@ -59,12 +59,11 @@ struct WriteCall {
 };
 WriteCall last_write;
 
-void record_write(OutputFiles&, std::string_view name, Bytes pixels, std::uint32_t width,
+void record_write(OutputFiles&, const OutputName& name, Bytes pixels, std::uint32_t width,
                   std::uint32_t height, std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                   const std::uint32_t* palette) {
-  last_write = {
-      last_write.calls + 1, std::string(name), pixels.data(), pixels.size(), width, height,
-      bytes_per_pixel,      palette_count,     palette};
+  last_write = {last_write.calls + 1, name.joined(), pixels.data(), pixels.size(), width, height,
+                bytes_per_pixel,      palette_count, palette};
 }
 
 // BMP files are always written; the PNG writer files itself at start-up in

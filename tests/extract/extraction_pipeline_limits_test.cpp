@@ -201,8 +201,10 @@ std::string sanitizer_conflict(const LimitCase& c) {
   }
   // The check of a virtual call tries whether the object's type can be read
   // through a pipe; with no descriptor left for one it reports a valid object
-  // as having no type.
-  if (testing_support::kUndefinedBehaviorSanitizerBuild && c.limit == "--nofile=4") {
+  // as having no type. Under a limit of eight, eight workers holding their
+  // outputs open leave none now and then.
+  if (testing_support::kUndefinedBehaviorSanitizerBuild &&
+      std::string_view(c.limit).starts_with("--nofile=")) {
     return "UndefinedBehaviorSanitizer's type check needs descriptors the limit leaves none of";
   }
   return "";

@@ -140,15 +140,7 @@ void append_bytes(const fs::path& file, char byte, std::size_t count) {
 class ArchiveDecidedAllocations : public testing::Test {
  protected:
   void SetUp() override {
-    // AddressSanitizer reserves terabytes of address space for its shadow.
-    if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
-      GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
-    }
-#if defined(_WIN32)
-    // A job object's memory limit would stand in for it; Wine does not
-    // enforce one, so it could not be seen to work.
-    GTEST_SKIP() << "the memory limit is a POSIX shell's ulimit";
-#endif
+    if (const char* why = testing_support::address_limit_unavailable()) GTEST_SKIP() << why;
     archive_ = (input_.path() / "a.qvx").string();
   }
 

@@ -150,6 +150,20 @@ TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
   }
 }
 
+// A picture wider than any record is refused from its headers, with the
+// limit it passes.
+TEST(LikeRepack, RefusesAPictureLargerThanARecord) {
+  Round round;
+  round.archive({file("pic.dat", graphics_record(picture_image(4, 3, 1, 0, 1)))});
+  round.dir.write("tree/pic.bmp", bmp_file(70000, 1, 24, {}));
+  const ProgramResult packed = round.repack();
+  EXPECT_EQ(packed.status, testing_support::kExitFailure);
+  EXPECT_EQ(packed.errors, round.path("tree/pic.bmp") +
+                               ": too large (70000 x 1 pixels, at most 65535 x 65535): make it at "
+                               "most 65535 x 65535 pixels, refused\n");
+  EXPECT_FALSE(fs::exists(round.dir.path() / "out.qvx"));
+}
+
 // Writes `bytes` into the file at `path` at `offset`, leaving the rest of it
 // as it is: what lies between its end and `offset` becomes a hole.
 void overwrite(const fs::path& path, std::uint64_t offset, const ByteVector& bytes) {
@@ -212,13 +226,7 @@ void PrintTo(const MemoryLimitCase& c, std::ostream* out) {
 class PackUnderAMemoryLimit : public testing::TestWithParam<MemoryLimitCase> {
  protected:
   void SetUp() override {
-    // The sanitizers reserve terabytes of address space for their shadow.
-    if (testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild) {
-      GTEST_SKIP() << "no address limit under a sanitizer's shadow memory";
-    }
-#if defined(_WIN32)
-    GTEST_SKIP() << "the memory limit is a POSIX shell's ulimit";
-#endif
+    if (const char* why = testing_support::address_limit_unavailable()) GTEST_SKIP() << why;
   }
 };
 

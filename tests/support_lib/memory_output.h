@@ -12,15 +12,15 @@ namespace quarvel::testing_support {
 
 class MemoryOutput final : public OutputFiles {
  public:
-  void write_file(std::string_view name, std::initializer_list<Bytes> pieces) override {
-    std::vector<std::uint8_t>& file = files[std::string(name)];
+  void write_file(const OutputName& name, std::initializer_list<Bytes> pieces) override {
+    std::vector<std::uint8_t>& file = files[name.joined()];
     file.clear();
     for (Bytes piece : pieces) file.insert(file.end(), piece.begin(), piece.end());
-    order.emplace_back(name);
+    order.push_back(name.joined());
   }
 
-  void skip_output(std::string_view name, std::string_view why) override {
-    skipped.push_back(std::string(name) + ": " + std::string(why));
+  void skip_output(const OutputName& name, std::string_view why) override {
+    skipped.push_back(name.joined() + ": " + std::string(why));
   }
 
   std::map<std::string, std::vector<std::uint8_t>> files;

@@ -64,4 +64,20 @@ inline constexpr bool kThreadSanitizerBuild = true;
 inline constexpr bool kThreadSanitizerBuild = false;
 #endif
 
+// Why a test cannot run the program under an address-space limit here, or
+// null where it can: the sanitizers reserve terabytes of address space for
+// their shadow, and Windows has no shell's ulimit (a job object's memory
+// limit would stand in for it, but Wine does not enforce one, so it could
+// not be seen to work).
+inline const char* address_limit_unavailable() {
+#if defined(_WIN32)
+  return "the memory limit is a POSIX shell's ulimit";
+#else
+  if (kAddressSanitizerBuild || kThreadSanitizerBuild) {
+    return "no address limit under a sanitizer's shadow memory";
+  }
+  return nullptr;
+#endif
+}
+
 }  // namespace quarvel::testing_support

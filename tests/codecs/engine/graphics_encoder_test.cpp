@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "convert/graphics_converter.h"
+#include "convert/conversion_attempt.h"
 #include "tests/support_lib/memory_output.h"
 #include "tools/testkit/engine_image_builder.h"
 #include "tools/testkit/pixel_patterns.h"
@@ -30,8 +30,9 @@ TEST(GraphicsEncoder, RecordsConvertToTheSameBmpAsTheBuildersOwn) {
       ASSERT_TRUE(record);
       testing_support::MemoryOutput ours;
       testing_support::MemoryOutput builders;
-      ASSERT_TRUE(convert_graphics(ours, "p", *record));
-      ASSERT_TRUE(convert_graphics(builders, "p", testkit::graphics_record(image)));
+      ASSERT_EQ(attempt_conversion(ours, "p", *record), ConversionResult::converted);
+      ASSERT_EQ(attempt_conversion(builders, "p", testkit::graphics_record(image)),
+                ConversionResult::converted);
       EXPECT_EQ(ours.files, builders.files);
       EXPECT_TRUE(ours.files.contains("p+x7y0.bmp"));
     }

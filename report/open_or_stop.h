@@ -13,8 +13,6 @@ namespace quarvel {
 inline constexpr FileMode kNewFileMode = 0666;
 inline constexpr FileMode kNewDirectoryMode = 0777;
 
-enum class OpenMode { read, write };
-
 // A file opened for writing, and whether it is a plain file, which a run that
 // fails or is interrupted while writing it removes, rather than a device or
 // a pipe, which are never removed.
@@ -23,9 +21,9 @@ struct OpenedOutput {
   bool regular = false;
 };
 
-// Opens `host_path` as the host names it; on failure reports it with that name
-// and stops the run. For writing, the file is created or cut to length zero.
-FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode);
+// Opens `host_path` (as the host names it) for reading; on failure reports it
+// with that name and stops the run.
+FileHandle open_for_reading_or_stop(FileSystem& files, const std::string& host_path);
 
 // Opens `host_path` for writing, created or cut to length zero; stops the
 // run when the host refuses.

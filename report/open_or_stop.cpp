@@ -1,4 +1,4 @@
-#include "report/open_or_exit.h"
+#include "report/open_or_stop.h"
 
 #include "host/scoped_file.h"
 #include "report/host_errors.h"
@@ -47,8 +47,7 @@ std::optional<OpenedOutput> open_for_overwrite(FileSystem& files, const std::str
 
 }  // namespace
 
-FileHandle open_host_path_or_stop(FileSystem& files, const std::string& host_path, OpenMode mode) {
-  if (mode == OpenMode::write) return open_output_or_stop(files, host_path).handle;
+FileHandle open_for_reading_or_stop(FileSystem& files, const std::string& host_path) {
   HostResult<FileHandle> opened = files.open_for_reading(host_path);
   if (!opened.ok()) stop_on_host_error(FileAction::open, host_path, opened.error);
   return opened.value;
