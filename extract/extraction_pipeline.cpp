@@ -27,11 +27,26 @@ namespace {
 // fewer. A key is kept as a hash of the folded name, for the same reason: two
 // that collide only make an entry wait, and a lookup under the pipeline's
 // lock costs no walk over a path of kilobytes.
-std::size_t output_key(const std::string& host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t stop = host_path.find_first_of(".+", start);
-  return std::hash<std::string>{}(fold_case(std::string_view(host_path).substr(0, stop)));
+//
+// A path names the same place whatever empty or "." components it holds
+// ("a//b" and "./a/./b" are "a/b"), and entries' paths keep theirs: the key is
+// taken over the path without them.
+std::size_t output_key(std::string_view host_path) {
+  std::string path;
+  path.reserve(host_path.size());
+  std::size_t start = 0;
+  while (start <= host_path.size()) {
+    const std::size_t slash = std::min(host_path.find('/', start), host_path.size());
+    const std::string_view component = host_path.substr(start, slash - start);
+    start = slash + 1;
+    if (component.empty() || component == ".") continue;
+    if (!path.empty()) path += '/';
+    path += component;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::size_t stem = path.find_first_of(".+", slash == std::string::npos ? 0 : slash + 1);
+  if (stem != std::string::npos) path.resize(stem);
+  return std::hash<std::string>{}(fold_case(path));
 }
 
 // The entries the worker on this thread finished and has not yet told of.

@@ -42,6 +42,24 @@ bool is_range_of(const MemoryFileSystem::ByteVector& output, Bytes input) {
          input.end();
 }
 
+// The first path whose presence or bytes differ between the two trees.
+std::string tree_difference(const MemoryFileSystem& one, const MemoryFileSystem& other) {
+  const auto& a = one.tree();
+  const auto& b = other.tree();
+  for (const auto& [path, bytes] : a) {
+    const auto found = b.find(path);
+    if (found == b.end()) return path + " only in the one-thread tree";
+    if (found->second != bytes) {
+      return path + " holds " + std::to_string(bytes.size()) + " bytes on one thread, " +
+             std::to_string(found->second.size()) + " on three";
+    }
+  }
+  for (const auto& [path, bytes] : b) {
+    if (!a.contains(path)) return path + " only in the pipeline's tree";
+  }
+  return "none";
+}
+
 void install_fault(MemoryFileSystem& files, Bytes input) {
   const auto kind = load_u8(input, 0);
   const auto number = load_u8(input, 1);
@@ -124,8 +142,13 @@ void fuzz_extraction(Bytes input) {
     return run_extraction(locked, kArchiveName, nullptr, 3);
   }();
   require(parallel_status == status, "the pipeline ended with another status");
-  require(parallel_messages == messages, "the pipeline reported other messages");
-  require(parallel_files.tree() == files.tree(), "the pipeline left another tree");
+  if (parallel_messages != messages) {
+    require(false, "the pipeline reported other messages:\n--- one thread\n" + messages +
+                       "--- three threads\n" + parallel_messages);
+  }
+  if (parallel_files.tree() != files.tree()) {
+    require(false, "the pipeline left another tree: " + tree_difference(files, parallel_files));
+  }
   require(parallel_files.open_handle_count() == 0, "the pipeline left a file open");
 }
 

@@ -304,6 +304,18 @@ ByteVector small_directories_and_a_file_in_the_way() {
   return build_archive(items);
 }
 
+// A file "y" and, right after it, an entry whose path reaches "y" through
+// "." and empty components: "y" must be written first, as on one thread, so
+// the directory is refused and the later entry's open fails.
+ByteVector a_file_in_the_way_by_another_spelling() {
+  std::vector<ArchiveItem> items;
+  add_files(items, "before", 30);
+  items.push_back(file("y", numbered_bytes(items.size())));
+  items.push_back(file(".//./y/z", numbered_bytes(items.size())));
+  add_files(items, "after", 5);
+  return build_archive(items);
+}
+
 struct Outcome {
   int status = 0;
   std::string errors;
@@ -352,7 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PipelineSchedule,
                                                    directories_visited_again},
                                          ShapeCase{"OneHugeDirectory", one_huge_directory},
                                          ShapeCase{"SmallDirectoriesAndAFileInTheWay",
-                                                   small_directories_and_a_file_in_the_way}),
+                                                   small_directories_and_a_file_in_the_way},
+                                         ShapeCase{"AFileInTheWayByAnotherSpelling",
+                                                   a_file_in_the_way_by_another_spelling}),
                          shape_name);
 
 }  // namespace
