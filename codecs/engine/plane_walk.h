@@ -222,18 +222,21 @@ class BandedDecode {
     } else {
       // A band where some plane ends: the positions past its last sample
       // stay zero (and out of its running sum), and the array may end inside
-      // the last group.
+      // the last group. Sums go to a buffer of their own: a plane that goes
+      // on refers back to the differences in its history, not to their sums.
       for (std::size_t i = 0; i < Step; ++i) {
+        std::uint8_t* const band_samples = Code::kSummed ? sums_[i].data() : samples(i);
         if constexpr (Code::kSummed) {
-          carries_[i] = running_sum(samples(i), decoded[i], carries_[i], samples(i));
+          carries_[i] = running_sum(samples(i), decoded[i], carries_[i], band_samples);
         }
-        std::memset(samples(i) + decoded[i], 0, count - decoded[i]);
+        std::memset(band_samples + decoded[i], 0, count - decoded[i]);
+        inputs[i] = band_samples;
       }
       const std::size_t whole_groups = std::min(count, room / Step);
       interleave_planes<Step, Samples::as_they_stand>(inputs.data(), whole_groups, out, room,
                                                       nullptr);
       for (std::size_t i = 0; i < Step && whole_groups * Step + i < room; ++i) {
-        if (whole_groups < count) out[whole_groups * Step + i] = samples(i)[whole_groups];
+        if (whole_groups < count) out[whole_groups * Step + i] = inputs[i][whole_groups];
       }
     }
     // The interleave may write a few zeros past the band.
@@ -256,6 +259,8 @@ class BandedDecode {
   std::array<PlaneCursor, Step> planes_;
   std::array<std::uint8_t, Step> carries_{};
   std::array<std::array<std::uint8_t, kHistory + kBandSamples + kOverflow>, Step> buffers_;
+  // A band's sums where some plane ends (the summed code only).
+  std::array<std::array<std::uint8_t, Code::kSummed ? kBandSamples : 0>, Step> sums_;
 };
 
 // Decodes `Step` planes of `Code` from `source` into `pixels`; returns the

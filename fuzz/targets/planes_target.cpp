@@ -11,6 +11,7 @@
 // from the plane's first; and an array it decoded whole comes back the same
 // through the project's encoder and the decoder again.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "codecs/engine/lz_plane_encoder.h"
@@ -49,7 +50,12 @@ void fuzz_planes(Bytes input) {
   if (!read) return;
   require(bytes_per_pixel != 2, "a depth of 2 bytes was decoded");
   require(*read <= source.size(), "the decoder read past the stream");
-  require(zeros == reference, "the decoder and the reference decoder left different pixels");
+  if (zeros != reference) {
+    const auto differ = std::mismatch(zeros.begin(), zeros.end(), reference.begin()).first;
+    require(false, "the decoder and the reference decoder left different pixels from byte " +
+                       std::to_string(differ - zeros.begin()) + " of " +
+                       std::to_string(zeros.size()));
+  }
 
   for (std::size_t plane = 0; plane < bytes_per_pixel; ++plane) {
     bool reached = true;

@@ -112,6 +112,30 @@ TEST(PlaneWalk, RefusesAndAcceptsAsTheReferenceOnDamagedStreams) {
   }
 }
 
+// Planes that end in different bands: planes 0 and 1 code nothing and plane
+// 2 goes on over two band boundaries, its back-references reaching into the
+// band before, where the walk keeps its history.
+TEST(PlaneWalk, DecodesAsTheReferenceWhenOnePlaneOutlastsTheOthers) {
+  constexpr std::size_t kSamples = 2 * plane_walk::kBandSamples + 100;
+  for (const Coding& coding : kCodings) {
+    const bool back_reference = coding.decode == decode_lz_planes;
+    for (const auto pattern : {testkit::PixelPattern::periodic, testkit::PixelPattern::runs}) {
+      SCOPED_TRACE(std::string(coding.name) + ", " + testkit::pixel_pattern_name(pattern));
+      testkit::ByteWriter writer;
+      for (int empty = 0; empty < 2; ++empty) {
+        // A back-reference plane's length counts its 5-byte header.
+        if (back_reference)
+          writer.u8(0).u32(5);
+        else
+          writer.u32(0);
+      }
+      const ByteVector last_plane = testkit::make_pixels(pattern, kSamples, 3);
+      writer.bytes(coding.encode(last_plane, 1).value());
+      expect_same_as_reference(coding, writer.take(), 3 * kSamples, 3);
+    }
+  }
+}
+
 // Two streams whose plane 0 states one byte less than its last token takes:
 // read from the stated end, the rest decodes too, into other pixels (plane 1
 // gains a sample) or far past what the real planes reach (plane 2 gains runs
