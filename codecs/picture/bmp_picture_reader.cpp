@@ -504,6 +504,10 @@ PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
       std::copy(colour.begin(), colour.end(),
                 picture.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
     }
+    // An OS/2 file may leave no room for a single entry before its pixels:
+    // every pixel is then black, and the picture is told as true colour, as
+    // a file without a table is.
+    if (palette.empty()) picture.indices.clear();
     picture.palette = std::move(palette);
   }
   return {std::move(picture), {}};

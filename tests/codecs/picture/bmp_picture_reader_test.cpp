@@ -10,6 +10,7 @@
 
 #include "tests/support_lib/allocation_tally.h"
 #include "tools/testkit/bmp_file.h"
+#include "tools/testkit/byte_writer.h"
 
 namespace quarvel {
 namespace {
@@ -161,6 +162,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RunLengthAt24Bits", with_u32(testkit::bmp_file(1, 1, 24, {0, 0, 0, 0}), 30, 1),
                     "unsupported BMP (compression 1: RLE8 with 24 bits per pixel)"}),
     [](const testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.label); });
+
+// An OS/2 1.x file (12-byte header, no entry count) whose pixels begin two
+// bytes after its header: no room for one 3-byte entry. Every pixel is black,
+// and the picture is true colour: no palette, so no indices either.
+TEST(BmpPictureReader, Os2FileWithNoRoomForItsTableIsBlackTrueColour) {
+  testkit::ByteWriter file;
+  file.text("BM").u32(36).u32(0).u32(28);
+  file.u32(12).u16(3).u16(2).u16(1).u16(1);
+  file.zeros(2);
+  file.u8(0b10100000).zeros(3).u8(0b01000000).zeros(3);
+  const PictureRead read = decode_bmp_picture(file.take());
+  ASSERT_TRUE(read.picture) << read.problem;
+  EXPECT_TRUE(read.picture->palette.empty());
+  EXPECT_TRUE(read.picture->indices.empty());
+  ByteVector black;
+  for (int i = 0; i < 6; ++i) black.insert(black.end(), {0, 0, 0, 255});
+  EXPECT_EQ(read.picture->rgba, black);
+}
 
 // 32-bit files without masks: the fourth byte is alpha, as extraction
 // writes it, unless it is 0 everywhere (as most writers leave it).
