@@ -69,6 +69,9 @@ class RecordedOutput final : public OutputFiles {
     outputs.push_back(std::move(output));
   }
   void skip_output(const OutputName&, std::string_view) override { outputs.emplace_back(); }
+  void skip_output_short_of_memory(const OutputName& name) override {
+    throw ImageShortOfMemory(place_converter_output(name));
+  }
   // The raw write of the whole entry, after the converters declined it.
   void write_raw(Bytes bytes) {
     if (entry_.raw_skip) {

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -71,9 +73,19 @@ struct ConvertedOutput {
   Bytes bytes;
 };
 
+// An image whose pixels did not fit in memory. Extraction skips it with a
+// line; a caller that compares what extraction writes with files it finds
+// cannot, or the image's file would look like one the archive lacks.
+struct ImageShortOfMemory : std::bad_alloc {
+  explicit ImageShortOfMemory(std::optional<std::string> path) : host_path(std::move(path)) {}
+  const char* what() const noexcept override { return "not enough memory for an image"; }
+  std::optional<std::string> host_path;  // where extraction would write it
+};
+
 // What extraction writes for the entry whose bytes are `bytes`, running the
 // same conversion attempt (images as files of type `images`), in memory; the
-// outputs view `bytes`, which must outlive them.
+// outputs view `bytes`, which must outlive them. Throws ImageShortOfMemory
+// for an image that does not fit in memory.
 std::vector<ConvertedOutput> outputs_by_conversion(const PreviewedEntry& entry, Bytes bytes,
                                                    ImageFileType images = ImageFileType::bmp);
 

@@ -55,6 +55,8 @@ class TreeComparer {
     }
     try {
       compare_converted(entry);
+    } catch (const ImageShortOfMemory& shortage) {
+      stop_out_of_memory(in_tree(shortage.host_path.value_or(entry.host_path)), "the image");
     } catch (const std::bad_alloc&) {
       stop_out_of_memory(in_tree(entry.host_path), "the entry");
     }

@@ -47,13 +47,17 @@ void fuzz_listing(Bytes input) {
         if (output.host_path) planned.insert(*output.host_path);
       }
       std::set<std::string> written;
-      for (const ConvertedOutput& output : outputs_by_conversion(entry, bytes)) {
-        if (output.host_path) written.insert(*output.host_path);
+      try {
+        for (const ConvertedOutput& output : outputs_by_conversion(entry, bytes)) {
+          if (output.host_path) written.insert(*output.host_path);
+        }
+      } catch (const ImageShortOfMemory&) {
+        // A 32-bit process has no room for the largest images: the listing
+        // names them all the same.
+        require(sizeof(void*) < 8, "an image within the replay's bound did not fit in memory");
+        return;
       }
       if (planned == written) return;
-      // A 32-bit process has no room for the largest images: their conversion
-      // may give them up for want of memory, writing nothing.
-      if (sizeof(void*) < 8 && written.empty()) return;
       require(entry.raw_skip || written.contains(entry.host_path),
               "the outputs differ from the listing's and the entry was not written raw");
       for (const std::string& path : written) {

@@ -253,31 +253,45 @@ TEST_P(PackUnderAMemoryLimit, HoldsOnlyImagesWholeAndSaysWhatMemoryCannotHold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackUnderAMemoryLimit,
-    testing::Values(MemoryLimitCase{"RawEntryEdited",
-                                    [](const TempDir& dir) -> std::vector<std::string> {
-                                      write_large_entry_archive(dir.path() / "a.qvx", "big.bin",
-                                                                kLargerThanTheLimit);
-                                      dir.write("tree/big.bin", bytes_of("edited"));
-                                      return {"--like", "a.qvx", "tree", "out.qvx"};
-                                    },
-                                    "", 0, build_archive({file("big.bin", bytes_of("edited"))})},
-                    // 10000 x 10000 stored pixels of 4 bytes, and an edit of the image.
-                    MemoryLimitCase{"ImageEntry",
-                                    [](const TempDir& dir) -> std::vector<std::string> {
-                                      write_large_entry_archive(
-                                          dir.path() / "a.qvx", "pic.dat", 64 + kLargerThanTheLimit,
-                                          graphics_record_raw(10000, 10000, 0, 0, {}));
-                                      dir.write("tree/pic.bmp",
-                                                bmp_file(1, 1, 24, ByteVector(4, 0)));
-                                      return {"--like", "a.qvx", "tree", "out.qvx"};
-                                    },
-                                    "tree/pic.dat: not enough memory to hold the entry\n",
-                                    testing_support::kExitFailure,
-                                    {}},
-                    // A picture its headers say is 10000 x 10000 pixels of 4 bytes, and
-                    // as long as they say.
-                    MemoryLimitCase{
-                        "TreePicture",
+    testing::Values(
+        MemoryLimitCase{"RawEntryEdited",
+                        [](const TempDir& dir) -> std::vector<std::string> {
+                          write_large_entry_archive(dir.path() / "a.qvx", "big.bin",
+                                                    kLargerThanTheLimit);
+                          dir.write("tree/big.bin", bytes_of("edited"));
+                          return {"--like", "a.qvx", "tree", "out.qvx"};
+                        },
+                        "", 0, build_archive({file("big.bin", bytes_of("edited"))})},
+        // 10000 x 10000 stored pixels of 4 bytes, and an edit of the image.
+        MemoryLimitCase{"ImageEntry",
+                        [](const TempDir& dir) -> std::vector<std::string> {
+                          write_large_entry_archive(dir.path() / "a.qvx", "pic.dat",
+                                                    64 + kLargerThanTheLimit,
+                                                    graphics_record_raw(10000, 10000, 0, 0, {}));
+                          dir.write("tree/pic.bmp", bmp_file(1, 1, 24, ByteVector(4, 0)));
+                          return {"--like", "a.qvx", "tree", "out.qvx"};
+                        },
+                        "tree/pic.dat: not enough memory to hold the entry\n",
+                        testing_support::kExitFailure,
+                        {}},
+        // A record of a few bytes whose pixels take 400 MB, and an edit of
+        // the image: the edit cannot be told from a file the archive lacks
+        // without them, so the run stops rather than leave it out.
+        MemoryLimitCase{"ImageWhosePixelsDoNotFit",
+                        [](const TempDir& dir) -> std::vector<std::string> {
+                          dir.write("a.qvx",
+                                    build_archive(
+                                        {file("pic.dat", graphics_record_raw(10000, 10000, 0, 1,
+                                                                             ByteVector(16, 0)))}));
+                          dir.write("tree/pic.bmp", bmp_file(1, 1, 24, ByteVector(4, 0)));
+                          return {"--like", "a.qvx", "tree", "out.qvx"};
+                        },
+                        "tree/pic.bmp: not enough memory to hold the image\n",
+                        testing_support::kExitFailure,
+                        {}},
+        // A picture its headers say is 10000 x 10000 pixels of 4 bytes, and
+        // as long as they say.
+        MemoryLimitCase{"TreePicture",
                         [](const TempDir& dir) -> std::vector<std::string> {
                           dir.write("tree/pic.bmp", bmp_file(10000, 10000, 32, {}));
                           fs::resize_file(dir.path() / "tree" / "pic.bmp",
