@@ -88,6 +88,11 @@ TEST_P(ExtractionCli, ProducesTreeMessagesAndStatus) {
   if (name == "DeepStackTooLong" || name == "ImageNameMadeLongerThanThePathLimitIsSkipped") {
     GTEST_SKIP() << "a path of 4096 characters is no path too long on Windows";
   }
+  // Windows takes the name of 88 units, the Linux file system below Wine
+  // not its 256 bytes.
+  if (name == "NameOf256BytesAnd88Units" && testing_support::running_under_wine()) {
+    GTEST_SKIP() << "under Wine every name is also a Linux name, of at most 255 bytes";
+  }
 #endif
   TempDir input;
   TempDir output;
