@@ -29,7 +29,7 @@ void EntryOutput::make_directories() {
 
 void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first, MutableBytes buffer,
                                   const ChunkReader& read) {
-  if (!policy_.selects(host_path_)) return;
+  if (!selects(host_path_)) return;
   if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
   try {
     if (policy_.write_in_chunks(*this, size, first, buffer, read, written_files_)) {
@@ -40,6 +40,10 @@ void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first, MutableBytes 
     // the entry been read whole, nothing would be left of it either.
     fail(stop);
   }
+}
+
+bool EntryOutput::selects(std::string_view host_path) const {
+  return every_output_selected_ || policy_.selects(host_path);
 }
 
 void EntryOutput::fail(const RunStopped& stop) {
@@ -108,7 +112,7 @@ void EntryOutput::write_placed(std::string_view converter_suffix, const OutputPl
     return;
   }
   const std::string& host_path = placement.host_path;
-  if (!policy_.selects(host_path)) return;
+  if (!selects(host_path)) return;
   bool written = false;
   try {
     written = policy_.write(*this, host_path, pieces, written_files_);
@@ -147,7 +151,9 @@ void EntryOutput::skip_if_selected(std::string_view converter_suffix,
   const std::string shown = subject(converter_suffix, placement);
   // A subject that is no path ("ARCHIVE: entry N as ...") matches nothing.
   const bool named_by_path = shown == placement.host_path;
-  if (!policy_.selects_everything() && !(named_by_path && policy_.selects(shown))) return;
+  if (!policy_.selects_everything() && !every_output_selected_ &&
+      !(named_by_path && selects(shown)))
+    return;
   policy_.skip(shown, why);
 }
 

@@ -100,6 +100,10 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   // the total counts them once.
   void uncount_written();
 
+  // Every output of the entry is selected, whatever its path: a pattern named
+  // the image they all come from.
+  void select_every_output() { every_output_selected_ = true; }
+
   // The host paths of the files written whole so far, in the order written.
   const std::vector<std::string>& completed() const { return completed_; }
 
@@ -115,6 +119,7 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   // added `converter_suffix` to the entry's prefix (nothing for the entry's
   // own file).
   std::string subject(std::string_view converter_suffix, const OutputPlacement& placement) const;
+  bool selects(std::string_view host_path) const;
   // The skip line for that output, unless the selection leaves it out.
   void skip_if_selected(std::string_view converter_suffix, const OutputPlacement& placement,
                         std::string_view why);
@@ -125,6 +130,7 @@ class EntryOutput final : public OutputFiles, public WriteListener {
 
   OutputPolicy& policy_;
   std::size_t index_;
+  bool every_output_selected_ = false;
   std::string archive_path_;
   std::string host_path_;
   // Why the entry's own raw file may not be written, when a converter's name

@@ -309,13 +309,15 @@ INSTANTIATE_TEST_SUITE_P(Archives, ExtractionCli, testing::ValuesIn(cli_cases())
 TEST(ExtractionCliArguments, NoArgumentPrintsBannerAndUsage) {
   TempDir output;
   // --png is an option like the others: alone it names no archive.
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{"--png"}}) {
+  const std::string usage = "usage: " + std::string(QUARVEL_BINARY) +
+                            " [-v] [-C DIR] [--png] [--] ARCHIVE [PATTERN...]\n";
+  for (const auto& [arguments, errors] :
+       {std::pair{std::vector<std::string>{},
+                  "quarvel v" QUARVEL_VERSION " by halvorn\n\n" + usage},
+        std::pair{std::vector<std::string>{"--png"}, "an archive is needed\n" + usage}}) {
     auto result = run_quarvel(arguments, output.str());
     EXPECT_EQ(result.status, kExitFailure);
-    EXPECT_EQ(result.errors,
-              "quarvel v" QUARVEL_VERSION " by halvorn\n\nusage: " + std::string(QUARVEL_BINARY) +
-                  " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n");
+    EXPECT_EQ(result.errors, errors);
     EXPECT_EQ(output.listing(), "");
   }
 }
