@@ -71,7 +71,10 @@ class ExtractionRun {
     EntryBuffers buffers;
     while (std::optional<WalkedFile> file = walk.next()) {
       std::optional<EntryJob> job = decide(*file, false);
-      if (!job) continue;
+      if (!job) {
+        passed_over(file->index);
+        continue;
+      }
       perform(*job, buffers);
       entry_done(job->index, job->target);
     }
@@ -115,6 +118,7 @@ class ExtractionRun {
         pipeline.submit(std::move(*job));
       } else {
         pipeline.decided_without_work(file->index);
+        passed_over(file->index);
       }
     }
     const int status = pipeline.finish();
@@ -143,6 +147,15 @@ class ExtractionRun {
     if (progress_ != nullptr) {
       progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
                             target.host_path());
+    }
+  }
+
+  // An entry with nothing to write (not selected, or skipped) counts as done
+  // on the line, so that a run whose patterns select little shows its pace.
+  void passed_over(std::size_t index) {
+    if (progress_ != nullptr) {
+      progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
+                            "");
     }
   }
 

@@ -51,7 +51,10 @@ class ProgressMeter final : public MessageInterlude {
   void entry_done(std::size_t index, std::size_t total, std::uint64_t bytes_written,
                   std::string_view name) {
     bytes_written_ = bytes_written;
-    done_.store(index + 1, std::memory_order_relaxed);
+    // Entries passed over (patterns select others) are told when decided,
+    // ahead of those still being written: the count never goes back.
+    if (index + 1 > done_.load(std::memory_order_relaxed))
+      done_.store(index + 1, std::memory_order_relaxed);
     total_.store(total, std::memory_order_relaxed);
     if (--entries_until_reading_ > 0 && bytes_written_ < bytes_at_next_reading_) return;
     read_clock(index, total, name);
