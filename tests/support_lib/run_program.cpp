@@ -42,7 +42,10 @@ long peak_above_start_kib(const ProgramResult& result, const std::string& progra
     if (known != start_kib.end()) {
       start = known->second;
     } else {
-      start = run_program(program, {"--version"}, ".").peak_resident_kib;
+      // A run too short to be seen running has no reading: try again.
+      for (int tries = 0; tries < 3 && start == 0; ++tries) {
+        start = run_program(program, {"--version"}, ".").peak_resident_kib;
+      }
       start_kib.emplace(program, start);
     }
   }
