@@ -60,8 +60,9 @@ class ExtractionRun {
     files_before_ = file_entries_before(archive_);
     progress_->set_total(files_before_.back());
     // A large entry shows on the line while it is written.
-    output_.set_write_progress([this](std::uint64_t bytes, const std::string& host_path) {
-      progress_->writing(bytes, host_path);
+    output_.set_write_progress([this](std::uint64_t bytes, const std::string& host_path,
+                                      std::uint64_t entry_bytes, std::uint64_t entry_size) {
+      progress_->writing(bytes, host_path, entry_bytes, entry_size);
     });
   }
 

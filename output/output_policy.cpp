@@ -31,6 +31,7 @@ void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first, MutableBytes 
                                   const ChunkReader& read) {
   if (!selects(host_path_)) return;
   if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
+  expected_bytes_ = size;
   try {
     if (policy_.write_in_chunks(*this, size, first, buffer, read, written_files_)) {
       completed_.push_back(host_path_);
@@ -67,7 +68,7 @@ void EntryOutput::empty_files() {
 
 void EntryOutput::written(std::size_t bytes, const std::string& host_path) {
   bytes_written_ += bytes;
-  policy_.written(bytes, host_path);
+  policy_.written(bytes, host_path, bytes_written_, expected_bytes_);
 }
 
 void EntryOutput::uncount_written() {
@@ -173,6 +174,7 @@ void EntryOutput::check_room_for(const std::vector<PlannedOutput>& outputs) {
     bytes += output.bytes;
   }
   if (host_paths.empty()) return;
+  expected_bytes_ = bytes;
   try {
     policy_.ensure_room(host_paths, bytes, nullptr);
   } catch (const RunStopped& stop) {
@@ -308,9 +310,10 @@ bool OutputPolicy::write_in_chunks(EntryOutput& entry, std::uint64_t size, Bytes
   return true;
 }
 
-void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {
+void OutputPolicy::written(std::size_t bytes, const std::string& host_path,
+                           std::uint64_t entry_bytes, std::uint64_t entry_size) {
   const std::uint64_t total = bytes_written_ += bytes;
-  if (write_progress_) write_progress_(total, host_path);
+  if (write_progress_) write_progress_(total, host_path, entry_bytes, entry_size);
 }
 
 }  // namespace quarvel

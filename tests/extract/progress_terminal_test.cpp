@@ -181,8 +181,9 @@ TEST(ProgressTerminal, PatternRunShowsTheLine) {
 }
 
 // One large entry after the held message: the line is drawn while it is
-// written, not only once it is done, and on a terminal 40 columns wide it
-// gives up the rate to keep the name. Markers are not entries it counts.
+// written, not only once it is done, with its share written after its name,
+// and on a terminal 40 columns wide it gives up the rate to keep the name. Markers are not entries
+// it counts.
 TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
   constexpr std::size_t kNarrow = 40;
   constexpr std::uint32_t kLarge = std::uint32_t{32} << 20;
@@ -201,7 +202,7 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
   // Every line drawn is one of the texts between carriage returns (the
   // message itself is wider than this terminal and wraps there).
   // The skipped entry before it counts as done.
-  const std::regex mid_entry(R"(1/3 entries, ([0-9.]+) (KiB|MiB), big/large *)");
+  const std::regex mid_entry(R"(1/3 entries, ([0-9.]+) (KiB|MiB), big/large ([0-9]+)% *)");
   bool drawn_mid_entry = false;
   std::size_t start = 0;
   for (std::size_t end; (end = run.errors.find('\r', start)) != std::string::npos;
@@ -212,7 +213,9 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
       EXPECT_LT(text.size(), kNarrow) << text;
     }
     if (std::regex_match(text, fields, mid_entry)) {
-      drawn_mid_entry = drawn_mid_entry || fields[2] == "KiB" || std::stod(fields[1]) < 32.0;
+      // Its share written, of the 32 MiB it takes.
+      const bool partly = fields[2] == "KiB" || std::stod(fields[1]) < 32.0;
+      drawn_mid_entry = drawn_mid_entry || (partly && std::stoi(fields[3]) < 100);
     }
   }
   EXPECT_TRUE(drawn_mid_entry) << run.errors;
