@@ -128,8 +128,8 @@ def main():
             image.putpixel((0, 0), (1, 2, 3))
             image.save(f"{t}/translucent.bmp")
         return ("refused", ["translucent.bmp: the image it replaces has transparency that this "
-                            "file does not hold: save it with an alpha channel, as PNG or 32-bit "
-                            "BMP, or extract with --png, refused"])
+                            "file does not hold: edit the file quarvel --png extracts instead, "
+                            "which keeps it, refused"])
 
     def pil_24bit_of_uniform_alpha(t):
         expected = {}

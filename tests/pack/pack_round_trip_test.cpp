@@ -307,10 +307,13 @@ INSTANTIATE_TEST_SUITE_P(Archives, EveryArchive, testing::ValuesIn(archive_cases
 
 // --- Editing one file -------------------------------------------------------
 
-// Flips the first pixel byte of a BMP file that quarvel wrote.
+// Flips the first pixel byte of a BMP file that quarvel wrote, and in a
+// 32-bit one its alpha too: a pixel fully transparent before and after
+// keeps its colour, so the edit makes it visible or hides it.
 ByteVector with_first_pixel_flipped(ByteVector bmp) {
   const std::uint32_t pixel_offset = load_u32(bmp, 10).value();
   bmp.at(pixel_offset) ^= 0xFF;
+  if (load_u16(bmp, 28).value() == 32) bmp.at(pixel_offset + 3) ^= 0xFF;
   return bmp;
 }
 
