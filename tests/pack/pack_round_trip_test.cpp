@@ -562,7 +562,7 @@ TEST(TreePack, WithImagesRefusesEveryImageFileThatDoesNotDecode) {
                     {"tree/notes.txt", bytes_of("text\n")},
                     {"tree/ui/cut.bmp", bmp}});
   const ProgramResult packed = run_quarvel_pack({"--images", "tree", "out.qvx"}, work.dir.str());
-  EXPECT_EQ(packed.status, 255);
+  EXPECT_EQ(packed.status, testing_support::kExitFailure);
   EXPECT_EQ(packed.errors,
             "tree/cut.png: PNG file cut short: save it again as PNG or as an uncompressed BMP, "
             "refused\n"
