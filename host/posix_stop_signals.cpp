@@ -1,6 +1,8 @@
 // POSIX side of stopping on request: the stop signals' handler, and the
 // signal a write past the file-size limit would send.
+#include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +18,16 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 StopHandler stop_handler = nullptr;
 std::atomic<bool> stopping{false};
+
+// The calling thread's signal mask before hold_stop_requests.
+thread_local sigset_t mask_before_hold;
+
+sigset_t stop_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kStopSignals) sigaddset(&set, signal_number);
+  return set;
+}
 
 const char* name_of(int signal_number) {
   switch (signal_number) {
@@ -56,8 +68,7 @@ void install_stop_handlers(StopHandler on_stop) {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kStopSignals) sigaddset(&action.sa_mask, signal_number);
+  action.sa_mask = stop_signal_set();
   for (int signal_number : kStopSignals) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) != 0) continue;
@@ -71,8 +82,30 @@ void await_stop() {
   for (;;) pause();
 }
 
-void remove_for_stop(const char* path, FileHandle) {
+void remove_for_stop(const char* path, FileHandle file) {
+  struct stat opened {};
+  struct stat named {};
+  if (fstat(file, &opened) == 0 && lstat(path, &named) == 0 &&
+      (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)) {
+    return;
+  }
   unlink(path);
+}
+
+void remove_directory_for_stop(const char* path) {
+  rmdir(path);
+}
+
+// Without handlers (tests, tools) there is nothing to hold off.
+void hold_stop_requests() {
+  if (stop_handler == nullptr) return;
+  const sigset_t stop_set = stop_signal_set();
+  pthread_sigmask(SIG_BLOCK, &stop_set, &mask_before_hold);
+}
+
+void release_stop_requests() {
+  if (stop_handler == nullptr) return;
+  pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 void ignore_file_size_signal() {

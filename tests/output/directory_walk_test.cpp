@@ -42,6 +42,7 @@ class CountingFileSystem final : public FileSystem {
     return make_directory_in(kNoDirectory, path, mode);
   }
   int remove(const std::string& path) override { return host_.remove(rooted(path)); }
+  int remove_name(const std::string& path) override { return host_.remove_name(rooted(path)); }
 
   DirectoryHandle open_directory(DirectoryHandle base, const std::string& path) override {
     walked_ += path.size();

@@ -107,18 +107,24 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
+#include "tools/testkit/engine_image_builder.h"
 
 namespace quarvel {
 namespace {
 
+using testing_support::ByteVector;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -253,11 +259,13 @@ TEST_P(Interruption, RemovesTheFileBeingWrittenAndEndsByTheSignal) {
       arguments = {"tree", "out.qvx"};
       whole = std::uint64_t{kLarge} + 1;  // anything but its name going away
     } else {
+      // The directories made for it go with it.
       testkit::write_sparse_archive(
           dir.path() / "a.qvx",
-          {testkit::file("first", testkit::bytes_of("1111")), testkit::file("large", {})}, 1,
-          kLarge);
-      being_written = dir.path() / "large";
+          {testkit::file("first", testkit::bytes_of("1111")), testkit::push("deep"),
+           testkit::push("er"), testkit::file("large", {})},
+          3, kLarge);
+      being_written = dir.path() / "deep" / "er" / "large";
       arguments = {"a.qvx"};
       whole = kLarge;
     }
@@ -296,6 +304,94 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptCase{"PackerCtrlC", true, Stream::terminal, SIGINT, "SIGINT"},
                     InterruptCase{"PackerSighup", true, Stream::pipe, SIGHUP, "SIGHUP"}),
     [](const testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
+
+// Thousands of small files in a few directories, some images and a few
+// large files: a run spends its time creating files, where a request to stop
+// is most likely to land between a file's creation and its being known as
+// one being written.
+std::vector<testkit::ArchiveItem> many_files() {
+  std::vector<testkit::ArchiveItem> items;
+  for (int directory = 0; directory < 12; ++directory) {
+    items.push_back(testkit::push("d" + std::to_string(directory)));
+    for (int f = 0; f < 250; ++f) {
+      const std::size_t size = 1 + static_cast<std::size_t>((f * 37 + directory * 11) % 400);
+      items.push_back(testkit::file("f" + std::to_string(f),
+                                    ByteVector(size, static_cast<std::uint8_t>('a' + f % 26))));
+    }
+    items.push_back(
+        testkit::file("picture.dat", testkit::graphics_record(testkit::picture_image(
+                                         40, 30, 1, 0, static_cast<std::uint32_t>(directory)))));
+    if (directory % 4 == 0) {
+      items.push_back(testkit::file(
+          "large.bin", ByteVector(std::size_t{3} << 20, static_cast<std::uint8_t>(directory))));
+    }
+    items.push_back(testkit::pop());
+  }
+  return items;
+}
+
+pid_t start_quiet(const std::string& archive, const std::string& directory) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+        chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    execl(QUARVEL_BINARY, QUARVEL_BINARY, archive.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// With QUARVEL_THREADS as the suite sets it: both thread modes, one per pass.
+TEST(InterruptionAtAnyMoment, EveryFileLeftIsWhole) {
+  TempDir input;
+  const std::string archive = (input.path() / "a.qvx").string();
+  input.write("a.qvx", testkit::build_archive(many_files()));
+  TempDir reference;
+  const auto started = std::chrono::steady_clock::now();
+  const testing_support::ProgramResult whole =
+      testing_support::run_quarvel({archive}, reference.str());
+  const auto span = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(whole.status, 0) << whole.errors;
+  const std::map<std::string, ByteVector> expected = reference.tree();
+
+  // Each run under a sanitizer costs many times as much.
+  const bool sanitized =
+      testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild;
+  const int rounds = sanitized ? 12 : 60;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> moment(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(span).count() * 5 / 4);
+  int cut_short = 0;
+  for (int round = 0; round < rounds; ++round) {
+    TempDir output;
+    const pid_t child = start_quiet(archive, output.str());
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(child, SIGINT);
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) != child) {
+    }
+    const bool by_signal = WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT;
+    ASSERT_TRUE(by_signal || (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0))
+        << "round " << round << ", seed " << seed << ": status " << wait_status;
+    const std::map<std::string, ByteVector> left = output.tree();
+    if (by_signal && !left.empty() && left.size() < expected.size()) ++cut_short;
+    for (const auto& [path, bytes] : left) {
+      const auto found = expected.find(path);
+      ASSERT_NE(found, expected.end()) << path << " (round " << round << ", seed " << seed << ")";
+      ASSERT_EQ(bytes.size(), found->second.size())
+          << path << " (round " << round << ", seed " << seed << ")";
+      ASSERT_TRUE(bytes == found->second)
+          << path << " (round " << round << ", seed " << seed << ")";
+    }
+  }
+  // Otherwise the requests all came before or after the work.
+  EXPECT_GT(cut_short, 0) << "seed " << seed;
+}
 
 }  // namespace
 }  // namespace quarvel

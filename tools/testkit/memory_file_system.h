@@ -105,6 +105,7 @@ class MemoryFileSystem final : public FileSystem {
   int close(FileHandle file) override;
   int make_directory(const std::string& path, FileMode mode) override;
   int remove(const std::string& path) override;
+  int remove_name(const std::string& path) override;
 
  private:
   struct Node;
