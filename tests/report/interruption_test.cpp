@@ -12,20 +12,39 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
+#include "tests/support_lib/whole_extraction.h"
 #include "tools/testkit/archive_builder.h"
 
 namespace quarvel {
 namespace {
 
+using testing_support::ByteVector;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+
+// Sends Ctrl-Break to the process group `process` leads and waits for its end:
+// its exit code, or nothing (the process ended) when there is no console to
+// send the event through.
+std::optional<DWORD> break_and_wait(PROCESS_INFORMATION& process) {
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
+  if (!sent) TerminateProcess(process.hProcess, 1);
+  WaitForSingleObject(process.hProcess, 120'000);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  if (!sent) return std::nullopt;
+  return status;
+}
 
 // Ctrl-Break rather than Ctrl-C: a program started in a process group of its
 // own, which the event is sent to, ignores Ctrl-C.
@@ -69,16 +88,11 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
       }
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
-    if (!sent) TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    if (!sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
-    if (status == 0) continue;  // it finished first: again
+    const std::optional<DWORD> status = break_and_wait(process);
+    if (!status) GTEST_SKIP() << "no console to send Ctrl-Break through";
+    if (*status == 0) continue;  // it finished first: again
 
-    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(*status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_FALSE(fs::exists(large));
     EXPECT_EQ(dir.read("first"), testkit::bytes_of("1111"));
     const std::string said = testing_support::read_captured_stream(errors_path);
@@ -88,6 +102,45 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
     return;
   }
   FAIL() << "the program was never caught part-way through its file";
+}
+
+// Ctrl-Break at random moments of runs over many small files: every file
+// left is whole. Each start of the program costs most of a second under Wine,
+// so there are few rounds.
+TEST(InterruptionAtAnyMoment, EveryFileLeftIsWhole) {
+  AllocConsole();
+  TempDir input;
+  const testing_support::WholeExtraction whole = testing_support::extract_whole(input, 4);
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> moment(0, whole.span.count() / 2);
+  int cut_short = 0;
+  for (int round = 0; round < 6; ++round) {
+    TempDir output;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring line = L"\"" + fs::path(QUARVEL_BINARY).wstring() + L"\" \"" +
+                        fs::path(whole.archive).wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                               CREATE_NEW_PROCESS_GROUP, nullptr, output.path().c_str(), &startup,
+                               &process));
+    CloseHandle(process.hThread);
+    // Once it writes, a moment within its work.
+    while (fs::is_empty(output.path()) &&
+           WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    const std::optional<DWORD> status = break_and_wait(process);
+    if (!status) GTEST_SKIP() << "no console to send Ctrl-Break through";
+    ASSERT_TRUE(*status == 0 || *status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT))
+        << "round " << round << ": status " << *status;
+    const std::map<std::string, ByteVector> left = output.tree();
+    if (*status != 0 && !left.empty() && left.size() < whole.tree.size()) ++cut_short;
+    EXPECT_EQ(testing_support::first_damaged(left, whole), "")
+        << "round " << round << ", seed " << seed;
+  }
+  EXPECT_GT(cut_short, 0) << "seed " << seed;
 }
 
 }  // namespace
@@ -118,8 +171,8 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
+#include "tests/support_lib/whole_extraction.h"
 #include "tools/testkit/archive_builder.h"
-#include "tools/testkit/engine_image_builder.h"
 
 namespace quarvel {
 namespace {
@@ -305,31 +358,6 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptCase{"PackerSighup", true, Stream::pipe, SIGHUP, "SIGHUP"}),
     [](const testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
 
-// Thousands of small files in a few directories, some images and a few
-// large files: a run spends its time creating files, where a request to stop
-// is most likely to land between a file's creation and its being known as
-// one being written.
-std::vector<testkit::ArchiveItem> many_files() {
-  std::vector<testkit::ArchiveItem> items;
-  for (int directory = 0; directory < 12; ++directory) {
-    items.push_back(testkit::push("d" + std::to_string(directory)));
-    for (int f = 0; f < 250; ++f) {
-      const std::size_t size = 1 + static_cast<std::size_t>((f * 37 + directory * 11) % 400);
-      items.push_back(testkit::file("f" + std::to_string(f),
-                                    ByteVector(size, static_cast<std::uint8_t>('a' + f % 26))));
-    }
-    items.push_back(
-        testkit::file("picture.dat", testkit::graphics_record(testkit::picture_image(
-                                         40, 30, 1, 0, static_cast<std::uint32_t>(directory)))));
-    if (directory % 4 == 0) {
-      items.push_back(testkit::file(
-          "large.bin", ByteVector(std::size_t{3} << 20, static_cast<std::uint8_t>(directory))));
-    }
-    items.push_back(testkit::pop());
-  }
-  return items;
-}
-
 pid_t start_quiet(const std::string& archive, const std::string& directory) {
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -348,28 +376,18 @@ pid_t start_quiet(const std::string& archive, const std::string& directory) {
 // With QUARVEL_THREADS as the suite sets it: both thread modes, one per pass.
 TEST(InterruptionAtAnyMoment, EveryFileLeftIsWhole) {
   TempDir input;
-  const std::string archive = (input.path() / "a.qvx").string();
-  input.write("a.qvx", testkit::build_archive(many_files()));
-  TempDir reference;
-  const auto started = std::chrono::steady_clock::now();
-  const testing_support::ProgramResult whole =
-      testing_support::run_quarvel({archive}, reference.str());
-  const auto span = std::chrono::steady_clock::now() - started;
-  ASSERT_EQ(whole.status, 0) << whole.errors;
-  const std::map<std::string, ByteVector> expected = reference.tree();
-
+  const testing_support::WholeExtraction whole = testing_support::extract_whole(input, 12);
   // Each run under a sanitizer costs many times as much.
   const bool sanitized =
       testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild;
   const int rounds = sanitized ? 12 : 60;
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  std::uniform_int_distribution<long long> moment(
-      0, std::chrono::duration_cast<std::chrono::microseconds>(span).count() * 5 / 4);
+  std::uniform_int_distribution<long long> moment(0, whole.span.count() * 5 / 4);
   int cut_short = 0;
   for (int round = 0; round < rounds; ++round) {
     TempDir output;
-    const pid_t child = start_quiet(archive, output.str());
+    const pid_t child = start_quiet(whole.archive, output.str());
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
     kill(child, SIGINT);
     int wait_status = 0;
@@ -379,15 +397,9 @@ TEST(InterruptionAtAnyMoment, EveryFileLeftIsWhole) {
     ASSERT_TRUE(by_signal || (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0))
         << "round " << round << ", seed " << seed << ": status " << wait_status;
     const std::map<std::string, ByteVector> left = output.tree();
-    if (by_signal && !left.empty() && left.size() < expected.size()) ++cut_short;
-    for (const auto& [path, bytes] : left) {
-      const auto found = expected.find(path);
-      ASSERT_NE(found, expected.end()) << path << " (round " << round << ", seed " << seed << ")";
-      ASSERT_EQ(bytes.size(), found->second.size())
-          << path << " (round " << round << ", seed " << seed << ")";
-      ASSERT_TRUE(bytes == found->second)
-          << path << " (round " << round << ", seed " << seed << ")";
-    }
+    if (by_signal && !left.empty() && left.size() < whole.tree.size()) ++cut_short;
+    ASSERT_EQ(testing_support::first_damaged(left, whole), "")
+        << "round " << round << ", seed " << seed;
   }
   // Otherwise the requests all came before or after the work.
   EXPECT_GT(cut_short, 0) << "seed " << seed;
