@@ -252,8 +252,8 @@ std::optional<OpenedOutput> OutputPolicy::open(const EntryOutput& entry,
   const DirectoryHandle base = entry.base_for(host_path, name);
   std::optional<OpenedOutput> opened = replace_output_unless(
       files_, host_path, archive_, entry.directories_made_above(host_path), base, name);
-  // Only a plain file is ever removed again: never a device or a pipe that
-  // an output's name led to.
+  // A file made here, in place of whatever stood at the name: the entry's
+  // to remove should it fail.
   if (opened && opened->regular) written.push_back(host_path);
   return opened;
 }
