@@ -237,9 +237,8 @@ void install_stop_handlers(StopHandler on_stop);
 [[noreturn]] void await_stop();
 
 // Removes a file being written, open as `file`, for `on_stop`: safe in a
-// signal handler. A name that no longer leads to that file (another run
-// replaced it) is left alone. (Windows cannot remove a file that is open: the
-// handle is closed first.)
+// signal handler. (Windows cannot remove a file that is open: the handle is
+// closed first.)
 void remove_for_stop(const char* path, FileHandle file);
 // Removes an empty directory for `on_stop`: safe in a signal handler.
 void remove_directory_for_stop(const char* path);

@@ -2,7 +2,6 @@
 // signal a write past the file-size limit would send.
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,13 +81,7 @@ void await_stop() {
   for (;;) pause();
 }
 
-void remove_for_stop(const char* path, FileHandle file) {
-  struct stat opened {};
-  struct stat named {};
-  if (fstat(file, &opened) == 0 && lstat(path, &named) == 0 &&
-      (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)) {
-    return;
-  }
+void remove_for_stop(const char* path, FileHandle) {
   unlink(path);
 }
 
