@@ -396,6 +396,31 @@ TEST(ExtractionCliArguments, ArchiveThatIsNoFileIsRefused) {
 #endif
 }
 
+#if !defined(_WIN32)
+// Opening a FIFO for reading waits for a writer, who may never come: each
+// program that reads an archive refuses one at once instead.
+TEST(ExtractionCliArguments, ArchiveThatIsAFifoIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "ff").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "tree");
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+  } runs[] = {{QUARVEL_BINARY, {"ff"}},
+              {QUARVEL_LIST_BINARY, {"ff"}},
+              {QUARVEL_PACK_BINARY, {"--like", "ff", "tree", "out.qvx"}}};
+  for (const auto& run : runs) {
+    std::vector<std::string> arguments{"5", run.program};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    // A guard against the hang, which `timeout` ends with 124.
+    const auto result = testing_support::run_program("/usr/bin/timeout", arguments, dir.str());
+    EXPECT_EQ(result.status, kExitFailure) << run.program;
+    EXPECT_EQ(result.errors, "Could not open ff (not a regular file)\n") << run.program;
+  }
+  EXPECT_EQ(dir.listing(), "ff\ntree/\n");
+}
+#endif
+
 #if defined(_WIN32)
 TEST(ExtractionCliArguments, CygwinFormsReachTheOpenAsDrivePaths) {
   TempDir output;
