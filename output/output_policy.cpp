@@ -85,6 +85,7 @@ void EntryOutput::abandon() {
   }
   written_files_.clear();
   made_directories_.clear();
+  completed_.clear();
 }
 
 void EntryOutput::write_own_file(std::initializer_list<Bytes> pieces) {
