@@ -206,8 +206,26 @@ std::uint64_t steady_nanoseconds();
 // it (the signal's default action re-raised; on Windows the status of a
 // console program that Ctrl-C ended). Requests that come meanwhile wait for
 // it, and so does a run that ends on its own meanwhile.
+// A closed standard output (SIGPIPE; left alone when ignored) calls
+// `on_output_closed` in the same way and ends the process as SIGPIPE does.
 using StopHandler = void (*)(const char* request);
-void install_stop_handlers(StopHandler on_stop);
+void install_stop_handlers(StopHandler on_stop, StopHandler on_output_closed);
+
+// For a stop found outside a handler (a write that failed for a closed
+// pipe): whether the caller is to end the process, the requests' handlers
+// held off. False once the requests were dropped; waits for the end when
+// another request is ending the process already.
+bool claim_stop();
+
+// Around a step that must either happen whole or not at all as far as the
+// user can tell (the rename that replaces a file): requests that come
+// between hold and release wait for it. Released, the first of them then
+// stops the process as it would have; dropped (the step did what the run
+// was for), they and every later request are let go, and the run ends as
+// it would have without them.
+void hold_stop_requests();
+void release_stop_requests();
+void drop_stop_requests();
 
 // For a thread that found the process being stopped: waits for its end.
 [[noreturn]] void await_stop();

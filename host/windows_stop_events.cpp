@@ -12,8 +12,12 @@
 namespace quarvel::host {
 namespace {
 
+// Running: a request stops the process. Held: a request waits for the
+// release. Dropped: requests are let go.
+enum StopState : int { kRunning, kStopping, kHeld, kDropped };
+
 StopHandler stop_handler = nullptr;
-std::atomic<bool> stopping{false};
+std::atomic<int> state{kRunning};
 
 const char* name_of(DWORD event) {
   switch (event) {
@@ -29,7 +33,13 @@ const char* name_of(DWORD event) {
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-  if (stopping.exchange(true)) await_stop();
+  // The system calls this on a thread of its own, which may wait.
+  for (int current = kRunning; !state.compare_exchange_strong(current, kStopping);
+       current = kRunning) {
+    if (current == kStopping) await_stop();
+    if (current == kDropped) return TRUE;
+    Sleep(1);
+  }
   stop_handler(name_of(event));
   // What a console program that Ctrl-C ended reports.
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
@@ -37,7 +47,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 }
 
 void wait_if_stopping() {
-  if (stopping.load()) await_stop();
+  if (state.load() == kStopping) await_stop();
 }
 
 // Only the first request uses them: the handler allocates nothing, since the
@@ -47,10 +57,32 @@ wchar_t full_path[32768 + 8];
 
 }  // namespace
 
-void install_stop_handlers(StopHandler on_stop) {
+// A closed pipe is a failed write on Windows, no event: `claim_stop` serves.
+void install_stop_handlers(StopHandler on_stop, StopHandler) {
   stop_handler = on_stop;
   SetConsoleCtrlHandler(on_console_event, TRUE);
   std::atexit(wait_if_stopping);
+}
+
+bool claim_stop() {
+  int current = kRunning;
+  if (state.compare_exchange_strong(current, kStopping)) return true;
+  if (current == kDropped) return false;
+  await_stop();
+}
+
+void hold_stop_requests() {
+  int current = kRunning;
+  if (!state.compare_exchange_strong(current, kHeld)) await_stop();
+}
+
+void release_stop_requests() {
+  // A request that came meanwhile takes it from here.
+  state.store(kRunning);
+}
+
+void drop_stop_requests() {
+  state.store(kDropped);
 }
 
 void await_stop() {
