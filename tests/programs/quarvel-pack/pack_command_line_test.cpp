@@ -514,7 +514,7 @@ TEST(Companions, ListingReadsHeadersNeverWholeEntries) {
   EXPECT_EQ(listed.output, "big.bin\t" + std::to_string(kHuge) + "\traw\nset+000.bmp\t" +
                                std::to_string(set.size()) +
                                "\tcomposition\t3\t2\t24-bit\tstored\n");
-  EXPECT_LT(listed.peak_resident_kib, 64 * 1024);
+  EXPECT_LT(testing_support::peak_above_start_kib(listed, QUARVEL_LIST_BINARY), 64 * 1024);
 }
 
 }  // namespace
