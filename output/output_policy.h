@@ -5,7 +5,7 @@
 // this module; none of them checks a name on its own.
 //
 // What a skip line names is decided in one place for extraction and the
-// companions alike (extract/skip_subject.h).
+// companions alike (report/skip_subject.h).
 #pragma once
 
 #include <atomic>
