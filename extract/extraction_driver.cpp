@@ -116,7 +116,18 @@ class ExtractionRun {
         break;
       }
       if (job) {
-        pipeline.submit(std::move(*job));
+        const std::size_t index = file->index;
+        try {
+          pipeline.submit(std::move(*job));
+        } catch (const std::bad_alloc&) {
+          // No room to follow it: the run stops there, as at a decision.
+          {
+            const MessageCapture capture(pipeline.messages_of(index));
+            report_out_of_memory(archive_.path(), kRunMemory);
+          }
+          pipeline.stopped_deciding(index, kStatusFailure);
+          break;
+        }
       } else {
         pipeline.decided_without_work(file->index);
       }
@@ -141,20 +152,16 @@ class ExtractionRun {
   // Tells the progress line, and with -v lists the files written, on the
   // deciding thread and in table order.
   void entry_done(std::size_t index, const EntryOutput& target) {
-    try {
-      announce_done(index, target);
-    } catch (const std::bad_alloc&) {
-      stop_out_of_memory(archive_.path(), kRunMemory);
-    }
-  }
-
-  void announce_done(std::size_t index, const EntryOutput& target) {
     if (verbose_) {
       for (const std::string& file : target.completed()) write_output_line(file);
     }
     if (progress_ != nullptr) {
-      progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
-                            target.host_path());
+      // The line shows the next entry that memory allows it to.
+      try {
+        progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
+                              target.host_path());
+      } catch (const std::bad_alloc&) {
+      }
     }
   }
 
