@@ -217,6 +217,10 @@ void install_stop_handlers(StopHandler on_stop, StopHandler on_output_closed);
 // another request is ending the process already.
 bool claim_stop();
 
+// Right after a write to a standard stream failed: whether it failed because
+// nothing reads the pipe any more.
+bool write_failed_for_closed_pipe();
+
 // Around a step that must either happen whole or not at all as far as the
 // user can tell (the rename that replaces a file): requests that come
 // between hold and release wait for it. Released, the first of them then

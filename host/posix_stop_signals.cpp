@@ -95,6 +95,10 @@ bool claim_stop() {
   await_stop();
 }
 
+bool write_failed_for_closed_pipe() {
+  return errno == EPIPE;
+}
+
 void hold_stop_requests() {
   int current = kRunning;
   if (!state.compare_exchange_strong(current, kHeld)) await_stop();

@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "host/host.h"
@@ -69,6 +70,13 @@ bool claim_stop() {
   if (state.compare_exchange_strong(current, kStopping)) return true;
   if (current == kDropped) return false;
   await_stop();
+}
+
+bool write_failed_for_closed_pipe() {
+  // The run-time's errno for it varies (EPIPE, EINVAL); the system's error
+  // does not.
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || errno == EPIPE;
 }
 
 void hold_stop_requests() {

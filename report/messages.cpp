@@ -77,7 +77,12 @@ void write_output_line(std::string_view line) {
 }
 
 void stop_if_output_closed() {
-  if (std::ferror(stdout) != 0 && errno == EPIPE) stop_for_closed_output();
+  // Looked at once, as the stream's error comes: it stays set afterwards,
+  // while the host's reason is soon another's.
+  static bool failed = false;
+  if (failed || std::ferror(stdout) == 0) return;
+  failed = true;
+  if (host::write_failed_for_closed_pipe()) stop_for_closed_output();
 }
 
 int finish_output_lines() {

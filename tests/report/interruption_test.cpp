@@ -5,6 +5,35 @@
 // must stay, one line must say so, and it must end by the signal, as a shell
 // expects (130, 143). On Windows the console's Ctrl-Break, as a console
 // program gets it.
+#include <string>
+#include <vector>
+
+#include "tools/testkit/archive_builder.h"
+
+namespace quarvel {
+namespace {
+
+// Files of 48 KB under paths of some 100 bytes and 200 more for each level:
+// what -v lists fills a stream's buffer from the first entries on (with four
+// levels a pipe's too), and a reader that goes away meets the run while it
+// writes.
+std::vector<testkit::ArchiveItem> files_with_long_names(int levels_of_200_bytes) {
+  std::string levels;
+  for (int level = 0; level < levels_of_200_bytes; ++level)
+    levels += std::string(200, static_cast<char>('d' + level)) + "/";
+  levels.pop_back();
+  std::vector<testkit::ArchiveItem> items{testkit::push(levels)};
+  for (int f = 0; f < 400; ++f) {
+    items.push_back(testkit::file(std::string(80, 'n') + std::to_string(f) + ".bin",
+                                  testkit::counting(48000 + static_cast<std::size_t>(f))));
+  }
+  items.push_back(testkit::pop());
+  return items;
+}
+
+}  // namespace
+}  // namespace quarvel
+
 #if defined(_WIN32)
 #include <windows.h>
 //
@@ -12,6 +41,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -88,6 +118,66 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
     return;
   }
   FAIL() << "the program was never caught part-way through its file";
+}
+
+// A closed pipe is no signal on Windows but a failed write: the run stops at
+// it all the same, the files being written removed, with the failure status,
+// and every file left is whole. The lister, which writes no file, says
+// nothing.
+TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
+  TempDir dir;
+  dir.write("a.qvx", testkit::build_archive(files_with_long_names(1)));
+  const fs::path archive = dir.path() / "a.qvx";
+  TempDir whole;
+  ASSERT_EQ(
+      testing_support::run_quarvel({testing_support::utf8_string(archive)}, whole.str()).status, 0);
+  const std::map<std::string, testkit::ByteVector> expected = whole.tree();
+  for (const bool list : {false, true}) {
+    TempDir out;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+    CloseHandle(read_end);  // no reader: every write fails
+    const fs::path errors_path = dir.path() / (list ? "list-errors.txt" : "errors.txt");
+    HANDLE errors = CreateFileW(errors_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(errors, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write_end;
+    startup.hStdError = errors;
+    std::wstring line = L"\"" + fs::path(list ? QUARVEL_LIST_BINARY : QUARVEL_BINARY).wstring() +
+                        L"\"" + (list ? L"" : L" -v") + L" \"" + archive.wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        out.path().c_str(), &startup, &process);
+    CloseHandle(write_end);
+    CloseHandle(errors);
+    ASSERT_TRUE(started);
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, 60'000);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+
+    const std::string said = testing_support::read_captured_stream(errors_path);
+    EXPECT_EQ(static_cast<int>(status), testing_support::kExitFailure) << said;
+    if (list) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    const std::map<std::string, testkit::ByteVector> left = out.tree();
+    for (const auto& [name, bytes] : left) {
+      // Empty: as on POSIX hosts, an output created but not yet guarded.
+      if (bytes.empty()) continue;
+      const auto found = expected.find(name);
+      EXPECT_TRUE(found != expected.end() && found->second == bytes) << name << " is not whole";
+    }
+    EXPECT_LT(left.size(), expected.size()) << "the run went on past the failed write: " << said;
+  }
 }
 
 }  // namespace
@@ -299,22 +389,6 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptCase{"PackerSighup", true, Stream::pipe, SIGHUP, "SIGHUP"}),
     [](const testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
 
-// Files of 48 KB under paths of some 900 bytes: what -v lists overflows a
-// pipe from the first entries on, and a reader that goes away meets the run
-// while it writes.
-std::vector<testkit::ArchiveItem> files_with_long_names() {
-  std::string levels;
-  for (const char level : {'d', 'e', 'f', 'g'}) levels += std::string(200, level) + "/";
-  levels.pop_back();
-  std::vector<testkit::ArchiveItem> items{testkit::push(levels)};
-  for (int f = 0; f < 400; ++f) {
-    items.push_back(testkit::file(std::string(80, 'n') + std::to_string(f) + ".bin",
-                                  testkit::counting(48000 + static_cast<std::size_t>(f))));
-  }
-  items.push_back(testkit::pop());
-  return items;
-}
-
 struct ClosedOutput {
   int status = -1;
   std::string errors;
@@ -342,7 +416,7 @@ ClosedOutput run_into_head(const std::string& program, const std::vector<std::st
 // nothing.
 TEST(ClosedStandardOutput, EndsTheRunAsSigpipeWithEveryFileLeftWhole) {
   TempDir dir;
-  dir.write("a.qvx", testkit::build_archive(files_with_long_names()));
+  dir.write("a.qvx", testkit::build_archive(files_with_long_names(4)));
   const std::string archive = (dir.path() / "a.qvx").string();
   TempDir whole;
   ASSERT_EQ(testing_support::run_quarvel({archive}, whole.str()).status, 0);
