@@ -194,6 +194,7 @@ TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -201,10 +202,12 @@ TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "tests/support_lib/run_program.h"
+#include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 
@@ -453,6 +456,10 @@ TEST(ClosedStandardOutput, EndsTheRunAsSigpipeWithEveryFileLeftWhole) {
 // archive and status 0, never the new archive with the status of an
 // interrupted run.
 TEST(InterruptedPack, StatusSaysWhetherOutputWasReplaced) {
+  if (const char* threads = std::getenv("QUARVEL_THREADS");
+      threads != nullptr && std::string_view(threads) == "1") {
+    GTEST_SKIP() << "the packer has one thread either way; the suite's other pass covers it";
+  }
   TempDir dir;
   fs::create_directories(dir.path() / "tree");
   for (int f = 0; f < 40; ++f) {
@@ -487,7 +494,10 @@ TEST(InterruptedPack, StatusSaysWhetherOutputWasReplaced) {
 
   int replaced = 0;
   int kept = 0;
-  for (int attempt = 0; attempt < 60; ++attempt) {
+  // Fewer under the sanitizers, whose runs are slower but no less spread.
+  const int attempts =
+      testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild ? 30 : 60;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     dir.write("out.qvx", old);
     // From half the time a pack takes to a little past its end.
     const auto delay = took / 2 + took * (attempt % 30) / 40;
