@@ -101,12 +101,13 @@ bool write_failed_for_closed_pipe() {
 
 void hold_stop_requests() {
   int current = kRunning;
-  if (!state.compare_exchange_strong(current, kHeld)) await_stop();
+  if (state.compare_exchange_strong(current, kHeld) || current == kDropped) return;
+  await_stop();
 }
 
 void release_stop_requests() {
   int current = kHeld;
-  if (state.compare_exchange_strong(current, kRunning)) return;
+  if (state.compare_exchange_strong(current, kRunning) || current != kHeldAndAsked) return;
   // Asked meanwhile: stopped now as the request would have stopped it.
   state.store(kStopping);
   stop_by(held_signal.load());

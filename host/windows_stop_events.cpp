@@ -81,12 +81,14 @@ bool write_failed_for_closed_pipe() {
 
 void hold_stop_requests() {
   int current = kRunning;
-  if (!state.compare_exchange_strong(current, kHeld)) await_stop();
+  if (state.compare_exchange_strong(current, kHeld) || current == kDropped) return;
+  await_stop();
 }
 
 void release_stop_requests() {
   // A request that came meanwhile takes it from here.
-  state.store(kRunning);
+  int current = kHeld;
+  state.compare_exchange_strong(current, kRunning);
 }
 
 void drop_stop_requests() {
