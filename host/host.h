@@ -68,6 +68,13 @@ class FileSystem {
   // existing file keeps its bytes and its mode until `truncate`: the caller
   // looks at what it opened before destroying anything.
   virtual HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) = 0;
+  // Opens an existing file for reading as its name stands: a symbolic link
+  // there (a reparse point on Windows) is not followed but refused with
+  // host::error_is_a_link(), and a pipe or a device is opened without waiting
+  // for the other end. The caller looks at what it opened before reading.
+  virtual HostResult<FileHandle> open_in_place(const std::string& path) {
+    return open_for_reading(path);
+  }
   // Creates a file that does not exist yet, open for writing; fails when
   // anything stands at the path (or for any reason open_for_writing would).
   // A file just created needs no look at what it is.
@@ -127,6 +134,8 @@ std::string error_text(int error);
 // full.
 int error_exists();
 int error_no_space();
+// The error of an open that found a symbolic link where it wants the file.
+int error_is_a_link();
 
 // What an error says the process ran short of, when it is something other
 // work of the same process may be holding at that moment: memory, open files
@@ -257,6 +266,11 @@ HostResult<FileIdentity> path_identity(const std::string& path);
 struct DirectoryItem {
   std::string name;
   FileKind kind = FileKind::other;
+  // Of a regular file: which file the name itself is.
+  FileIdentity identity;
+  // Why the kind could not be told (`missing`): the name may have gone, or
+  // the directory may be listed but not searched.
+  int error = 0;
 };
 // The items of a directory but "." and "..", in no particular order.
 HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path);

@@ -46,6 +46,13 @@ class PosixFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
+  HostResult<FileHandle> open_in_place(const std::string& path) override {
+    // O_NOFOLLOW fails with ELOOP at a symbolic link.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {-1, errno};
+    return {fd, 0};
+  }
+
   HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return {-1, errno};

@@ -161,6 +161,7 @@ struct LimitCase {
   int status;
   // The output the run stopped at, which may be left partly written.
   std::string failed_output;
+  std::vector<std::string> options = {};  // before the archive
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
@@ -215,10 +216,19 @@ struct ModeResult {
   std::map<std::string, std::string> tree;
 };
 
+std::vector<std::string> with_program(std::vector<std::string> arguments,
+                                      const std::vector<std::string>& program) {
+  arguments.insert(arguments.end(), program.begin(), program.end());
+  return arguments;
+}
+
 // Runs the binary on `archive` under the row's limit with QUARVEL_THREADS
 // set to `threads`; the tree is what it left in the working directory.
 ModeResult run_under_limit(const LimitCase& c, const std::string& archive, int threads) {
   TempDir output;
+  std::vector<std::string> program{QUARVEL_BINARY};
+  program.insert(program.end(), c.options.begin(), c.options.end());
+  program.push_back(archive);
   // A file-size limit would end the run with a signal at the first write
   // past it; ignored (as a shell's trap leaves it), the write fails instead.
   const std::string script = "export QUARVEL_THREADS=" + std::to_string(threads) +
@@ -228,19 +238,18 @@ ModeResult run_under_limit(const LimitCase& c, const std::string& archive, int t
     case Needs::nothing:
     case Needs::address_space_limit:
       result.run = testing_support::run_program(
-          "/bin/sh", {"-c", script + "\"$0\" \"$@\"", QUARVEL_BINARY, archive}, output.str());
+          "/bin/sh", with_program({"-c", script + "\"$0\" \"$@\""}, program), output.str());
       break;
     case Needs::user_of_its_own: {
       // A user that owns nothing else, so that the count is this run's.
       const std::string user = std::to_string(40000 + getpid() % 20000);
       std::filesystem::permissions(output.path(), std::filesystem::perms::all);
-      result.run =
-          testing_support::run_program("/bin/sh",
-                                       {"-c",
-                                        script + "/usr/bin/setpriv --reuid=" + user +
-                                            " --regid=" + user + " --clear-groups \"$0\" \"$@\"",
-                                        QUARVEL_BINARY, archive},
-                                       output.str());
+      result.run = testing_support::run_program(
+          "/bin/sh",
+          with_program({"-c", script + "/usr/bin/setpriv --reuid=" + user + " --regid=" + user +
+                                  " --clear-groups \"$0\" \"$@\""},
+                       program),
+          output.str());
       break;
     }
     case Needs::small_file_system: {
@@ -248,16 +257,13 @@ ModeResult run_under_limit(const LimitCase& c, const std::string& archive, int t
       // out before it ends. Status 77 says it could not be mounted.
       std::filesystem::create_directory(output.path() / "disk");
       std::filesystem::create_directory(output.path() / "tree");
-      std::vector<std::string> arguments{is_posix_root() ? "-m" : "-Urm",
-                                         "/bin/sh",
-                                         "-c",
+      std::vector<std::string> arguments{is_posix_root() ? "-m" : "-Urm", "/bin/sh", "-c",
                                          "mount -t tmpfs -o size=2m none disk 2>/dev/null || "
                                          "exit 77; cd disk; (" +
                                              script +
                                              "\"$0\" \"$@\"); status=$?; cp -a . ../tree; "
-                                             "exit $status",
-                                         QUARVEL_BINARY,
-                                         archive};
+                                             "exit $status"};
+      arguments = with_program(arguments, program);
       result.run = testing_support::run_program("/usr/bin/unshare", arguments, output.str());
       result.tree = tree_summary(output.path() / "tree");
       return result;
@@ -339,6 +345,25 @@ std::vector<LimitCase> limit_cases() {
          return build_archive({file("a.dat", image), file("b.dat", image), file("c.dat", image)});
        },
        "--as=65536000", Needs::address_space_limit, "a.bmp\nb.bmp\nc.bmp\n", "", 0, ""},
+      // The same as PNG files, each written whole in memory beside its
+      // pixels: two at once do not fit in 120 MB, one does beside the
+      // workers' stacks.
+      {"PngImagesThatFitOnlyOneAtATime",
+       [] {
+         const ByteVector image = run_length_image(6144, 1024, 1200000);
+         std::vector<ArchiveItem> items;
+         for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"}) {
+           items.push_back(file(name, image));
+         }
+         return build_archive(items);
+       },
+       "--as=120000000",
+       Needs::address_space_limit,
+       "a.png\nb.png\nc.png\nd.png\ne.png\n",
+       "",
+       0,
+       "",
+       {"--png"}},
       {"SmallFileSystemFills", files_for_a_small_disk, "", Needs::small_file_system,
        small_disk_listing(), "Could not write d1/f4.bin (No space left on device)\n", kExitFailure,
        "d1/f4.bin"},
