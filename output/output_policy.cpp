@@ -84,6 +84,7 @@ void EntryOutput::abandon() {
   }
   written_files_.clear();
   made_directories_.clear();
+  completed_.clear();
 }
 
 void EntryOutput::write_own_file(std::initializer_list<Bytes> pieces) {
@@ -273,7 +274,7 @@ void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::
     if (opened != nullptr && path == first) continue;
     replaced += files_.room_held_by(path);
   }
-  if (bytes - replaced <= *free) return;
+  if (replaced >= bytes || bytes - replaced <= *free) return;
   if (opened != nullptr) {
     opened->close();
     files_.remove(first);

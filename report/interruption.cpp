@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/run_status.h"
 #include "report/progress_meter.h"
 
 namespace quarvel {
@@ -50,26 +51,45 @@ void remove_made_directories(Slot& slot) {
   }
 }
 
-// Runs in a signal handler (or the console's event thread): calls that are
-// safe there only.
-void on_stop(const char* request) {
+// These run in a signal handler (or the console's event thread): calls that
+// are safe there only.
+
+// Whether any file was being written.
+bool remove_files_being_written() {
   interrupted.store(true);
   bool removed[GuardedOutput::kSlots] = {};
+  bool any = false;
   for (std::size_t i = 0; i < GuardedOutput::kSlots; ++i) {
     while (settling(slots[i].state.load())) std::this_thread::yield();
     if (!claim(slots[i])) continue;
     host::remove_for_stop(slots[i].path, slots[i].file);
     removed[i] = true;
+    any = true;
   }
   // Only once every removed file is gone: files being written side by side
   // may share a directory made for one of them.
   for (std::size_t i = 0; i < GuardedOutput::kSlots; ++i) {
     if (removed[i]) remove_made_directories(slots[i]);
   }
+  return any;
+}
+
+void say_interrupted(const char* request) {
   blank_progress_line_for_crash();
   host::write_error_stream("Interrupted (");
   host::write_error_stream(request);
   host::write_error_stream("); the files being written were removed\n");
+}
+
+void on_stop(const char* request) {
+  remove_files_being_written();
+  say_interrupted(request);
+}
+
+// The reader of standard output went away (`| head`): as quiet as its
+// closing is, unless files of the run were removed.
+void on_output_closed(const char* request) {
+  if (remove_files_being_written()) say_interrupted(request);
 }
 
 // A free slot, now being filled, with its path and levels; kSlots when none
@@ -90,7 +110,13 @@ std::size_t fill_slot(const std::string& path, FileHandle file, std::size_t made
 }  // namespace
 
 void remove_outputs_on_interruption() {
-  host::install_stop_handlers(on_stop);
+  host::install_stop_handlers(on_stop, on_output_closed);
+}
+
+void stop_for_closed_output() {
+  if (!host::claim_stop()) return;
+  on_output_closed("standard output closed");
+  host::exit_now(kStatusFailure);
 }
 
 bool run_interrupted() {
@@ -99,10 +125,10 @@ bool run_interrupted() {
 
 GuardedOutput::GuardedOutput(const std::string& path, FileHandle file) {
   if (path.size() < kPathBytes) {
-    host::hold_stop_requests();
+    host::mask_stop_requests_here();
     slot_ = fill_slot(path, file, 0);
     if (slot_ != kNone) slots[slot_].state.store(kArmed);
-    host::release_stop_requests();
+    host::unmask_stop_requests_here();
   }
   // A request that came meanwhile may have passed this slot before it was
   // armed: the file is removed here, and the handler ends the process.
@@ -125,11 +151,11 @@ HostResult<FileHandle> GuardedOutput::create_by(const std::string& path, std::si
                                                 Creator creator, const void* context) {
   release();
   if (path.size() >= kPathBytes) return creator(context);
-  host::hold_stop_requests();
+  host::mask_stop_requests_here();
   const std::size_t slot = fill_slot(path, -1, made_levels);
   if (slot == kNone) {
     const HostResult<FileHandle> created = creator(context);
-    host::release_stop_requests();
+    host::unmask_stop_requests_here();
     return created;
   }
   slots[slot].state.store(kCreating);
@@ -137,7 +163,7 @@ HostResult<FileHandle> GuardedOutput::create_by(const std::string& path, std::si
   // nothing is created.
   if (interrupted.load()) {
     slots[slot].state.store(kFree);
-    host::release_stop_requests();
+    host::unmask_stop_requests_here();
     host::await_stop();
   }
   const HostResult<FileHandle> created = creator(context);
@@ -148,7 +174,7 @@ HostResult<FileHandle> GuardedOutput::create_by(const std::string& path, std::si
   } else {
     slots[slot].state.store(kFree);
   }
-  host::release_stop_requests();
+  host::unmask_stop_requests_here();
   return created;
 }
 
