@@ -225,8 +225,6 @@ TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
     }
     const std::map<std::string, testkit::ByteVector> left = out.tree();
     for (const auto& [name, bytes] : left) {
-      // Empty: as on POSIX hosts, an output created but not yet guarded.
-      if (bytes.empty()) continue;
       const auto found = expected.find(name);
       EXPECT_TRUE(found != expected.end() && found->second == bytes) << name << " is not whole";
     }
@@ -542,11 +540,6 @@ TEST(ClosedStandardOutput, EndsTheRunAsSigpipeWithEveryFileLeftWhole) {
   EXPECT_EQ(extracted.status, 128 + SIGPIPE) << extracted.errors;
   const std::map<std::string, testkit::ByteVector> left = out.tree();
   for (const auto& [name, bytes] : left) {
-    // Empty: a worker's output created but not yet guarded when the run
-    // ended. That window belongs to the creation of outputs, not to how a
-    // closed output ends the run: what this test asks is that no file is
-    // left cut part-way.
-    if (bytes.empty()) continue;
     const auto found = expected.find(name);
     EXPECT_TRUE(found != expected.end() && found->second == bytes)
         << name << " is not whole: " << bytes.size() << " bytes";
