@@ -34,8 +34,15 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 class PosixFileSystem final : public FileSystem {
  public:
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO's open waits for a writer, perhaps for ever,
+    // before the caller could see what it is. Reads then block as usual.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {-1, errno};
+    if (::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return {-1, error};
+    }
     return {fd, 0};
   }
 
@@ -80,6 +87,21 @@ class PosixFileSystem final : public FileSystem {
       result.length = static_cast<std::uint64_t>(end);
     }
     return {result, 0};
+  }
+
+  HostResult<FileIdentity> identity_of(const std::string& path) override {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {{}, errno};
+    return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+            0};
+  }
+
+  std::uint64_t room_held_by(const std::string& path) override {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+      return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
   }
 
   int truncate(FileHandle file) override { return ::ftruncate(file, 0) == 0 ? 0 : errno; }
@@ -135,6 +157,16 @@ class PosixFileSystem final : public FileSystem {
 
   int remove(const std::string& path) override {
     return std::remove(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  int remove_name(const std::string& path) override {
+    if (::unlink(path.c_str()) == 0) return 0;
+    // POSIX lets a directory refuse with EPERM.
+    struct stat status {};
+    if (errno == EPERM && ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      return EISDIR;
+    }
+    return errno;
   }
 
   std::optional<std::uint64_t> free_space(const std::string& directory) override {

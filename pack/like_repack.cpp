@@ -101,8 +101,13 @@ class LikeRepack {
     // OUTPUT may be the original, which Windows does not let a rename
     // replace while it is open.
     archive_.close();
+    // The list comes before the new archive takes OUTPUT's name: a run whose
+    // list cannot be written fails, and leaves OUTPUT as it was.
+    if (request_.verbose) {
+      list_changes(unheld);
+      if (finish_output_lines() != kStatusSuccess) return kStatusFailure;
+    }
     output.commit();
-    if (request_.verbose) list_changes(unheld);
     return kStatusSuccess;
   }
 

@@ -68,12 +68,14 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
           // A new archive copies nothing from another one.
         },
         output);
-    output.commit();
+    // As quarvel-pack --like: the list before the rename.
     if (request.verbose) {
       for (const std::string& file : files_below(tree)) {
         write_output_line("added " + tree_path(request.tree, file));
       }
+      if (finish_output_lines() != kStatusSuccess) return kStatusFailure;
     }
+    output.commit();
     return kStatusSuccess;
   } catch (const RunStopped& stopped) {
     return stopped.status;

@@ -391,6 +391,105 @@ INSTANTIATE_TEST_SUITE_P(Limits, ExtractionUnderLimits, testing::ValuesIn(limit_
                          [](const testing::TestParamInfo<LimitCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// Raw files copied in chunks and read whole, images and an image set, so
+// that every kind of buffer an entry needs is asked for.
+ByteVector entries_of_every_kind() {
+  std::vector<ArchiveItem> items{push("raw")};
+  for (int f = 0; f < 6; ++f)
+    items.push_back(file("big" + std::to_string(f) + ".bin",
+                         counting(static_cast<std::size_t>(600000 + 7 * f))));
+  for (int f = 0; f < 30; ++f)
+    items.push_back(file("s" + std::to_string(f) + ".txt", counting(static_cast<std::size_t>(f))));
+  items.push_back(pop());
+  items.push_back(file("logo.dat", graphics_record(picture_image(256, 256, 0, 1, 5))));
+  items.push_back(
+      file("set.dat", composition_record({graphics_record(picture_image(96, 64, 1, 2, 6)),
+                                          graphics_record(picture_image(64, 96, 2, 0, 7))})));
+  return build_archive(items);
+}
+
+// Runs `arguments` under a limit of `kib` KiB of address space.
+ProgramResult run_in_address_space(std::uint64_t kib, int threads,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& directory) {
+  std::vector<std::string> shell{"-c",
+                                 "export QUARVEL_THREADS=" + std::to_string(threads) +
+                                     "; exec /usr/bin/prlimit --as=" + std::to_string(kib << 10) +
+                                     " \"$0\" \"$@\"",
+                                 QUARVEL_BINARY};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return testing_support::run_program("/bin/sh", shell, directory);
+}
+
+// From the least address space the program starts in, up a megabyte: a run
+// either succeeds or says only that memory ran short (status 255), and every
+// file it leaves is whole. A crash's line and status, or a cut file, fail.
+TEST(ExtractionUnderLimits, TightAddressSpaceEndsWithMemoryLinesAndWholeFiles) {
+  if (const char* threads = std::getenv("QUARVEL_THREADS");
+      threads != nullptr && std::string_view(threads) == "1") {
+    GTEST_SKIP() << "runs both thread modes itself; the suite's other pass covers it";
+  }
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit to set limits";
+  if (const std::string why = unmet_need(Needs::address_space_limit); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  TempDir input;
+  input.write("archive.qvx", entries_of_every_kind());
+  const std::string archive = (input.path() / "archive.qvx").string();
+  // What a run with memory enough leaves, with BMP and with PNG files.
+  std::map<std::string, std::string> expected[2];
+  for (const bool png : {false, true}) {
+    TempDir whole;
+    ASSERT_EQ(testing_support::run_quarvel(png ? std::vector<std::string>{"--png", archive}
+                                               : std::vector<std::string>{archive},
+                                           whole.str())
+                  .status,
+              0);
+    expected[png] = tree_summary(whole.path());
+  }
+
+  // The least limit under which the program starts at all.
+  std::uint64_t low = 1024;
+  std::uint64_t high = 256 << 10;
+  while (high - low > 16) {
+    const std::uint64_t middle = (low + high) / 2;
+    (run_in_address_space(middle, 1, {"--version"}, input.str()).status == 0 ? high : low) = middle;
+  }
+  for (std::uint64_t kib = high; kib < high + 1024; kib += 32) {
+    const struct {
+      int threads;
+      bool png;
+    } modes[] = {{1, false}, {4, false}, {4, true}};
+    for (const auto [threads, png] : modes) {
+      TempDir output;
+      const ProgramResult run = run_in_address_space(
+          kib, threads,
+          png ? std::vector<std::string>{"--png", archive} : std::vector<std::string>{archive},
+          output.str());
+      const std::string where = std::to_string(kib) + " KiB, " + std::to_string(threads) +
+                                " threads" + (png ? ", PNG: " : ": ") + run.errors;
+      const std::map<std::string, std::string> left = tree_summary(output.path());
+      if (run.status == 0) {
+        EXPECT_EQ(left, expected[png]) << where;
+        EXPECT_EQ(run.errors, "") << where;
+        continue;
+      }
+      EXPECT_EQ(run.status, kExitFailure) << where;
+      for (std::size_t line = 0; line < run.errors.size(); line = run.errors.find('\n', line) + 1) {
+        EXPECT_NE(run.errors.substr(line, run.errors.find('\n', line) - line)
+                      .find(": not enough memory to "),
+                  std::string::npos)
+            << where;
+      }
+      for (const auto& [name, contents] : left) {
+        const auto found = expected[png].find(name);
+        EXPECT_TRUE(found != expected[png].end() && found->second == contents)
+            << name << ", " << where;
+      }
+    }
+  }
+}
 #endif
 
 // An image set of a few kilobytes whose hundred members would take 400 GiB
