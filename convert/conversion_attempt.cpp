@@ -67,7 +67,7 @@ std::uint64_t conversion_memory(Bytes entry, ImageFileType images) {
   } else {
     pixels = composition_largest_pixel_array(entry, images);
   }
-  // A stored PNG file is about as large as the pixels it holds.
+  // A PNG file of pixels that do not compress is about as large as they are.
   return images == ImageFileType::png ? pixels * 2 : pixels;
 }
 

@@ -24,7 +24,7 @@ std::optional<ByteVector> encoded(const ByteVector& pixels, std::uint32_t width,
                                   std::uint32_t height, std::uint32_t bytes_per_pixel,
                                   std::uint32_t palette_count, const std::uint32_t* palette) {
   ByteVector file = {1, 2, 3};  // replaced
-  if (!encode_png(pixels, width, height, bytes_per_pixel, palette_count, palette, 6, file)) {
+  if (!encode_png(pixels, width, height, bytes_per_pixel, palette_count, palette, file)) {
     EXPECT_TRUE(file.empty());
     return std::nullopt;
   }

@@ -1,0 +1,99 @@
+#include "codecs/picture/png_row_filter.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "codecs/engine/sse2.h"
+
+namespace quarvel {
+namespace {
+
+unsigned magnitude(std::uint8_t difference) {
+  return difference < 128 ? difference : 256U - difference;
+}
+
+// The sum of the magnitudes of `size` differences, `row` less `base`.
+std::uint64_t difference_sum(const std::uint8_t* row, const std::uint8_t* base, std::size_t size) {
+  std::uint64_t sum = 0;
+  std::size_t i = 0;
+#ifdef QUARVEL_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sums = zero;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i difference =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)));
+    const __m128i magnitudes = _mm_min_epu8(difference, _mm_sub_epi8(zero, difference));
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(magnitudes, zero));
+  }
+  std::uint64_t lanes[2];
+  std::memcpy(lanes, &sums, sizeof(lanes));
+  sum = lanes[0] + lanes[1];
+#endif
+  for (; i < size; ++i) sum += magnitude(static_cast<std::uint8_t>(row[i] - base[i]));
+  return sum;
+}
+
+// The position a stored byte takes in the PNG row: red and blue change
+// places in pixels of 3 and 4 bytes.
+std::size_t png_position(std::size_t i, unsigned bytes_per_pixel) {
+  if (bytes_per_pixel < 3) return i;
+  const std::size_t channel = i % bytes_per_pixel;
+  return channel == 0 ? i + 2 : channel == 2 ? i - 2 : i;
+}
+
+}  // namespace
+
+PngFilter choose_png_filter(Bytes row, Bytes above, unsigned bytes_per_pixel) {
+  if (above.empty() || row.size() < bytes_per_pixel) return PngFilter::sub;
+  std::uint64_t sub = 0;
+  for (std::size_t i = 0; i < bytes_per_pixel; ++i) sub += magnitude(row[i]);
+  sub += difference_sum(row.data() + bytes_per_pixel, row.data(), row.size() - bytes_per_pixel);
+  const std::uint64_t up = difference_sum(row.data(), above.data(), row.size());
+  return up < sub ? PngFilter::up : PngFilter::sub;
+}
+
+void filter_png_row(PngFilter filter, Bytes row, Bytes above, unsigned bytes_per_pixel,
+                    std::span<std::uint8_t> out) {
+  out[0] = static_cast<std::uint8_t>(filter);
+  std::uint8_t* filtered = out.data() + 1;
+  const std::size_t size = row.size();
+  std::size_t i = 0;
+  const auto predictor = [&](std::size_t at) -> std::uint8_t {
+    if (filter == PngFilter::up) return above[at];
+    return at >= bytes_per_pixel ? row[at - bytes_per_pixel] : 0;
+  };
+  if (filter == PngFilter::sub) {
+    for (; i < bytes_per_pixel && i < size; ++i)
+      filtered[png_position(i, bytes_per_pixel)] = row[i];
+  }
+#ifdef QUARVEL_SSE2
+  if (bytes_per_pixel == 4) {
+    // Whole pixels: the differences, then red and blue swapped in each
+    // 32-bit lane (the hottest loop of a --png run).
+    const std::uint8_t* base = filter == PngFilter::up ? above.data() : row.data();
+    const std::size_t back = filter == PngFilter::up ? 0 : 4;
+    const __m128i red_and_blue = _mm_set1_epi32(0xFF);
+    const __m128i green_and_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00U));
+    for (; i + 16 <= size; i += 16) {
+      const __m128i difference =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data() + i)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i - back)));
+      const __m128i swapped =
+          _mm_or_si128(_mm_and_si128(difference, green_and_alpha),
+                       _mm_or_si128(_mm_and_si128(_mm_srli_epi32(difference, 16), red_and_blue),
+                                    _mm_slli_epi32(_mm_and_si128(difference, red_and_blue), 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(filtered + i), swapped);
+    }
+  }
+#endif
+  if (bytes_per_pixel == 1) {
+    for (; i < size; ++i) filtered[i] = static_cast<std::uint8_t>(row[i] - predictor(i));
+    return;
+  }
+  for (; i < size; ++i) {
+    filtered[png_position(i, bytes_per_pixel)] = static_cast<std::uint8_t>(row[i] - predictor(i));
+  }
+}
+
+}  // namespace quarvel
