@@ -67,8 +67,11 @@ std::uint64_t conversion_memory(Bytes entry, ImageFileType images) {
   } else {
     pixels = composition_largest_pixel_array(entry, images);
   }
-  // A PNG file of pixels that do not compress is about as large as they are.
-  return images == ImageFileType::png ? pixels * 2 : pixels;
+  // A PNG file is held whole while it is written: counted at half the
+  // pixels, the room its encoder reserves at first (artwork takes a quarter
+  // to a third). Counting the most it can take (the pixels' size, for noise)
+  // would hold back the workers for a rare image.
+  return images == ImageFileType::png ? pixels + pixels / 2 : pixels;
 }
 
 bool may_be_converted(Bytes first_bytes) {

@@ -20,7 +20,7 @@ constexpr std::uint8_t kTruecolour = 2;
 constexpr std::uint8_t kTruecolourWithAlpha = 6;
 // Filtered rows compressed at a time: enough that each block's codes cost
 // little, few enough to stay in a core's second-level cache.
-constexpr std::size_t kBandBytes = std::size_t{128} << 10;
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
 // The longest chunk a PNG file may hold.
 constexpr std::uint64_t kMaxChunkBytes = 0x7FFFFFFFU;
 

@@ -12,14 +12,19 @@ unsigned magnitude(std::uint8_t difference) {
   return difference < 128 ? difference : 256U - difference;
 }
 
-// The sum of the magnitudes of `size` differences, `row` less `base`.
-std::uint64_t difference_sum(const std::uint8_t* row, const std::uint8_t* base, std::size_t size) {
+// The sum of the magnitudes of the differences, `row` less `base`, in the
+// first 16 of every 64 bytes of `size`: a sample is estimate enough, and a
+// quarter of the work.
+std::uint64_t sampled_difference_sum(const std::uint8_t* row, const std::uint8_t* base,
+                                     std::size_t size) {
+  constexpr std::size_t kSample = 16;
+  constexpr std::size_t kStep = 64;
   std::uint64_t sum = 0;
   std::size_t i = 0;
 #ifdef QUARVEL_SSE2
   const __m128i zero = _mm_setzero_si128();
   __m128i sums = zero;
-  for (; i + 16 <= size; i += 16) {
+  for (; i + kSample <= size; i += kStep) {
     const __m128i difference =
         _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)));
@@ -30,7 +35,11 @@ std::uint64_t difference_sum(const std::uint8_t* row, const std::uint8_t* base, 
   std::memcpy(lanes, &sums, sizeof(lanes));
   sum = lanes[0] + lanes[1];
 #endif
-  for (; i < size; ++i) sum += magnitude(static_cast<std::uint8_t>(row[i] - base[i]));
+  for (; i < size; i += kStep) {
+    for (std::size_t k = i; k < i + kSample && k < size; ++k) {
+      sum += magnitude(static_cast<std::uint8_t>(row[k] - base[k]));
+    }
+  }
   return sum;
 }
 
@@ -45,11 +54,12 @@ std::size_t png_position(std::size_t i, unsigned bytes_per_pixel) {
 }  // namespace
 
 PngFilter choose_png_filter(Bytes row, Bytes above, unsigned bytes_per_pixel) {
-  if (above.empty() || row.size() < bytes_per_pixel) return PngFilter::sub;
-  std::uint64_t sub = 0;
-  for (std::size_t i = 0; i < bytes_per_pixel; ++i) sub += magnitude(row[i]);
-  sub += difference_sum(row.data() + bytes_per_pixel, row.data(), row.size() - bytes_per_pixel);
-  const std::uint64_t up = difference_sum(row.data(), above.data(), row.size());
+  if (above.empty() || row.size() <= bytes_per_pixel) return PngFilter::sub;
+  // Both sums over the same bytes: from the second pixel on.
+  const std::size_t size = row.size() - bytes_per_pixel;
+  const std::uint8_t* rest = row.data() + bytes_per_pixel;
+  const std::uint64_t sub = sampled_difference_sum(rest, row.data(), size);
+  const std::uint64_t up = sampled_difference_sum(rest, above.data() + bytes_per_pixel, size);
   return up < sub ? PngFilter::up : PngFilter::sub;
 }
 

@@ -13,7 +13,8 @@ namespace quarvel {
 enum class PngFilter : std::uint8_t { sub = 1, up = 2 };
 
 // The filter that makes the row's differences, taken as signed bytes, the
-// smallest in sum: the usual estimate of which compresses best, and cheap.
+// smallest in sum (the usual estimate of which compresses best), summed over
+// a sample of the row.
 // `above` is empty for the first row (sub), or as long as `row`.
 PngFilter choose_png_filter(Bytes row, Bytes above, unsigned bytes_per_pixel);
 

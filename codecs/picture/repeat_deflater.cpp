@@ -20,6 +20,10 @@ constexpr std::size_t kLiteralLengthSymbols = 286;
 constexpr std::size_t kDistanceSymbols = 30;
 constexpr std::size_t kCodeLengthSymbols = 19;
 constexpr unsigned kLongestCode = 15;
+// Literal and length codes are kept a bit shorter than deflate allows, so
+// that four fit in a 64-bit store with a partial byte: hardly a loss, as
+// only very rare symbols get such codes.
+constexpr unsigned kLongestLiteralCode = 14;
 constexpr unsigned kLongestCodeLengthCode = 7;
 constexpr std::array<std::uint8_t, kCodeLengthSymbols> kCodeLengthOrder = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -122,12 +126,17 @@ std::size_t next_repeat(const std::uint8_t* bytes, std::size_t from, std::size_t
                         unsigned distance) {
   std::size_t at = from;
 #ifdef QUARVEL_SSE2
-  // Each step decides the 13 positions whose four bytes lie in its 16.
-  for (; at + 16 <= size; at += 17 - kShortestMatch) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - distance));
-    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, back)));
-    unsigned starts = equal;
+  // Each step compares 32 bytes and decides the 29 positions whose four
+  // bytes lie among them.
+  const auto equal_mask = [&](std::size_t offset) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
+    const __m128i back =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset - distance));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, back)));
+  };
+  for (; at + 32 <= size; at += 33 - kShortestMatch) {
+    const std::uint32_t equal = equal_mask(at) | (equal_mask(at + 16) << 16);
+    std::uint32_t starts = equal;
     for (unsigned k = 1; k < kShortestMatch; ++k) starts &= equal >> k;
     if (starts != 0) return at + static_cast<unsigned>(std::countr_zero(starts));
   }
@@ -157,21 +166,29 @@ std::size_t repeat_length(const std::uint8_t* bytes, std::size_t at, std::size_t
   return length;
 }
 
-void count_bytes(Bytes bytes, std::array<std::uint32_t, kLiteralLengthSymbols>& counts) {
-  // Four tables, so that runs of one byte do not wait on one counter.
-  std::array<std::array<std::uint32_t, 256>, 4> partial{};
-  std::size_t i = 0;
-  for (; i + 4 <= bytes.size(); i += 4) {
-    ++partial[0][bytes[i]];
-    ++partial[1][bytes[i + 1]];
-    ++partial[2][bytes[i + 2]];
-    ++partial[3][bytes[i + 3]];
+// Byte counts in four tables, so that a run of one byte does not wait on
+// one counter.
+class ByteCounts {
+ public:
+  void add(Bytes bytes) {
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+      ++tables_[0][bytes[i]];
+      ++tables_[1][bytes[i + 1]];
+      ++tables_[2][bytes[i + 2]];
+      ++tables_[3][bytes[i + 3]];
+    }
+    for (; i < bytes.size(); ++i) ++tables_[0][bytes[i]];
   }
-  for (; i < bytes.size(); ++i) ++partial[0][bytes[i]];
-  for (unsigned b = 0; b < 256; ++b) {
-    counts[b] += partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
+  void total_into(std::array<std::uint32_t, kLiteralLengthSymbols>& counts) const {
+    for (unsigned b = 0; b < 256; ++b) {
+      counts[b] = tables_[0][b] + tables_[1][b] + tables_[2][b] + tables_[3][b];
+    }
   }
-}
+
+ private:
+  std::array<std::array<std::uint32_t, 256>, 4> tables_{};
+};
 
 }  // namespace
 
@@ -188,8 +205,39 @@ class RepeatDeflater::BitWriter {
     count_ += count;
     if (count_ >= 48) store_whole_bytes();
   }
+  // Literals, four between stores: `symbols` holds each byte's code in its
+  // low 16 bits and the code's length (at most kLongestLiteralCode) above.
+  void put_literals(const std::uint8_t* bytes, std::size_t size, const std::uint32_t* symbols) {
+    store_whole_bytes();
+    std::uint64_t bits = bits_;
+    unsigned count = count_;
+    std::uint8_t* out = out_;
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+      const std::uint32_t first = symbols[bytes[i]];
+      const std::uint32_t second = symbols[bytes[i + 1]];
+      const std::uint32_t third = symbols[bytes[i + 2]];
+      const std::uint32_t fourth = symbols[bytes[i + 3]];
+      bits |= std::uint64_t{first & 0xFFFFU} << count;
+      count += first >> 16;
+      bits |= std::uint64_t{second & 0xFFFFU} << count;
+      count += second >> 16;
+      bits |= std::uint64_t{third & 0xFFFFU} << count;
+      count += third >> 16;
+      bits |= std::uint64_t{fourth & 0xFFFFU} << count;
+      count += fourth >> 16;
+      store_le64(out, bits);
+      out += count / 8;
+      bits >>= count & ~7U;
+      count &= 7;
+    }
+    bits_ = bits;
+    count_ = count;
+    out_ = out;
+    for (; i < size; ++i) put(symbols[bytes[i]] & 0xFFFFU, symbols[bytes[i]] >> 16);
+  }
   void store_whole_bytes() {
-    store();
+    store_le64(out_, bits_);
     out_ += count_ / 8;
     bits_ = (count_ & ~7U) == 64 ? 0 : bits_ >> (count_ & ~7U);
     count_ &= 7;
@@ -208,11 +256,11 @@ class RepeatDeflater::BitWriter {
   unsigned count() const { return count_; }
 
  private:
-  void store() {
+  static void store_le64(std::uint8_t* out, std::uint64_t bits) {
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(out_, &bits_, 8);
+      std::memcpy(out, &bits, 8);
     } else {
-      for (unsigned b = 0; b < 8; ++b) out_[b] = static_cast<std::uint8_t>(bits_ >> (8 * b));
+      for (unsigned b = 0; b < 8; ++b) out[b] = static_cast<std::uint8_t>(bits >> (8 * b));
     }
   }
 
@@ -258,20 +306,22 @@ void RepeatDeflater::find_matches(Bytes piece) {
 void RepeatDeflater::write_block(Bytes piece, bool last, BitWriter& out) {
   find_matches(piece);
   std::array<std::uint32_t, kLiteralLengthSymbols> counts{};
+  ByteCounts literals;
   std::uint64_t extra_bits = 0;
   std::size_t literal_start = 0;
   for (const Match& match : matches_) {
-    count_bytes(piece.subspan(literal_start, match.start - literal_start), counts);
+    literals.add(piece.subspan(literal_start, match.start - literal_start));
     const LengthCode& code = kLengthCodes[match.length];
     ++counts[code.symbol];
     extra_bits += code.extra_bits;
     literal_start = match.start + match.length;
   }
-  count_bytes(piece.subspan(literal_start), counts);
+  literals.add(piece.subspan(literal_start));
+  literals.total_into(counts);
   counts[kEndOfBlock] = 1;
 
   std::array<std::uint8_t, kLiteralLengthSymbols> lengths{};
-  huffman_lengths(counts, kLongestCode, lengths);
+  huffman_lengths(counts, kLongestLiteralCode, lengths);
   // One distance is ever used; a code of one bit for it (and an unused
   // partner, so that the code is complete).
   const unsigned distance_symbol = distance_ - 1;
@@ -339,8 +389,11 @@ void RepeatDeflater::write_block(Bytes piece, bool last, BitWriter& out) {
   const std::array<std::uint16_t, kLiteralLengthSymbols> codes = canonical_codes(lengths);
   const std::uint32_t distance_code = canonical_codes(distance_lengths)[distance_symbol];
   const std::uint8_t* bytes = piece.data();
+  std::array<std::uint32_t, 256> literal_symbols{};
+  for (unsigned b = 0; b < 256; ++b)
+    literal_symbols[b] = codes[b] | (std::uint32_t{lengths[b]} << 16);
   const auto put_literals = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) out.put(codes[bytes[i]], lengths[bytes[i]]);
+    out.put_literals(bytes + from, to - from, literal_symbols.data());
   };
   literal_start = 0;
   for (const Match& match : matches_) {
