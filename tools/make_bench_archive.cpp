@@ -8,8 +8,14 @@
 //   deep        63,535 small files at the bottom of one chain of 2,000
 //               directory levels (paths of about 4 KB)
 //   huge        one entry of 1.5 GiB of zeros, written as a sparse file
+//   artwork     60 pictures of 1024 x 768 that look like a game's (smooth
+//               gradients at 32 bits, flat shapes with soft alpha edges,
+//               bands of film grain at 24 bits, dithered 8-bit palette
+//               pictures), and one background of 4000 x 3000 at 32 bits
 // --scale S multiplies the counts (levels included) and the huge entry's
 // size, so that a smoke test can build each in moments.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -124,6 +130,97 @@ std::vector<ArchiveItem> image_heavy(double scale) {
   return items;
 }
 
+// Pictures of the kinds a game holds, `kind` 0 to 3 (pixel types 0, 0, 1,
+// 2), as pixel arrays bottom row first.
+std::uint8_t clamp_byte(long value) {
+  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+quarvel::testkit::GraphicsImage game_picture(std::uint16_t width, std::uint16_t height,
+                                             unsigned kind, std::uint64_t seed) {
+  Random random(seed * 7919 + kind + 1);
+  quarvel::testkit::GraphicsImage image;
+  image.width = width;
+  image.height = height;
+  image.pixel_type = static_cast<std::uint8_t>(kind == 0 || kind == 1 ? 0 : kind - 1);
+  const std::uint32_t bytes_per_pixel = quarvel::testkit::bytes_per_pixel_for(image.pixel_type);
+  const std::size_t stride = quarvel::testkit::stride_for(width, image.pixel_type);
+  image.pixels.assign(stride * height, 0);
+  if (image.pixel_type == 2)
+    image.palette = quarvel::testkit::colour_palette(static_cast<std::uint32_t>(seed));
+  const long cx = static_cast<long>(width) / 2 + static_cast<long>(random.below(width / 4));
+  const long cy = static_cast<long>(height) / 2;
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* row = &image.pixels[(height - 1 - y) * stride];
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint8_t* pixel = row + x * bytes_per_pixel;
+      const long dx = static_cast<long>(x) - cx;
+      const long dy = static_cast<long>(y) - cy;
+      const long distance = static_cast<long>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+      if (kind == 0) {  // a sky: smooth gradients, a glow
+        pixel[0] = clamp_byte(255 - static_cast<long>(y * 200 / height) - distance / 8);
+        pixel[1] = clamp_byte(static_cast<long>(x * 120 / width + y * 80 / height));
+        pixel[2] = clamp_byte(40 + static_cast<long>(y * 100 / height) + 300 / (1 + distance / 16));
+        pixel[3] = 0xFF;
+      } else if (kind == 1) {  // a sprite sheet: flat shapes, soft edges, clear around
+        const long cell = 128;
+        const long ex = static_cast<long>(x % cell) - cell / 2;
+        const long ey = static_cast<long>(y % cell) - cell / 2;
+        const long edge = 48 - static_cast<long>(std::sqrt(static_cast<double>(ex * ex + ey * ey)));
+        const std::uint8_t shade =
+            static_cast<std::uint8_t>((x / cell * 53 + y / cell * 97) & 0xFF);
+        pixel[0] = shade;
+        pixel[1] = static_cast<std::uint8_t>(shade / 2 + 60);
+        pixel[2] = static_cast<std::uint8_t>(255 - shade);
+        pixel[3] = clamp_byte(edge * 64);
+        if (pixel[3] == 0) pixel[0] = pixel[1] = pixel[2] = 0;
+      } else if (kind == 2) {  // a photograph: bands of film grain over a gradient
+        const bool grainy = (y / 64) % 2 == 1;
+        for (unsigned c = 0; c < 3; ++c) {
+          const long base = static_cast<long>((x + c * 200) * 255 / (width + 400));
+          const long grain = grainy ? static_cast<long>(random.below(33)) - 16 : 0;
+          pixel[c] = clamp_byte(base + grain);
+        }
+      } else {  // a palette picture: flat regions and a dithered ramp
+        static constexpr std::uint8_t kOrder[4][4] = {
+            {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+        const std::size_t band = y * 4 / height;
+        pixel[0] =
+            band % 2 == 0
+                ? static_cast<std::uint8_t>((x / 96 + band * 16) & 0xFF)
+                : static_cast<std::uint8_t>((x * 255 / width + kOrder[y % 4][x % 4] / 4) & 0xFF);
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<ArchiveItem> artwork_set(double scale) {
+  const std::size_t pictures = scaled(60, scale);
+  std::vector<ArchiveItem> items;
+  items.push_back(quarvel::testkit::push("artwork"));
+  // Three distinct pictures of each kind, in turn, stored and in both codes.
+  std::vector<ByteVector> records;
+  for (std::size_t i = 0; i < std::min<std::size_t>(pictures, 12); ++i) {
+    quarvel::testkit::GraphicsImage image =
+        game_picture(1024, 768, static_cast<unsigned>(i % 4), i / 4);
+    image.compression = static_cast<std::uint8_t>(i % 3);
+    records.push_back(quarvel::testkit::graphics_record(image));
+  }
+  for (std::size_t i = 0; i < pictures; ++i) {
+    items.push_back(
+        quarvel::testkit::file(numbered("picture", i, ".gra"), records[i % records.size()]));
+  }
+  const auto side = [&](std::size_t full) {
+    return static_cast<std::uint16_t>(std::max<std::size_t>(
+        16, static_cast<std::size_t>(static_cast<double>(full) * std::sqrt(scale))));
+  };
+  items.push_back(quarvel::testkit::file(
+      "background.gra",
+      quarvel::testkit::graphics_record(game_picture(side(4000), side(3000), 0, 99))));
+  return items;
+}
+
 std::vector<ArchiveItem> long_paths(double scale) {
   const std::size_t entries = scaled(65535, scale);
   constexpr std::size_t kChains = 16;
@@ -199,7 +296,8 @@ int main(int argc, char** argv) {
   double scale = 1.0;
   if (argc == 5 && std::string(argv[3]) == "--scale") scale = std::atof(argv[4]);
   if ((argc != 3 && argc != 5) || scale <= 0 || scale > 1) {
-    std::fprintf(stderr, "usage: %s raw|images|long-paths|deep|huge <output.qvx> [--scale S]\n",
+    std::fprintf(stderr,
+                 "usage: %s raw|images|long-paths|deep|huge|artwork <output.qvx> [--scale S]\n",
                  argv[0]);
     return 2;
   }
@@ -216,6 +314,8 @@ int main(int argc, char** argv) {
     ok = write_archive(path, deep_tree(scale));
   } else if (kind == "huge") {
     ok = write_huge(path, scale);
+  } else if (kind == "artwork") {
+    ok = write_archive(path, artwork_set(scale));
   } else {
     std::fprintf(stderr, "unknown archive kind %s\n", kind.c_str());
     return 2;
