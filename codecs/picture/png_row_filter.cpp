@@ -1,5 +1,6 @@
 #include "codecs/picture/png_row_filter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -8,8 +9,13 @@
 namespace quarvel {
 namespace {
 
+// Differences are summed capped: a large one costs a literal of about a
+// byte whatever its size, so noise weighs the same under either filter and
+// the parts that do compress decide.
+constexpr std::uint8_t kLargestCounted = 8;
+
 unsigned magnitude(std::uint8_t difference) {
-  return difference < 128 ? difference : 256U - difference;
+  return std::min<unsigned>(difference < 128 ? difference : 256U - difference, kLargestCounted);
 }
 
 // The sum of the magnitudes of the differences, `row` less `base`, in the
@@ -23,12 +29,14 @@ std::uint64_t sampled_difference_sum(const std::uint8_t* row, const std::uint8_t
   std::size_t i = 0;
 #ifdef QUARVEL_SSE2
   const __m128i zero = _mm_setzero_si128();
+  const __m128i largest = _mm_set1_epi8(static_cast<char>(kLargestCounted));
   __m128i sums = zero;
   for (; i + kSample <= size; i += kStep) {
     const __m128i difference =
         _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i)));
-    const __m128i magnitudes = _mm_min_epu8(difference, _mm_sub_epi8(zero, difference));
+    const __m128i magnitudes =
+        _mm_min_epu8(_mm_min_epu8(difference, _mm_sub_epi8(zero, difference)), largest);
     sums = _mm_add_epi64(sums, _mm_sad_epu8(magnitudes, zero));
   }
   std::uint64_t lanes[2];

@@ -166,28 +166,31 @@ std::size_t repeat_length(const std::uint8_t* bytes, std::size_t at, std::size_t
   return length;
 }
 
-// Byte counts in four tables, so that a run of one byte does not wait on
-// one counter.
-class ByteCounts {
+// Literal counts from a sample: every fifth byte of a piece (so every
+// channel of 3- and 4-byte pixels), in two tables so that a run of one byte
+// does not wait on one counter. Every byte value is counted once more, so
+// that each has a code whatever the sample missed.
+class SampledByteCounts {
  public:
-  void add(Bytes bytes) {
-    std::size_t i = 0;
-    for (; i + 4 <= bytes.size(); i += 4) {
-      ++tables_[0][bytes[i]];
-      ++tables_[1][bytes[i + 1]];
-      ++tables_[2][bytes[i + 2]];
-      ++tables_[3][bytes[i + 3]];
+  static constexpr std::size_t kStep = 5;
+
+  // The bytes of `piece` from `from` to `to`.
+  void add(const std::uint8_t* piece, std::size_t from, std::size_t to) {
+    std::size_t i = from + (kStep - from % kStep) % kStep;
+    for (; i + kStep < to; i += 2 * kStep) {
+      ++tables_[0][piece[i]];
+      ++tables_[1][piece[i + kStep]];
     }
-    for (; i < bytes.size(); ++i) ++tables_[0][bytes[i]];
+    if (i < to) ++tables_[0][piece[i]];
   }
   void total_into(std::array<std::uint32_t, kLiteralLengthSymbols>& counts) const {
     for (unsigned b = 0; b < 256; ++b) {
-      counts[b] = tables_[0][b] + tables_[1][b] + tables_[2][b] + tables_[3][b];
+      counts[b] = static_cast<std::uint32_t>(kStep) * (tables_[0][b] + tables_[1][b]) + 1;
     }
   }
 
  private:
-  std::array<std::array<std::uint32_t, 256>, 4> tables_{};
+  std::array<std::array<std::uint32_t, 256>, 2> tables_{};
 };
 
 }  // namespace
@@ -252,6 +255,10 @@ class RepeatDeflater::BitWriter {
     out_ += bytes.size();
   }
   std::size_t written() const { return static_cast<std::size_t>(out_ - start_); }
+  std::uint64_t bits_since(const BitWriter& earlier) const {
+    return 8 * std::uint64_t(static_cast<std::size_t>(out_ - earlier.out_)) + count_ -
+           earlier.count_;
+  }
   std::uint64_t bits() const { return bits_; }
   unsigned count() const { return count_; }
 
@@ -282,11 +289,18 @@ void RepeatDeflater::restart(unsigned distance) {
   pending_count_ = 0;
 }
 
+std::size_t RepeatDeflater::most_written(std::size_t size) {
+  // Stored blocks (a dynamic block is kept only when it is no larger), the
+  // stream's header, its last block and checksum.
+  return size + 5 * (size / kLongestStoredBlock + 1) + 2 + 2 + 4;
+}
+
 std::size_t RepeatDeflater::room_for(std::size_t size) {
-  // Stored blocks (a dynamic block is written only when it is no larger),
-  // the stream's header, its last block and checksum, and the slack of the
-  // last 8-byte store.
-  return size + 5 * (size / kLongestStoredBlock + 1) + 2 + 2 + 4 + 8;
+  // A dynamic block tried before it is found larger than stored ones: its
+  // codes (at most 19 x 3 bits and 316 code lengths of 14), literals of at
+  // most 14 bits and matches of at least 4 bytes in at most 20; then the
+  // stream's end and the slack of the last 8-byte store.
+  return std::max(most_written(size), size * 14 / 8 + 1024) + 16;
 }
 
 void RepeatDeflater::find_matches(Bytes piece) {
@@ -306,17 +320,17 @@ void RepeatDeflater::find_matches(Bytes piece) {
 void RepeatDeflater::write_block(Bytes piece, bool last, BitWriter& out) {
   find_matches(piece);
   std::array<std::uint32_t, kLiteralLengthSymbols> counts{};
-  ByteCounts literals;
+  SampledByteCounts literals;
   std::uint64_t extra_bits = 0;
   std::size_t literal_start = 0;
   for (const Match& match : matches_) {
-    literals.add(piece.subspan(literal_start, match.start - literal_start));
+    literals.add(piece.data(), literal_start, match.start);
     const LengthCode& code = kLengthCodes[match.length];
     ++counts[code.symbol];
     extra_bits += code.extra_bits;
     literal_start = match.start + match.length;
   }
-  literals.add(piece.subspan(literal_start));
+  literals.add(piece.data(), literal_start, piece.size());
   literals.total_into(counts);
   counts[kEndOfBlock] = 1;
 
@@ -357,8 +371,52 @@ void RepeatDeflater::write_block(Bytes piece, bool last, BitWriter& out) {
   }
   const std::size_t stored_blocks = piece.size() / kLongestStoredBlock + 1;
   const std::uint64_t stored_bits = stored_blocks * (3 + 7 + 32) + 8 * std::uint64_t{piece.size()};
+  const auto write_dynamic = [&] {
+    out.put((last ? 1U : 0U) | (2U << 1), 3);
+    out.put(static_cast<std::uint32_t>(literal_codes - 257), 5);
+    out.put(static_cast<std::uint32_t>(distance_codes - 1), 5);
+    out.put(static_cast<std::uint32_t>(code_length_codes - 4), 4);
+    for (std::size_t i = 0; i < code_length_codes; ++i)
+      out.put(run_lengths[kCodeLengthOrder[i]], 3);
+    const std::array<std::uint16_t, kCodeLengthSymbols> run_codes = canonical_codes(run_lengths);
+    for (std::size_t i = 0; i < run_count; ++i) {
+      out.put(run_codes[runs[i].symbol], run_lengths[runs[i].symbol]);
+      if (kCodeLengthExtraBits[runs[i].symbol] != 0) {
+        out.put(runs[i].extra, kCodeLengthExtraBits[runs[i].symbol]);
+      }
+    }
 
-  if (dynamic_bits > stored_bits) {
+    const std::array<std::uint16_t, kLiteralLengthSymbols> codes = canonical_codes(lengths);
+    const std::uint32_t distance_code = canonical_codes(distance_lengths)[distance_symbol];
+    const std::uint8_t* bytes = piece.data();
+    std::array<std::uint32_t, 256> literal_symbols{};
+    for (unsigned b = 0; b < 256; ++b)
+      literal_symbols[b] = codes[b] | (std::uint32_t{lengths[b]} << 16);
+    const auto put_literals = [&](std::size_t from, std::size_t to) {
+      out.put_literals(bytes + from, to - from, literal_symbols.data());
+    };
+    std::size_t start = 0;
+    for (const Match& match : matches_) {
+      put_literals(start, match.start);
+      const LengthCode& code = kLengthCodes[match.length];
+      out.put(codes[code.symbol], lengths[code.symbol]);
+      if (code.extra_bits != 0) out.put(code.extra, code.extra_bits);
+      out.put(distance_code, 1);
+      start = match.start + match.length;
+    }
+    put_literals(start, piece.size());
+    out.put(codes[kEndOfBlock], lengths[kEndOfBlock]);
+  };
+  // The literal counts are a sample's: the block is written when it seems
+  // smaller, and taken back for stored blocks when it was not.
+  const BitWriter before = out;
+  bool dynamic = dynamic_bits <= stored_bits;
+  if (dynamic) {
+    write_dynamic();
+    dynamic = out.bits_since(before) <= stored_bits;
+  }
+  if (!dynamic) {
+    out = before;
     for (std::size_t block = 0; block < stored_blocks; ++block) {
       const Bytes part =
           piece.subspan(block * kLongestStoredBlock,
@@ -370,42 +428,7 @@ void RepeatDeflater::write_block(Bytes piece, bool last, BitWriter& out) {
       out.store_whole_bytes();
       out.copy(part);
     }
-    return;
   }
-
-  out.put((last ? 1U : 0U) | (2U << 1), 3);
-  out.put(static_cast<std::uint32_t>(literal_codes - 257), 5);
-  out.put(static_cast<std::uint32_t>(distance_codes - 1), 5);
-  out.put(static_cast<std::uint32_t>(code_length_codes - 4), 4);
-  for (std::size_t i = 0; i < code_length_codes; ++i) out.put(run_lengths[kCodeLengthOrder[i]], 3);
-  const std::array<std::uint16_t, kCodeLengthSymbols> run_codes = canonical_codes(run_lengths);
-  for (std::size_t i = 0; i < run_count; ++i) {
-    out.put(run_codes[runs[i].symbol], run_lengths[runs[i].symbol]);
-    if (kCodeLengthExtraBits[runs[i].symbol] != 0) {
-      out.put(runs[i].extra, kCodeLengthExtraBits[runs[i].symbol]);
-    }
-  }
-
-  const std::array<std::uint16_t, kLiteralLengthSymbols> codes = canonical_codes(lengths);
-  const std::uint32_t distance_code = canonical_codes(distance_lengths)[distance_symbol];
-  const std::uint8_t* bytes = piece.data();
-  std::array<std::uint32_t, 256> literal_symbols{};
-  for (unsigned b = 0; b < 256; ++b)
-    literal_symbols[b] = codes[b] | (std::uint32_t{lengths[b]} << 16);
-  const auto put_literals = [&](std::size_t from, std::size_t to) {
-    out.put_literals(bytes + from, to - from, literal_symbols.data());
-  };
-  literal_start = 0;
-  for (const Match& match : matches_) {
-    put_literals(literal_start, match.start);
-    const LengthCode& code = kLengthCodes[match.length];
-    out.put(codes[code.symbol], lengths[code.symbol]);
-    if (code.extra_bits != 0) out.put(code.extra, code.extra_bits);
-    out.put(distance_code, 1);
-    literal_start = match.start + match.length;
-  }
-  put_literals(literal_start, piece.size());
-  out.put(codes[kEndOfBlock], lengths[kEndOfBlock]);
 }
 
 std::size_t RepeatDeflater::add(Bytes piece, bool last, std::span<std::uint8_t> room) {

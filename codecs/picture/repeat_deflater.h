@@ -20,14 +20,16 @@ class RepeatDeflater {
   // Starts a new stream, keeping the memory of the last.
   void restart(unsigned distance);
 
-  // The most bytes add() writes for a piece of `size` bytes.
+  // The most bytes add() keeps for a piece of `size` bytes (about what
+  // stored blocks take), and the room it needs to work in.
+  static std::size_t most_written(std::size_t size);
   static std::size_t room_for(std::size_t size);
 
   // Compresses `piece` into `room` (at least room_for(piece.size()) bytes)
   // and returns how many bytes of it hold the stream's next bytes: first the
   // zlib header, and after the `last` piece the end of the stream and its
-  // checksum. Matches stay inside a piece; pieces of a few tens of KiB or
-  // more keep the cost of each block's codes small.
+  // checksum. The same pieces make the same bytes on every host. Matches stay inside a piece;
+  // pieces of a few tens of KiB or more keep the cost of each block's codes small.
   std::size_t add(Bytes piece, bool last, std::span<std::uint8_t> room);
 
   // The memory kept between pieces and streams.

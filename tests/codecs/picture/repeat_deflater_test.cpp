@@ -51,7 +51,7 @@ ByteVector compressed(const std::vector<ByteVector>& pieces, unsigned distance) 
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     ByteVector room(RepeatDeflater::room_for(pieces[i].size()));
     const std::size_t written = deflater.add(pieces[i], i + 1 == pieces.size(), room);
-    EXPECT_LE(written, room.size());
+    EXPECT_LE(written, RepeatDeflater::most_written(pieces[i].size()));
     stream.insert(stream.end(), room.begin(), room.begin() + static_cast<std::ptrdiff_t>(written));
   }
   return stream;
