@@ -24,6 +24,7 @@
 
 #include "base/bytes.h"
 #include "tools/testkit/archive_builder.h"
+#include "tools/testkit/bench_pictures.h"
 #include "tools/testkit/engine_image_builder.h"
 
 namespace {
@@ -31,22 +32,7 @@ namespace {
 using quarvel::testkit::ArchiveItem;
 using quarvel::testkit::ByteVector;
 
-// A small fast generator with a fixed seed: the archives are the same on
-// every machine and in every run.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
-
- private:
-  std::uint64_t state_;
-};
+using Random = quarvel::testkit::BenchRandom;
 
 std::size_t scaled(std::size_t count, double scale) {
   const auto value = static_cast<std::size_t>(static_cast<double>(count) * scale);
@@ -81,29 +67,6 @@ std::vector<ArchiveItem> raw_heavy(double scale) {
   return items;
 }
 
-// Artwork rather than noise: flat areas, gradients and a noisy patch, with
-// an opaque fourth byte.
-ByteVector artwork(std::uint16_t width, std::uint16_t height, std::uint64_t seed) {
-  Random random(seed);
-  ByteVector pixels(std::size_t{width} * height * 4);
-  for (std::size_t y = 0; y < height; ++y) {
-    for (std::size_t x = 0; x < width; ++x) {
-      std::uint8_t* pixel = &pixels[(y * width + x) * 4];
-      const std::size_t region = (x / 128 + y / 96 + seed) % 4;
-      for (std::size_t channel = 0; channel < 3; ++channel) {
-        std::uint8_t value = 0;
-        if (region == 0) value = static_cast<std::uint8_t>(seed * 37 + channel * 80);
-        if (region == 1) value = static_cast<std::uint8_t>(x / 4 + channel * y / 8);
-        if (region == 2) value = static_cast<std::uint8_t>(y / 3 + channel * 50);
-        if (region == 3) value = static_cast<std::uint8_t>(random.next() >> 56);
-        pixel[channel] = value;
-      }
-      pixel[3] = 0xFF;
-    }
-  }
-  return pixels;
-}
-
 std::vector<ArchiveItem> image_heavy(double scale) {
   const std::size_t images = scaled(300, scale);
   // A few distinct pictures per coding, used in turn: encoding is slow and
@@ -116,7 +79,7 @@ std::vector<ArchiveItem> image_heavy(double scale) {
       image.height = 768;
       image.pixel_type = 0;
       image.compression = compression;
-      image.pixels = artwork(image.width, image.height, seed + 1);
+      image.pixels = quarvel::testkit::bench_picture(image.width, image.height, seed + 1);
       records[compression].push_back(quarvel::testkit::graphics_record(image));
     }
   }
@@ -130,71 +93,6 @@ std::vector<ArchiveItem> image_heavy(double scale) {
   return items;
 }
 
-// Pictures of the kinds a game holds, `kind` 0 to 3 (pixel types 0, 0, 1,
-// 2), as pixel arrays bottom row first.
-std::uint8_t clamp_byte(long value) {
-  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
-quarvel::testkit::GraphicsImage game_picture(std::uint16_t width, std::uint16_t height,
-                                             unsigned kind, std::uint64_t seed) {
-  Random random(seed * 7919 + kind + 1);
-  quarvel::testkit::GraphicsImage image;
-  image.width = width;
-  image.height = height;
-  image.pixel_type = static_cast<std::uint8_t>(kind == 0 || kind == 1 ? 0 : kind - 1);
-  const std::uint32_t bytes_per_pixel = quarvel::testkit::bytes_per_pixel_for(image.pixel_type);
-  const std::size_t stride = quarvel::testkit::stride_for(width, image.pixel_type);
-  image.pixels.assign(stride * height, 0);
-  if (image.pixel_type == 2)
-    image.palette = quarvel::testkit::colour_palette(static_cast<std::uint32_t>(seed));
-  const long cx = static_cast<long>(width) / 2 + static_cast<long>(random.below(width / 4));
-  const long cy = static_cast<long>(height) / 2;
-  for (std::size_t y = 0; y < height; ++y) {
-    std::uint8_t* row = &image.pixels[(height - 1 - y) * stride];
-    for (std::size_t x = 0; x < width; ++x) {
-      std::uint8_t* pixel = row + x * bytes_per_pixel;
-      const long dx = static_cast<long>(x) - cx;
-      const long dy = static_cast<long>(y) - cy;
-      const long distance = static_cast<long>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
-      if (kind == 0) {  // a sky: smooth gradients, a glow
-        pixel[0] = clamp_byte(255 - static_cast<long>(y * 200 / height) - distance / 8);
-        pixel[1] = clamp_byte(static_cast<long>(x * 120 / width + y * 80 / height));
-        pixel[2] = clamp_byte(40 + static_cast<long>(y * 100 / height) + 300 / (1 + distance / 16));
-        pixel[3] = 0xFF;
-      } else if (kind == 1) {  // a sprite sheet: flat shapes, soft edges, clear around
-        const long cell = 128;
-        const long ex = static_cast<long>(x % cell) - cell / 2;
-        const long ey = static_cast<long>(y % cell) - cell / 2;
-        const long edge = 48 - static_cast<long>(std::sqrt(static_cast<double>(ex * ex + ey * ey)));
-        const std::uint8_t shade =
-            static_cast<std::uint8_t>((x / cell * 53 + y / cell * 97) & 0xFF);
-        pixel[0] = shade;
-        pixel[1] = static_cast<std::uint8_t>(shade / 2 + 60);
-        pixel[2] = static_cast<std::uint8_t>(255 - shade);
-        pixel[3] = clamp_byte(edge * 64);
-        if (pixel[3] == 0) pixel[0] = pixel[1] = pixel[2] = 0;
-      } else if (kind == 2) {  // a photograph: bands of film grain over a gradient
-        const bool grainy = (y / 64) % 2 == 1;
-        for (unsigned c = 0; c < 3; ++c) {
-          const long base = static_cast<long>((x + c * 200) * 255 / (width + 400));
-          const long grain = grainy ? static_cast<long>(random.below(33)) - 16 : 0;
-          pixel[c] = clamp_byte(base + grain);
-        }
-      } else {  // a palette picture: flat regions and a dithered ramp
-        static constexpr std::uint8_t kOrder[4][4] = {
-            {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-        const std::size_t band = y * 4 / height;
-        pixel[0] =
-            band % 2 == 0
-                ? static_cast<std::uint8_t>((x / 96 + band * 16) & 0xFF)
-                : static_cast<std::uint8_t>((x * 255 / width + kOrder[y % 4][x % 4] / 4) & 0xFF);
-      }
-    }
-  }
-  return image;
-}
-
 std::vector<ArchiveItem> artwork_set(double scale) {
   const std::size_t pictures = scaled(60, scale);
   std::vector<ArchiveItem> items;
@@ -203,7 +101,7 @@ std::vector<ArchiveItem> artwork_set(double scale) {
   std::vector<ByteVector> records;
   for (std::size_t i = 0; i < std::min<std::size_t>(pictures, 12); ++i) {
     quarvel::testkit::GraphicsImage image =
-        game_picture(1024, 768, static_cast<unsigned>(i % 4), i / 4);
+        quarvel::testkit::game_picture(1024, 768, static_cast<unsigned>(i % 4), i / 4);
     image.compression = static_cast<std::uint8_t>(i % 3);
     records.push_back(quarvel::testkit::graphics_record(image));
   }
@@ -216,8 +114,8 @@ std::vector<ArchiveItem> artwork_set(double scale) {
         16, static_cast<std::size_t>(static_cast<double>(full) * std::sqrt(scale))));
   };
   items.push_back(quarvel::testkit::file(
-      "background.gra",
-      quarvel::testkit::graphics_record(game_picture(side(4000), side(3000), 0, 99))));
+      "background.gra", quarvel::testkit::graphics_record(
+                            quarvel::testkit::game_picture(side(4000), side(3000), 0, 99))));
   return items;
 }
 

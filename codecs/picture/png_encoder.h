@@ -36,7 +36,8 @@ struct PngScratch {
 // No chunk but the header, the palette, the pixel data (one chunk) and the
 // end marker: nothing that would make a viewer change a colour. The data is
 // compressed for speed (png_row_filter.h, repeat_deflater.h): every row
-// filtered by the cheap estimate, matches only a pixel back. False, with
+// filtered by the cheap estimate, matches only a pixel back (four indices
+// back in a palette file). False, with
 // `file` empty, when the image has no PNG form (no pixels, another pixel
 // size, `pixels` shorter than its rows) or memory runs out. `file` is the
 // caller's, so that its memory can serve many images.

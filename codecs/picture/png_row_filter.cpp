@@ -59,6 +59,39 @@ std::size_t png_position(std::size_t i, unsigned bytes_per_pixel) {
   return channel == 0 ? i + 2 : channel == 2 ? i - 2 : i;
 }
 
+// The differences of whole pixels from `from` on, red and blue swapped.
+template <std::size_t N>
+void filter_pixels(const std::uint8_t* row, const std::uint8_t* base, std::size_t back,
+                   std::size_t from, std::size_t size, std::uint8_t* filtered) {
+  std::size_t i = from;
+#ifdef QUARVEL_SSE2
+  if constexpr (N == 4) {
+    // Four pixels a step, red and blue swapped in each 32-bit lane (the
+    // hottest loop of a --png run).
+    const __m128i red_and_blue = _mm_set1_epi32(0xFF);
+    const __m128i green_and_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00U));
+    for (; i + 16 <= size; i += 16) {
+      const __m128i difference =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i - back)));
+      const __m128i swapped =
+          _mm_or_si128(_mm_and_si128(difference, green_and_alpha),
+                       _mm_or_si128(_mm_and_si128(_mm_srli_epi32(difference, 16), red_and_blue),
+                                    _mm_slli_epi32(_mm_and_si128(difference, red_and_blue), 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(filtered + i), swapped);
+    }
+  }
+#endif
+  for (; i + N <= size; i += N) {
+    const std::uint8_t* pixel = row + i;
+    const std::uint8_t* predicted = base + i - back;
+    filtered[i] = static_cast<std::uint8_t>(pixel[2] - predicted[2]);
+    filtered[i + 1] = static_cast<std::uint8_t>(pixel[1] - predicted[1]);
+    filtered[i + 2] = static_cast<std::uint8_t>(pixel[0] - predicted[0]);
+    if constexpr (N == 4) filtered[i + 3] = static_cast<std::uint8_t>(pixel[3] - predicted[3]);
+  }
+}
+
 }  // namespace
 
 PngFilter choose_png_filter(Bytes row, Bytes above, unsigned bytes_per_pixel) {
@@ -77,40 +110,24 @@ void filter_png_row(PngFilter filter, Bytes row, Bytes above, unsigned bytes_per
   std::uint8_t* filtered = out.data() + 1;
   const std::size_t size = row.size();
   std::size_t i = 0;
-  const auto predictor = [&](std::size_t at) -> std::uint8_t {
-    if (filter == PngFilter::up) return above[at];
-    return at >= bytes_per_pixel ? row[at - bytes_per_pixel] : 0;
-  };
   if (filter == PngFilter::sub) {
-    for (; i < bytes_per_pixel && i < size; ++i)
+    for (; i < bytes_per_pixel && i < size; ++i) {
       filtered[png_position(i, bytes_per_pixel)] = row[i];
-  }
-#ifdef QUARVEL_SSE2
-  if (bytes_per_pixel == 4) {
-    // Whole pixels: the differences, then red and blue swapped in each
-    // 32-bit lane (the hottest loop of a --png run).
-    const std::uint8_t* base = filter == PngFilter::up ? above.data() : row.data();
-    const std::size_t back = filter == PngFilter::up ? 0 : 4;
-    const __m128i red_and_blue = _mm_set1_epi32(0xFF);
-    const __m128i green_and_alpha = _mm_set1_epi32(static_cast<int>(0xFF00FF00U));
-    for (; i + 16 <= size; i += 16) {
-      const __m128i difference =
-          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data() + i)),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i - back)));
-      const __m128i swapped =
-          _mm_or_si128(_mm_and_si128(difference, green_and_alpha),
-                       _mm_or_si128(_mm_and_si128(_mm_srli_epi32(difference, 16), red_and_blue),
-                                    _mm_slli_epi32(_mm_and_si128(difference, red_and_blue), 16)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(filtered + i), swapped);
     }
   }
-#endif
-  if (bytes_per_pixel == 1) {
-    for (; i < size; ++i) filtered[i] = static_cast<std::uint8_t>(row[i] - predictor(i));
-    return;
-  }
-  for (; i < size; ++i) {
-    filtered[png_position(i, bytes_per_pixel)] = static_cast<std::uint8_t>(row[i] - predictor(i));
+  // From here on, the byte at `at` is predicted by `base[at - back]`.
+  const std::uint8_t* base = filter == PngFilter::up ? above.data() : row.data();
+  const std::size_t back = filter == PngFilter::up ? 0 : bytes_per_pixel;
+  switch (bytes_per_pixel) {
+    case 1:
+      for (; i < size; ++i) filtered[i] = static_cast<std::uint8_t>(row[i] - base[i - back]);
+      return;
+    case 3:
+      filter_pixels<3>(row.data(), base, back, i, size, filtered);
+      return;
+    default:
+      filter_pixels<4>(row.data(), base, back, i, size, filtered);
+      return;
   }
 }
 
