@@ -11,11 +11,11 @@
 namespace quarvel {
 namespace {
 
-// What a thread keeps for its next image: a file of a few megabytes (a 1024 x
-// 768 picture's is about one) and the encoder's band buffers. More, taken
-// for an exceptionally large image, is let go; that image's memory was
-// counted in the pipeline's budget while it was written.
-constexpr std::size_t kKeptPngBytes = std::size_t{4} << 20;
+// What a thread keeps for its next image: a file of up to 2 MiB (a 1024 x
+// 768 picture's takes about one) and the encoder's band buffers (about 1
+// MiB). More, taken for an exceptionally large image, is let go.
+constexpr std::size_t kKeptPngFileBytes = std::size_t{2} << 20;
+constexpr std::size_t kKeptPngScratchBytes = std::size_t{2} << 20;
 
 }  // namespace
 
@@ -30,8 +30,8 @@ void write_png(OutputFiles& output, const OutputName& name, Bytes pixels, std::u
   const bool encoded =
       encode_png(pixels, width, height, bytes_per_pixel, palette_count, palette, scratch, file);
   if (encoded) output.write_file(name, {Bytes(file)});
-  if (file.capacity() > kKeptPngBytes) std::vector<std::uint8_t>().swap(file);
-  if (scratch.kept_bytes() > kKeptPngBytes) scratch = PngScratch();
+  if (file.capacity() > kKeptPngFileBytes) std::vector<std::uint8_t>().swap(file);
+  if (scratch.kept_bytes() > kKeptPngScratchBytes) scratch = PngScratch();
   if (encoded) return;
   // The converters offer no image that has no PNG form: what is left is
   // memory.
