@@ -94,7 +94,7 @@ void repeat_deflater(benchmark::State& state, const Picture& picture) {
   std::vector<std::uint8_t> room(RepeatDeflater::room_for(kPiece));
   std::size_t total = 0;
   for (auto _ : state) {
-    deflater.restart(picture.bytes_per_pixel);
+    deflater.restart(png_match_distance(picture.bytes_per_pixel));
     total = 0;
     const Bytes all(picture.filtered);
     for (std::size_t at = 0; at < all.size(); at += kPiece) {

@@ -109,6 +109,10 @@ class ImageData {
 
 }  // namespace
 
+unsigned png_match_distance(std::uint32_t bytes_per_pixel) {
+  return bytes_per_pixel == 1 ? 4 : bytes_per_pixel;
+}
+
 bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
                 std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                 const std::uint32_t* palette, PngScratch& scratch,
@@ -165,9 +169,7 @@ bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
       return pixels.subspan((height - 1 - png_row) * row_stride, row_bytes);
     };
     ImageData data(file);
-    // Matches a pixel back; four back for indices, where flat runs repeat
-    // as well and ordered dithers of four repeat only there.
-    scratch.deflater.restart(bytes_per_pixel == 1 ? 4 : bytes_per_pixel);
+    scratch.deflater.restart(png_match_distance(bytes_per_pixel));
     for (std::size_t first = 0; first < height; first += band_rows) {
       const std::size_t end = std::min<std::size_t>(first + band_rows, height);
       std::uint8_t* out = scratch.rows.data();

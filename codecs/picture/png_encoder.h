@@ -24,6 +24,11 @@ struct PngScratch {
   }
 };
 
+// How far back the encoder's matches look in rows of pixels of this size: a
+// pixel; four indices in a palette file, where flat runs repeat as well and
+// ordered dithers of four repeat only there.
+unsigned png_match_distance(std::uint32_t bytes_per_pixel);
+
 // Makes `file` the PNG file of an image laid out as the BMP writer takes it
 // (image_buffer.h: rows bottom first, each padded to a multiple of four
 // bytes; pixels blue, green, red and a fourth byte; palette entries whose
@@ -36,11 +41,10 @@ struct PngScratch {
 // No chunk but the header, the palette, the pixel data (one chunk) and the
 // end marker: nothing that would make a viewer change a colour. The data is
 // compressed for speed (png_row_filter.h, repeat_deflater.h): every row
-// filtered by the cheap estimate, matches only a pixel back (four indices
-// back in a palette file). False, with
-// `file` empty, when the image has no PNG form (no pixels, another pixel
-// size, `pixels` shorter than its rows) or memory runs out. `file` is the
-// caller's, so that its memory can serve many images.
+// filtered by the cheap estimate, matches only png_match_distance() back.
+// False, with `file` empty, when the image has no PNG form (no pixels,
+// another pixel size, `pixels` shorter than its rows) or memory runs out.
+// `file` is the caller's, so that its memory can serve many images.
 bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
                 std::uint32_t bytes_per_pixel, std::uint32_t palette_count,
                 const std::uint32_t* palette, PngScratch& scratch, std::vector<std::uint8_t>& file);
