@@ -68,6 +68,32 @@ std::vector<std::uint8_t> palette_entries(Bytes pixels, std::uint32_t width, std
   return plte;
 }
 
+// Whether no pixel of a 4-byte array has a fourth byte other than 0: an
+// image that never uses it, which would show as empty with that byte as
+// alpha.
+bool fourth_byte_unused(Bytes pixels, std::size_t row_stride, std::size_t row_bytes,
+                        std::uint32_t height) {
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const Bytes row = pixels.subspan(y * row_stride, row_bytes);
+    for (std::size_t i = 3; i < row.size(); i += 4) {
+      if (row[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+// A stored row of 4-byte pixels as one of 3-byte pixels (still blue, green,
+// red), the fourth byte left out.
+void three_bytes_of_four(Bytes stored_row, std::span<std::uint8_t> row) {
+  const std::uint8_t* from = stored_row.data();
+  std::uint8_t* to = row.data();
+  for (std::size_t i = 0; i < row.size() / 3; ++i, from += 4, to += 3) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+  }
+}
+
 // The IDAT chunks: the rows top first, filtered and compressed a band at a
 // time, in one chunk unless it would grow past the longest a chunk may be.
 class ImageData {
@@ -139,8 +165,13 @@ bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
   // Inside `pixels`, so these fit size_t.
   const auto row_stride = static_cast<std::size_t>(*stride);
   const std::size_t row_bytes = std::size_t{width} * bytes_per_pixel;
-  const std::size_t band_rows = std::max<std::size_t>(1, kBandBytes / (row_bytes + 1));
-  const std::size_t band_bytes = std::min<std::size_t>(band_rows, height) * (row_bytes + 1);
+  const bool rgb_of_four_bytes =
+      bytes_per_pixel == 4 && fourth_byte_unused(pixels, row_stride, row_bytes, height);
+  if (rgb_of_four_bytes) colour_type = kTruecolour;
+  const std::uint32_t png_bytes_per_pixel = rgb_of_four_bytes ? 3 : bytes_per_pixel;
+  const std::size_t png_row_bytes = std::size_t{width} * png_bytes_per_pixel;
+  const std::size_t band_rows = std::max<std::size_t>(1, kBandBytes / (png_row_bytes + 1));
+  const std::size_t band_bytes = std::min<std::size_t>(band_rows, height) * (png_row_bytes + 1);
 
   try {
     // Room for a file of half the pixels' size, which most images come
@@ -164,20 +195,32 @@ bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
                    palette_entries(pixels, width, height, row_stride, palette_count, palette));
     }
 
-    // The stored array holds the bottom row first.
+    // The stored array holds the bottom row first. Rows whose fourth
+    // bytes are left out are made a row at a time, this one and the one
+    // above it.
+    std::array<std::vector<std::uint8_t>, 2> three_byte_rows;
+    if (rgb_of_four_bytes) {
+      for (std::vector<std::uint8_t>& row : three_byte_rows) row.resize(png_row_bytes);
+    }
     const auto stored_row = [&](std::size_t png_row) {
-      return pixels.subspan((height - 1 - png_row) * row_stride, row_bytes);
+      const Bytes stored = pixels.subspan((height - 1 - png_row) * row_stride, row_bytes);
+      if (!rgb_of_four_bytes) return stored;
+      std::vector<std::uint8_t>& row = three_byte_rows[png_row % 2];
+      three_bytes_of_four(stored, row);
+      return Bytes(row);
     };
     ImageData data(file);
-    scratch.deflater.restart(png_match_distance(bytes_per_pixel));
+    scratch.deflater.restart(png_match_distance(png_bytes_per_pixel));
+    Bytes previous;
     for (std::size_t first = 0; first < height; first += band_rows) {
       const std::size_t end = std::min<std::size_t>(first + band_rows, height);
       std::uint8_t* out = scratch.rows.data();
-      for (std::size_t y = first; y < end; ++y, out += row_bytes + 1) {
+      for (std::size_t y = first; y < end; ++y, out += png_row_bytes + 1) {
         const Bytes row = stored_row(y);
-        const Bytes above = y == 0 ? Bytes() : stored_row(y - 1);
-        filter_png_row(choose_png_filter(row, above, bytes_per_pixel), row, above, bytes_per_pixel,
-                       std::span(out, row_bytes + 1));
+        const Bytes above = y == 0 ? Bytes() : previous;
+        filter_png_row(choose_png_filter(row, above, png_bytes_per_pixel), row, above,
+                       png_bytes_per_pixel, std::span(out, png_row_bytes + 1));
+        previous = row;
       }
       const Bytes band(scratch.rows.data(), static_cast<std::size_t>(out - scratch.rows.data()));
       const std::size_t written = scratch.deflater.add(band, end == height, scratch.compressed);

@@ -50,6 +50,17 @@ TEST(PngWriter, RowsGoTopFirstWithoutTheirFillBytes) {
   EXPECT_FALSE(picture.has_alpha);
 }
 
+// The fourth byte is alpha, except in an image that never uses it (0 in
+// every pixel), which as alpha would show as empty: that one is RGB.
+TEST(PngWriter, FourByteImagesAreRgbWhereTheFourthByteIsZeroEverywhere) {
+  const PictureFile unused = read_back(encoded({1, 2, 3, 0, 4, 5, 6, 0}, 2, 1, 4, 0, nullptr));
+  EXPECT_FALSE(unused.has_alpha);
+  EXPECT_EQ(unused.rgba, (ByteVector{3, 2, 1, 255, 6, 5, 4, 255}));
+  const PictureFile used = read_back(encoded({1, 2, 3, 0, 4, 5, 6, 9}, 2, 1, 4, 0, nullptr));
+  EXPECT_TRUE(used.has_alpha);
+  EXPECT_EQ(used.rgba, (ByteVector{3, 2, 1, 0, 6, 5, 4, 9}));
+}
+
 TEST(PngWriter, PaletteKeepsItsCountAndGrowsToTheIndicesUsed) {
   std::array<std::uint32_t, 256> palette{};
   for (std::uint32_t i = 0; i < 256; ++i) palette[i] = 0xAA000000u | (i << 16) | (i << 8) | 7;
@@ -85,11 +96,14 @@ std::vector<std::string> chunk_types(const ByteVector& file) {
 // filter: the top third repeats one row of noise (up wins), the middle
 // third is one value a row, a different one each row (sub wins), the rest
 // is noise. Rows are 3 bytes longer than a multiple of 16 and padded. The
-// file reads back exactly, in one data chunk, smaller than its pixels.
+// file reads back exactly, in one data chunk, smaller than its pixels; 4
+// bytes a pixel also with the fourth byte 0 everywhere (written as RGB).
 TEST(PngWriter, ImagesOfManyBandsReadBackExactly) {
   const std::uint32_t width = 333;
   const std::uint32_t height = 900;
-  for (const std::uint32_t bytes_per_pixel : {1U, 3U, 4U}) {
+  for (const std::uint32_t kind : {1U, 3U, 4U, 0U}) {
+    const std::uint32_t bytes_per_pixel = kind == 0 ? 4 : kind;
+    const bool fourth_byte_unused = kind == 0;
     const std::size_t stride = (width * bytes_per_pixel + 3) / 4 * 4;
     ByteVector pixels(stride * height, 0xEE);
     std::uint32_t seed = 1;
@@ -103,6 +117,7 @@ TEST(PngWriter, ImagesOfManyBandsReadBackExactly) {
       const std::uint8_t value = next();
       for (std::size_t i = 0; i < width * bytes_per_pixel; ++i) {
         row[i] = y < height / 3 ? top_row[i] : y < 2 * height / 3 ? value : next();
+        if (fourth_byte_unused && i % 4 == 3) row[i] = 0;
       }
     }
     std::array<std::uint32_t, 256> palette{};
@@ -126,8 +141,9 @@ TEST(PngWriter, ImagesOfManyBandsReadBackExactly) {
           ASSERT_EQ(picture.indices[at], stored[0]) << "pixel " << x << ", " << y;
           continue;
         }
-        const Rgba expected = {stored[2], stored[1], stored[0],
-                               bytes_per_pixel == 4 ? stored[3] : std::uint8_t{255}};
+        const Rgba expected = {
+            stored[2], stored[1], stored[0],
+            bytes_per_pixel == 4 && !fourth_byte_unused ? stored[3] : std::uint8_t{255}};
         ASSERT_EQ((Rgba{picture.rgba[at * 4], picture.rgba[at * 4 + 1], picture.rgba[at * 4 + 2],
                         picture.rgba[at * 4 + 3]}),
                   expected)
