@@ -32,7 +32,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from extract_vs_tar import TIME, fresh_directory, remove_tree, run_measured, thread_env, tree_summary  # noqa: E402
+from extract_vs_tar import (TIME, add_common_arguments, fresh_directory,  # noqa: E402
+                            remove_tree, run_measured, thread_env, tree_summary)
 
 WORKLOADS = ("images", "artwork")
 
@@ -112,19 +113,8 @@ def measure(workload, args, quarvel, generator, work):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default="build/release",
-                        help="where quarvel and tools/make_bench_archive are built")
-    parser.add_argument("--baseline", default=None,
-                        help="another build whose --png is timed in the same rounds")
-    parser.add_argument("--work-dir", default=None,
-                        help="scratch directory (default: a new one in the temporary directory)")
-    parser.add_argument("--scale", type=float, default=1.0,
-                        help="fraction of the workloads' picture counts and sizes (0 < S <= 1)")
-    parser.add_argument("--runs", type=int, default=5, help="timed rounds after the warm-up")
-    parser.add_argument("--workloads", default=",".join(WORKLOADS),
-                        help="comma-separated subset of " + ", ".join(WORKLOADS))
-    parser.add_argument("--modes", default="1,default",
-                        help="QUARVEL_THREADS values to time ('default' leaves it unset)")
+    add_common_arguments(parser, WORKLOADS,
+                         "another build whose --png is timed in the same rounds")
     parser.add_argument("--cores", default="all",
                         help="comma-separated `taskset -c` core lists, 'all' for no pinning")
     args = parser.parse_args()
