@@ -4,11 +4,13 @@
 #include "convert/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs/picture/png_encoder.h"
@@ -150,6 +152,40 @@ TEST(PngWriter, ImagesOfManyBandsReadBackExactly) {
             << bytes_per_pixel << " bytes per pixel, pixel " << x << ", " << y;
       }
     }
+  }
+}
+
+// Every build writes the same bytes for the same image: the 32-bit Windows
+// program has no vector code, the others have, and both must make the same
+// choices. The checksums pin the files of one picture of each pixel size
+// (with runs, gradients and noise, in several bands); a deliberate change to
+// the encoder changes them.
+TEST(PngWriter, FilesAreTheSameInEveryBuild) {
+  const std::uint32_t width = 301;
+  const std::uint32_t height = 700;
+  std::array<std::uint32_t, 256> palette{};
+  for (std::uint32_t i = 0; i < 256; ++i) palette[i] = i * 0x030507U;
+  const std::array<std::pair<std::uint32_t, std::uint32_t>, 3> expected = {
+      {{1, 3004366091U}, {3, 3915031521U}, {4, 2941802570U}}};
+  for (const auto& [bytes_per_pixel, checksum] : expected) {
+    const std::size_t stride = (width * bytes_per_pixel + 3) / 4 * 4;
+    ByteVector pixels(stride * height);
+    std::uint32_t seed = 7;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::size_t i = 0; i < width * bytes_per_pixel; ++i) {
+        seed = seed * 1103515245U + 12345U;
+        const std::size_t x = i / bytes_per_pixel;
+        pixels[y * stride + i] =
+            static_cast<std::uint8_t>(x < 100   ? (y / 8) * 16
+                                      : x < 200 ? x + y + i % bytes_per_pixel * 40
+                                                : seed >> 24);
+      }
+    }
+    const std::optional<ByteVector> file =
+        encoded(pixels, width, height, bytes_per_pixel, 256, palette.data());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(crc32(0, file->data(), static_cast<uInt>(file->size())), checksum)
+        << bytes_per_pixel << " bytes per pixel, " << file->size() << " bytes";
   }
 }
 
