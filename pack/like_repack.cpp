@@ -52,10 +52,11 @@ class LikeRepack {
     entries_.resize(archive_.entry_count());
     open_levels_ = preview_extraction(
         archive_, [&](const PreviewedEntry& entry) { entries_[entry.index] = entry; });
-    compared_ = compare_tree(files_, archive_, request_.tree, own_, entries_);
+    const std::vector<std::string> tree_files = files_below(tree);
+    compared_ = compare_tree(files_, archive_, request_.tree, tree_files, entries_);
 
     std::set<std::string> unheld;
-    for (const std::string& file : files_below(tree)) {
+    for (const std::string& file : tree_files) {
       if (!compared_.claims.contains(file)) unheld.insert(file);
     }
     // Too many entries to append is refused before any line about the tree.
@@ -133,7 +134,7 @@ class LikeRepack {
     PackedEntry data;
     // New contents under the raw output's name replace the entry whole.
     for (const std::string& path : differing) {
-      if (path == entry.host_path) {
+      if (compared_.claims.at(path).raw) {
         data.data = EntryData::host_file;
         data.host_file = in_tree(path);
         const std::uint64_t length = tree_file_length(files_, data.host_file);
@@ -149,17 +150,16 @@ class LikeRepack {
     }
     try {
       data.data = EntryData::bytes;
-      data.bytes = std::make_shared<const ByteBuffer>(with_edited_images(entry, differing));
+      data.bytes = std::make_shared<const ByteBuffer>(with_edited_images(entry));
     } catch (const std::bad_alloc&) {
       stop_out_of_memory(in_tree(entry.host_path), "the entry");
     }
     return data;
   }
 
-  // The entry's bytes with the edited images among `differing` in place of
-  // the records they came from.
-  ByteBuffer with_edited_images(const PreviewedEntry& entry,
-                                const std::vector<std::string>& differing) {
+  // The entry's bytes with its edited images in place of the records they
+  // came from.
+  ByteBuffer with_edited_images(const PreviewedEntry& entry) {
     const ByteBuffer original = hold_entry(archive_, entry, in_tree(entry.host_path));
     const std::vector<PlannedOutput> planned = outputs_by_headers(entry, reader_of(original));
     ByteBuffer rebuilt;
@@ -167,10 +167,7 @@ class LikeRepack {
     for (const PlannedOutput& output : planned) {
       if (output.kind == OutputKind::raw || !output.host_path) continue;
       const auto edited = compared_.edited_images.find({entry.index, *output.host_path});
-      if (edited == compared_.edited_images.end() ||
-          std::find(differing.begin(), differing.end(), *output.host_path) == differing.end()) {
-        continue;
-      }
+      if (edited == compared_.edited_images.end()) continue;
       const Bytes original_header = Bytes(original).subspan(
           static_cast<std::size_t>(output.record_offset), kGraphicsHeaderSize);
       const GraphicsHeader header = parse_graphics_header(original_header).value();
