@@ -71,24 +71,24 @@ class LikeRepack {
       }
     }
     report_left_out(request_.tree, own_);
-    for (const std::string& file : unheld) {
-      report("%s: not in %s%s\n", tree_path(request_.tree, file).c_str(), archive_.path().c_str(),
-             request_.add ? ", added" : ", left out (--add appends it)");
-    }
+    if (!request_.add) report_unheld(unheld, ", left out (--add appends it)");
 
     for (const auto& [path, claim] : compared_.claims) {
       if (claim.differs) differing_[claim.entry].push_back(path);
     }
     ArchiveLayout layout = plan(tree, unheld);
-    // Every unusable file gets its line, and then nothing is written.
-    if (!compared_.problems.empty()) {
+    // Every unusable file gets its line, and then nothing is written (nor
+    // said to be added).
+    if (!compared_.problems.empty() || !add_refusals_.empty()) {
       for (const std::string& line : compared_.problems) report("%s", line.c_str());
+      for (const std::string& line : add_refusals_) report("%s", line.c_str());
       return kStatusFailure;
     }
     if (std::optional<std::string> problem = archive_limit_problem(layout)) {
       report("%s: %s\n", output_path.c_str(), problem->c_str());
       return kStatusFailure;
     }
+    if (request_.add) report_unheld(unheld, ", added");
     ReplacingOutput output(files_, output_path);
     if (!changed_ && (unheld.empty() || !request_.add)) {
       copy_original(output);
@@ -123,6 +123,12 @@ class LikeRepack {
 
   std::string in_tree(const std::string& relative) const {
     return tree_path(request_.tree, relative);
+  }
+
+  void report_unheld(const std::set<std::string>& unheld, const char* fate) const {
+    for (const std::string& file : unheld) {
+      report("%s: not in %s%s\n", in_tree(file).c_str(), archive_.path().c_str(), fate);
+    }
   }
 
   // The entry's new bytes when the tree changes it, else nothing.
@@ -201,8 +207,11 @@ class LikeRepack {
     archive_.read_exactly(0, layout.leading);
     std::vector<NewEntry> added;
     if (request_.add && !unheld.empty()) {
-      added = entries_from_tree(files_, request_.tree, only_files(tree, unheld),
-                                {.images = request_.images, .refuse_empty_directories = false});
+      TreeEntries walked =
+          entries_from_tree(files_, request_.tree, only_files(tree, unheld),
+                            {.images = request_.images, .refuse_empty_directories = false});
+      added = std::move(walked.entries);
+      add_refusals_ = std::move(walked.refusals);
       // Levels the original leaves open would hold the added files.
       added.insert(added.begin(), open_levels_, NewEntry{"<", {}});
     }
@@ -275,6 +284,7 @@ class LikeRepack {
   std::map<std::size_t, std::vector<std::string>> differing_;
   std::vector<std::size_t> replaced_;  // entries given new bytes, in table order
   bool changed_ = false;
+  std::vector<std::string> add_refusals_;  // files --add cannot append
   // What the tree changes; lines for files that cannot be used, in table
   // order, those the layout finds among them.
   TreeComparison compared_;

@@ -142,7 +142,8 @@ std::vector<RefusalCase> refusal_cases() {
       {"name_not_in_cp932",
        tree_with("café.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/out.qvx"},
-       "{dir}/tree/café.txt: name cannot be written in CP932, the archive's character set, "
+       "{dir}/tree/café.txt: name cannot be written in CP932, the archive's character set: "
+       "rename it with characters CP932 holds (ASCII and Japanese ones), "
        "refused\n",
        testing_support::kExitFailure},
       {"bytes_that_read_as_cp932",
