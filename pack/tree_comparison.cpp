@@ -97,8 +97,15 @@ class TreeComparer {
 
   std::string in_tree(const std::string& relative) const { return tree_path(tree_, relative); }
 
-  // The tree's file that extraction's output at `relative` lands on.
+  bool regular_in_tree(const std::string& relative) const {
+    return host::file_kind(in_tree(relative)) == host::FileKind::regular;
+  }
+
+  // The tree's file that extraction's output at `relative` lands on. A path
+  // the scan does not list is looked for under other spellings only where
+  // the host opens a file there.
   std::optional<std::string> file_at(const std::string& relative) const {
+    if (!index_.lists(relative) && !regular_in_tree(relative)) return std::nullopt;
     return index_.file_at(relative, [&](const std::string& a, const std::string& b) {
       const HostResult<FileIdentity> first = host::path_identity(in_tree(a));
       const HostResult<FileIdentity> second = host::path_identity(in_tree(b));

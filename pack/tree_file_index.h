@@ -19,6 +19,8 @@ class TreeFileIndex {
   // the tree.
   explicit TreeFileIndex(const std::vector<std::string>& files);
 
+  bool lists(const std::string& file) const { return files_.contains(file); }
+
   // Whether two paths relative to the tree open one file.
   using SameFile = std::function<bool(const std::string&, const std::string&)>;
 
