@@ -26,6 +26,15 @@ std::string png_sibling(const std::string& bmp_path) {
   return bmp_path.substr(0, bmp_path.size() - 4) + ".png";
 }
 
+// Whether a file so named may be an image's output: a ".bmp" or ".png" in
+// any case, as a host that ignores case opens it.
+bool named_like_an_image(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string extension(path.substr(path.size() - 4));
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".bmp" || extension == ".png";
+}
+
 class TreeComparer {
  public:
   TreeComparer(FileSystem& files, const ArchiveFile& archive, const std::string& tree,
@@ -33,9 +42,10 @@ class TreeComparer {
                const std::vector<std::optional<PreviewedEntry>>& entries)
       : files_(files), archive_(archive), tree_(tree), index_(tree_files), entries_(entries) {}
 
-  // Notes the file of the tree where the entry's raw output would land.
+  // Notes the file of the tree where the entry's raw output would land,
+  // when an image's file may be there too.
   void note_raw_output(const PreviewedEntry& entry) {
-    if (entry.raw_skip) return;
+    if (entry.raw_skip || !named_like_an_image(entry.host_path)) return;
     if (std::optional<std::string> file = file_at(entry.host_path)) {
       raw_writers_[*file].push_back(entry.index);
     }

@@ -4,11 +4,13 @@
 // later entry overwrote the earlier one's file, and both paths name it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quarvel {
@@ -16,10 +18,10 @@ namespace quarvel {
 class TreeFileIndex {
  public:
   // `files`: the tree's regular files as the scan names them, relative to
-  // the tree.
+  // the tree; they must outlive the index, which only views them.
   explicit TreeFileIndex(const std::vector<std::string>& files);
 
-  bool lists(const std::string& file) const { return files_.contains(file); }
+  bool lists(const std::string& file) const { return listed_.contains(file); }
 
   // Whether two paths relative to the tree open one file.
   using SameFile = std::function<bool(const std::string&, const std::string&)>;
@@ -30,10 +32,12 @@ class TreeFileIndex {
   std::optional<std::string> file_at(const std::string& output, const SameFile& same_file) const;
 
  private:
-  std::set<std::string> files_;
-  // By folded key, made on the first look-up that needs it: on a host that
-  // keeps case, a tree extraction wrote whole never does.
-  mutable std::optional<std::multimap<std::string, std::string>> folded_;
+  const std::vector<std::string>& files_;
+  std::unordered_set<std::string_view> listed_;
+  // Indices into `files_` by a hash of their folded keys, made on the first
+  // look-up that needs it: on a host that keeps case, a tree extraction
+  // wrote never does.
+  mutable std::optional<std::unordered_multimap<std::size_t, std::size_t>> folded_;
 };
 
 }  // namespace quarvel

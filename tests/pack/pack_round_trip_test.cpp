@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "codecs/picture/bmp_picture_reader.h"
 #include "codecs/picture/bmp_reader.h"
+#include "names/folded_path.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
@@ -259,6 +261,11 @@ std::map<std::string, ByteVector> files_of(const fs::path& root) {
   return files;
 }
 
+bool ignores_case(const fs::path& dir) {
+  std::ofstream(dir / "case_probe").put('x');
+  return fs::exists(dir / "CASE_PROBE");
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -325,7 +332,18 @@ TEST_P(EveryArchive, ListingAgreesWithExtractionPathForPath) {
   }
   std::set<std::string> written;
   for (const auto& [path, bytes] : files_of(work.dir.path() / "tree")) written.insert(path);
-  EXPECT_EQ(listed_paths, written);
+  // Where the file system ignores case, paths that differ only in case are
+  // one file.
+  if (ignores_case(work.dir.path())) {
+    const auto folded = [](const std::set<std::string>& paths) {
+      std::set<std::string> keys;
+      for (const std::string& path : paths) keys.insert(folded_path_key(path));
+      return keys;
+    };
+    EXPECT_EQ(folded(listed_paths), folded(written));
+  } else {
+    EXPECT_EQ(listed_paths, written);
+  }
 
   // Every entry extraction skips is listed with extraction's own words.
   std::set<std::string> skip_lines;

@@ -17,7 +17,9 @@ struct IndexCase {
 };
 
 TEST(TreeFileIndex, FindsTheFileAnOutputOpens) {
-  const TreeFileIndex index({"readme.txt", "Readme.TXT.bak", "Dir/in.txt", "\xef\xbd\x81.txt"});
+  const std::vector<std::string> files = {"readme.txt", "Readme.TXT.bak", "Dir/in.txt",
+                                          "\xef\xbd\x81.txt"};
+  const TreeFileIndex index(files);
   const TreeFileIndex::SameFile keeps_case = [](const std::string& a, const std::string& b) {
     return a == b;
   };
@@ -42,7 +44,8 @@ TEST(TreeFileIndex, FindsTheFileAnOutputOpens) {
 // The key only narrows the search: a listed file of the same key that is
 // not the same file (a host that folds fewer characters) is not taken.
 TEST(TreeFileIndex, TakesOnlyAFileTheHostOpens) {
-  const TreeFileIndex index({"a/x.txt", "A/x.txt"});
+  const std::vector<std::string> files = {"a/x.txt", "A/x.txt"};
+  const TreeFileIndex index(files);
   const auto only_upper = [](const std::string&, const std::string& b) { return b == "A/x.txt"; };
   EXPECT_EQ(index.file_at("a/X.txt", only_upper), "A/x.txt");
   EXPECT_EQ(index.file_at("a/X.txt", [](const std::string&, const std::string&) { return false; }),
