@@ -194,8 +194,9 @@ ByteVector case_only_names_archive() {
   });
 }
 
-// Outputs of images that raw entries overwrite, and a raw file an image's
-// PNG would overwrite (extracted with --png) or leave (without).
+// Outputs of images that raw entries or other images overwrite, and a raw
+// file an image's PNG would overwrite (extracted with --png) or leave
+// (without).
 ByteVector raw_over_image_archive() {
   return build_archive({
       file("pic.dat", graphics_record(picture_image(4, 3, 1, 2, 1))),
@@ -205,6 +206,9 @@ ByteVector raw_over_image_archive() {
       file("set+001.bmp", bytes_of("raw, over the second member's file\n")),
       file("q.png", bytes_of("raw, which only a PNG of the image below overwrites\n")),
       file("q.dat", graphics_record(picture_image(2, 2, 0, 0, 3))),
+      // An 8-bit image whose file a later 32-bit one overwrites.
+      file("two.dat", graphics_record(picture_image(3, 3, 2, 1, 6))),
+      file("two.pic", graphics_record(picture_image(5, 4, 0, 2, 8))),
   });
 }
 
