@@ -39,6 +39,12 @@ std::string read_captured_stream(const std::filesystem::path& path);
 // POSIX host), for what Wine does not do as Windows does.
 bool running_under_wine();
 
+// A program's peak memory less what the host counts before it does any work
+// (its peak for `--version`, measured once per program in this run). Only
+// under Wine, whose working set holds Wine's own libraries (some 17 MiB); on
+// other hosts the peak is the program's own and is returned as it is.
+long peak_above_start_kib(const ProgramResult& result, const std::string& program);
+
 // The shipped binary, and its companions.
 ProgramResult run_quarvel(const std::vector<std::string>& arguments,
                           const std::string& working_directory);
