@@ -162,17 +162,12 @@ class TreeWalk {
     result.entries.push_back({*name, std::move(data)});
   }
 
-  // False when the file is to be stored as it is: not a picture this
-  // program reads. It is read whole only once its record is known to be
-  // written back at its path.
+  // False when the file is to be stored as it is: a record of its name
+  // would not be extracted at its path. A file that would be one but gives
+  // no picture is refused (every such file of the run gets its line). It is
+  // read whole only once its record is known to be written back at its path.
   bool add_image(const std::string& relative, const std::string& shown, const ImageName& image,
                  const std::string& levels) {
-    const PictureCheck check = check_tree_picture(files_, shown);
-    if (!check.problem.empty()) {
-      if (!check.problem.starts_with("too large")) return false;
-      refuse_file(shown, check.problem);
-      return true;
-    }
     const std::optional<std::string> name = archive_name(shown, image.record_name);
     if (!name) return true;
     const std::string joined = levels + *name;
@@ -187,11 +182,15 @@ class TreeWalk {
     // Extraction names it .bmp, or .png with --png.
     const std::string relative_as_bmp = relative.substr(0, relative.size() - 4) + ".bmp";
     if (!written || *written != relative_as_bmp) return false;
+    const PictureCheck check = check_tree_picture(files_, shown);
+    if (!check.problem.empty()) {
+      refuse_file(shown, check.problem);
+      return true;
+    }
     std::optional<std::vector<std::uint8_t>> record;
     try {
       const PictureRead load = read_tree_picture(files_, shown, check.bound);
       if (!load.picture) {
-        if (!load.problem.starts_with("too large")) return false;
         refuse_file(shown, load.problem);
         return true;
       }
