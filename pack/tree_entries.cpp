@@ -4,6 +4,7 @@
 #include <charconv>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "base/limits.h"
 #include "base/run_status.h"
@@ -81,6 +82,8 @@ class TreeWalk {
           tree_path(root_, dir.path),
           "empty directory, which extraction cannot recreate (an archive holds only files)");
     }
+    // Files refused here get no second line for what they hold.
+    std::set<std::string> refused;
     if (options_.images) {
       // NAME.bmp and NAME.png would both become the record NAME.
       for (const std::string& file : dir.files) {
@@ -90,10 +93,13 @@ class TreeWalk {
           refuse_file(tree_path(root_, joined_with(dir.path, file)),
                       "and " + bmp + " would both be the image " + file.substr(0, file.size() - 4) +
                           ": keep only one of them");
+          refused.insert(file);
         }
       }
     }
-    for (const std::string& file : dir.files) add_file(dir.path, file, levels);
+    for (const std::string& file : dir.files) {
+      if (!refused.contains(file)) add_file(dir.path, file, levels);
+    }
     for (const TreeDirectory& child : dir.directories) {
       // A directory refused is one line, not one more for each file below it.
       const std::optional<std::string> level =
