@@ -461,13 +461,16 @@ TEST(LikeRepack, AnEditOfACaseOnlyNameChangesTheEntryWhoseFileItIs) {
   const ByteVector original = case_only_names_archive();
   work.write("a.qvx", original);
   work.extract("a.qvx", "tree");
-  const bool one_file = !files_of(work.dir.path() / "tree").contains("Readme.TXT");
+  // The one file keeps whichever spelling the host gives it.
+  const std::map<std::string, ByteVector> extracted = files_of(work.dir.path() / "tree");
+  const bool one_file = !extracted.contains("readme.txt") || !extracted.contains("Readme.TXT");
+  const std::string listed = extracted.contains("readme.txt") ? "readme.txt" : "Readme.TXT";
   work.write("tree/readme.txt", bytes_of("edited\n"));
 
   const ProgramResult packed = run_quarvel_pack(
       {"-v", "--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
   EXPECT_EQ(packed.errors, "");
-  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/readme.txt\n");
+  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/" + listed + "\n");
   std::vector<TableEntry> expected = table_of(original);
   expected[one_file ? 1 : 0].data = bytes_of("edited\n");
   const std::vector<TableEntry> repacked = table_of(work.dir.read("a2.qvx"));
