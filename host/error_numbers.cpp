@@ -19,6 +19,10 @@ int error_bad_handle() {
   return EBADF;
 }
 
+int error_unsupported() {
+  return ENOSYS;
+}
+
 int error_no_space() {
   return ENOSPC;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -60,6 +61,19 @@ class ForwardingFileSystem : public FileSystem {
   }
   std::optional<std::uint64_t> free_space(const std::string& directory) override {
     return inner_.free_space(directory);
+  }
+  host::FileKind file_kind(const std::string& path) override { return inner_.file_kind(path); }
+  HostResult<std::vector<host::DirectoryItem>> list_directory(const std::string& path) override {
+    return inner_.list_directory(path);
+  }
+  HostResult<FileMode> file_mode(const std::string& path) override {
+    return inner_.file_mode(path);
+  }
+  int set_file_mode(FileHandle file, FileMode mode) override {
+    return inner_.set_file_mode(file, mode);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return inner_.rename(from, to);
   }
 
  protected:

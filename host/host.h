@@ -31,11 +31,6 @@ using FileHandle = int;
 using DirectoryHandle = int;
 inline constexpr DirectoryHandle kNoDirectory = -1;
 
-namespace host {
-// The error of a directory handle the file system did not hand out.
-int error_bad_handle();
-}  // namespace host
-
 // Permission bits for a file or directory being created (POSIX style: 0666,
 // 0777), less the process's umask where the host has one. A Windows host
 // keeps only whether the owner may write.
@@ -49,6 +44,26 @@ struct FileIdentity {
   std::uint64_t index = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+namespace host {
+// The error of a directory handle the file system did not hand out.
+int error_bad_handle();
+// The error of a call the file system does not make.
+int error_unsupported();
+
+// Kinds are those of the names themselves: a symbolic link is `other`,
+// never what it points to.
+enum class FileKind { missing, regular, directory, other };
+struct DirectoryItem {
+  std::string name;
+  FileKind kind = FileKind::other;
+  // Of a regular file: which file the name itself is.
+  FileIdentity identity;
+  // Why the kind could not be told (`missing`): the name may have gone, or
+  // the directory may be listed but not searched.
+  int error = 0;
+};
+}  // namespace host
 
 struct FileStatus {
   std::uint64_t length = 0;
@@ -80,8 +95,9 @@ class FileSystem {
   // A file just created needs no look at what it is.
   virtual HostResult<FileHandle> create_new(const std::string& path, FileMode mode) = 0;
   virtual HostResult<FileStatus> status(FileHandle file) = 0;
-  // Which file `path` leads to, links followed. Opens it where the host has
-  // no other way; a POSIX host does not, since opening a pipe would wait.
+  // Which file or directory `path` leads to, links followed. Opens it where
+  // the host has no other way; a POSIX host does not, since opening a pipe
+  // would wait.
   virtual HostResult<FileIdentity> identity_of(const std::string& path) {
     const HostResult<FileHandle> opened = open_for_reading(path);
     if (!opened.ok()) return {{}, opened.error};
@@ -143,6 +159,38 @@ class FileSystem {
   virtual std::optional<std::uint64_t> free_space(const std::string& directory) {
     static_cast<void>(directory);
     return std::nullopt;
+  }
+
+  // Walking a tree the user gave and replacing an output only once it is
+  // whole (the packer's needs).
+  // What the name `path` itself is (a link is not followed).
+  virtual host::FileKind file_kind(const std::string& path) {
+    static_cast<void>(path);
+    return host::FileKind::missing;
+  }
+  // The items of a directory but "." and "..", in no particular order.
+  virtual HostResult<std::vector<host::DirectoryItem>> list_directory(const std::string& path) {
+    static_cast<void>(path);
+    return {{}, host::error_unsupported()};
+  }
+  // The permission bits of the file at `path` (links followed), and gives an
+  // open file exactly `mode`, whatever the umask. A Windows file has no such
+  // bits beyond its read-only attribute, which a file being written cannot
+  // carry: there the mode reads as 0666 and setting it changes nothing.
+  virtual HostResult<FileMode> file_mode(const std::string& path) {
+    static_cast<void>(path);
+    return {0, host::error_unsupported()};
+  }
+  virtual int set_file_mode(FileHandle file, FileMode mode) {
+    static_cast<void>(file);
+    static_cast<void>(mode);
+    return host::error_unsupported();
+  }
+  // Gives `from` the name `to` in one step, replacing a file called `to`.
+  virtual int rename(const std::string& from, const std::string& to) {
+    static_cast<void>(from);
+    static_cast<void>(to);
+    return host::error_unsupported();
   }
 };
 
@@ -289,37 +337,6 @@ void ignore_file_size_signal();
 // Ends the process with a status at once: no exit handlers, no static
 // destructors, no flushing of streams.
 [[noreturn]] void exit_now(int status);
-
-// Walking a tree the user gave and replacing an output only once it is whole
-// (the packer's needs). Kinds are those of the names themselves: a symbolic
-// link is `other`, never what it points to.
-enum class FileKind { missing, regular, directory, other };
-FileKind file_kind(const std::string& path);
-// Which file or directory a path names (links followed).
-HostResult<FileIdentity> path_identity(const std::string& path);
-struct DirectoryItem {
-  std::string name;
-  FileKind kind = FileKind::other;
-  // Of a regular file: which file the name itself is.
-  FileIdentity identity;
-  // Why the kind could not be told (`missing`): the name may have gone, or
-  // the directory may be listed but not searched.
-  int error = 0;
-};
-// The items of a directory but "." and "..", in no particular order.
-HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path);
-// Creates a file that does not exist yet, for writing, with `mode`; an
-// existing one is an error.
-HostResult<FileHandle> create_new_file(const std::string& path, FileMode mode);
-// The permission bits of the file at `path` (links followed), and gives an
-// open file exactly `mode`, whatever the umask. A Windows file has no such
-// bits beyond its read-only attribute, which a file being written cannot
-// carry: there the mode reads as 0666 and setting it changes nothing.
-HostResult<FileMode> file_mode(const std::string& path);
-int set_file_mode(FileHandle file, FileMode mode);
-// Gives `from` the name `to` in one step, replacing a file called `to`.
-int rename_file(const std::string& from, const std::string& to);
-int remove_file(const std::string& path);
 
 }  // namespace host
 }  // namespace quarvel

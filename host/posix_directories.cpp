@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/directory_calls.h"
 #include "host/host.h"
 
 namespace quarvel::host {
@@ -63,13 +64,6 @@ HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
   return result;
 }
 
-HostResult<FileHandle> create_new_file(const std::string& path, FileMode mode) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return {-1, errno};
-  return {fd, 0};
-}
-
 HostResult<FileMode> file_mode(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return {0, errno};
@@ -82,10 +76,6 @@ int set_file_mode(FileHandle file, FileMode mode) {
 
 int rename_file(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-int remove_file(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace quarvel::host

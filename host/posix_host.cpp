@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "host/directory_calls.h"
 #include "host/host.h"
 
 namespace quarvel {
@@ -176,6 +177,18 @@ class PosixFileSystem final : public FileSystem {
     // The blocks kept back for the superuser are the superuser's to use.
     const std::uint64_t blocks = ::geteuid() == 0 ? figures.f_bfree : figures.f_bavail;
     return blocks * figures.f_frsize;
+  }
+
+  host::FileKind file_kind(const std::string& path) override { return host::file_kind(path); }
+  HostResult<std::vector<host::DirectoryItem>> list_directory(const std::string& path) override {
+    return host::list_directory(path);
+  }
+  HostResult<FileMode> file_mode(const std::string& path) override { return host::file_mode(path); }
+  int set_file_mode(FileHandle file, FileMode mode) override {
+    return host::set_file_mode(file, mode);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return host::rename_file(from, to);
   }
 };
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/directory_calls.h"
 #include "host/host.h"
 #include "host/windows_paths.h"
 
@@ -81,14 +82,6 @@ HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
   return result;
 }
 
-HostResult<FileHandle> create_new_file(const std::string& path, FileMode mode) {
-  const int fd = _wopen(windows::windows_path(path).c_str(),
-                        _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                        windows::permission_flags(mode));
-  if (fd < 0) return {-1, errno};
-  return {fd, 0};
-}
-
 HostResult<FileMode> file_mode(const std::string& path) {
   if (GetFileAttributesW(windows::windows_path(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
     return {0, error_number(GetLastError())};
@@ -110,10 +103,6 @@ int rename_file(const std::string& from, const std::string& to) {
   // Windows denies access where a directory stands; say so as POSIX does.
   if (error == EACCES && file_kind(to) == FileKind::directory) return EISDIR;
   return error;
-}
-
-int remove_file(const std::string& path) {
-  return _wunlink(windows::windows_path(path).c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace quarvel::host

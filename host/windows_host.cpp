@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/directory_calls.h"
 #include "host/host.h"
 #include "host/windows_paths.h"
 
@@ -196,6 +197,11 @@ class WindowsFileSystem final : public FileSystem {
     return _wunlink(name.c_str()) == 0 ? 0 : errno;
   }
 
+  // Opened with backup semantics, which reach directories too.
+  HostResult<FileIdentity> identity_of(const std::string& path) override {
+    return host::path_identity(path);
+  }
+
   int remove_name(const std::string& path) override {
     const std::wstring name = windows_path(path);
     if (_wunlink(name.c_str()) == 0) return 0;
@@ -209,6 +215,18 @@ class WindowsFileSystem final : public FileSystem {
     ULARGE_INTEGER available{};
     if (GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
     return available.QuadPart;
+  }
+
+  host::FileKind file_kind(const std::string& path) override { return host::file_kind(path); }
+  HostResult<std::vector<host::DirectoryItem>> list_directory(const std::string& path) override {
+    return host::list_directory(path);
+  }
+  HostResult<FileMode> file_mode(const std::string& path) override { return host::file_mode(path); }
+  int set_file_mode(FileHandle file, FileMode mode) override {
+    return host::set_file_mode(file, mode);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return host::rename_file(from, to);
   }
 };
 

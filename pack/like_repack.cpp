@@ -40,12 +40,12 @@ class LikeRepack {
       : files_(files), request_(request), archive_(files, request.original) {}
 
   int run() {
-    if (host::file_kind(request_.tree) != host::FileKind::directory) {
+    if (files_.file_kind(request_.tree) != host::FileKind::directory) {
       stop_on_file_failure(FileAction::open, request_.tree, "not a directory");
     }
     const std::string output_path = host_path_from_user(request_.output);
     const TreeDirectory scanned = files_.scan(request_.tree);
-    own_ = own_archives_in_tree(request_.tree, scanned, {output_path, archive_.path()});
+    own_ = own_archives_in_tree(files_, request_.tree, scanned, {output_path, archive_.path()});
     std::set<std::string> own_paths;
     for (const auto& item : own_) own_paths.insert(item.first);
     const TreeDirectory tree = without_files(scanned, own_paths);

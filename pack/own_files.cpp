@@ -11,12 +11,6 @@ constexpr const char* kIsOutput = "is the archive being written, left out";
 constexpr const char* kIsTemporary = "is a temporary file of the archive being written, left out";
 constexpr const char* kIsOriginal = "is the original archive, left out";
 
-std::optional<FileIdentity> identity_of(const std::string& path) {
-  const HostResult<FileIdentity> found = host::path_identity(path);
-  if (!found.ok()) return std::nullopt;
-  return found.value;
-}
-
 // The directory a user's path lies in, and its last component.
 std::pair<std::string, std::string> split_path(const std::string& path) {
   std::size_t separator = path.find_last_of('/');
@@ -28,7 +22,8 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 
 class OwnArchiveSearch {
  public:
-  OwnArchiveSearch(const std::string& root, const OwnArchives& archives) : root_(root) {
+  OwnArchiveSearch(FileSystem& files, const std::string& root, const OwnArchives& archives)
+      : files_(files), root_(root) {
     const auto [output_directory, output_name] = split_path(archives.output);
     output_name_ = output_name;
     output_ = identity_of(archives.output);
@@ -54,6 +49,12 @@ class OwnArchiveSearch {
   std::map<std::string, std::string> found;
 
  private:
+  std::optional<FileIdentity> identity_of(const std::string& path) const {
+    const HostResult<FileIdentity> found = files_.identity_of(path);
+    if (!found.ok()) return std::nullopt;
+    return found.value;
+  }
+
   const char* why_own(const std::string& relative, const std::string& name,
                       bool beside_output) const {
     const std::optional<FileIdentity> identity = identity_of(tree_path(root_, relative));
@@ -63,6 +64,7 @@ class OwnArchiveSearch {
     return nullptr;
   }
 
+  FileSystem& files_;
   const std::string& root_;
   std::string output_name_;
   std::optional<FileIdentity> output_;
@@ -73,10 +75,10 @@ class OwnArchiveSearch {
 
 }  // namespace
 
-std::map<std::string, std::string> own_archives_in_tree(const std::string& root,
+std::map<std::string, std::string> own_archives_in_tree(FileSystem& files, const std::string& root,
                                                         const TreeDirectory& tree,
                                                         const OwnArchives& archives) {
-  OwnArchiveSearch search(root, archives);
+  OwnArchiveSearch search(files, root, archives);
   search.search(tree);
   return std::move(search.found);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "host/host.h"
 #include "pack/tree_scan.h"
 
 namespace quarvel {
@@ -20,7 +21,7 @@ struct OwnArchives {
 // temporary of OUTPUT, by path relative to the root, with the phrase why
 // each is left out. Files are told apart by identity (links and other
 // spellings of a path included); temporaries by name beside OUTPUT.
-std::map<std::string, std::string> own_archives_in_tree(const std::string& root,
+std::map<std::string, std::string> own_archives_in_tree(FileSystem& files, const std::string& root,
                                                         const TreeDirectory& tree,
                                                         const OwnArchives& archives);
 

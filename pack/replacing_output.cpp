@@ -24,15 +24,15 @@ ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
       destination_(std::move(destination)),
       temporary_(destination_ + kTemporarySuffix) {
   // A file that is replaced keeps its mode; a new one gets the usual.
-  const HostResult<FileMode> kept = host::file_mode(destination_);
+  const HostResult<FileMode> kept = files_.file_mode(destination_);
   const FileMode mode = kept.ok() ? kept.value : kNewFileMode;
   // Guarded from the instant it exists.
-  const auto create = [&] { return host::create_new_file(temporary_, mode); };
+  const auto create = [&] { return files_.create_new(temporary_, mode); };
   HostResult<FileHandle> created = guard_.emplace().create(temporary_, 0, create);
   if (!created.ok() && created.error == host::error_exists()) {
     // Left behind by a run that was killed, which nothing will finish: one
     // temporary name is reused, so they never pile up.
-    const int removed = host::remove_file(temporary_);
+    const int removed = files_.remove_name(temporary_);
     created =
         removed == 0 ? guard_->create(temporary_, 0, create) : HostResult<FileHandle>{-1, removed};
   }
@@ -40,14 +40,14 @@ ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
   handle_ = created.value;
   // The umask narrowed the mode at creation. Keeping it is a courtesy: a
   // file system that keeps no modes does not stop the run.
-  if (kept.ok()) static_cast<void>(host::set_file_mode(handle_, kept.value));
+  if (kept.ok()) static_cast<void>(files_.set_file_mode(handle_, kept.value));
   buffer_.reserve(kBufferBytes);
 }
 
 ReplacingOutput::~ReplacingOutput() {
   if (committed_) return;
   if (handle_ >= 0) files_.close(handle_);
-  host::remove_file(temporary_);
+  files_.remove_name(temporary_);
   guard_.reset();
 }
 
@@ -79,7 +79,7 @@ void ReplacingOutput::commit() {
   // during it waits, and then finds either the old destination (and ends
   // the run as a failure) or the new one, which nothing is to stop.
   host::hold_stop_requests();
-  const int rename_error = host::rename_file(temporary_, destination_);
+  const int rename_error = files_.rename(temporary_, destination_);
   if (rename_error != 0) {
     host::release_stop_requests();
     stop_on_host_error(FileAction::write, destination_, rename_error);

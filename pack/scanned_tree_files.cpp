@@ -10,7 +10,7 @@ constexpr const char* kReplaced = "replaced since the tree was scanned";
 }  // namespace
 
 TreeDirectory ScannedTreeFiles::scan(const std::string& root) {
-  return scan_tree(root, &seen_);
+  return scan_tree(inner(), root, &seen_);
 }
 
 HostResult<FileHandle> ScannedTreeFiles::open_for_reading(const std::string& path) {

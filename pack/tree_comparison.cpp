@@ -108,7 +108,7 @@ class TreeComparer {
   std::string in_tree(const std::string& relative) const { return tree_path(tree_, relative); }
 
   bool regular_in_tree(const std::string& relative) const {
-    return host::file_kind(in_tree(relative)) == host::FileKind::regular;
+    return files_.file_kind(in_tree(relative)) == host::FileKind::regular;
   }
 
   // The tree's file that extraction's output at `relative` lands on. A path
@@ -117,8 +117,8 @@ class TreeComparer {
   std::optional<std::string> file_at(const std::string& relative) const {
     if (!index_.lists(relative) && !regular_in_tree(relative)) return std::nullopt;
     return index_.file_at(relative, [&](const std::string& a, const std::string& b) {
-      const HostResult<FileIdentity> first = host::path_identity(in_tree(a));
-      const HostResult<FileIdentity> second = host::path_identity(in_tree(b));
+      const HostResult<FileIdentity> first = files_.identity_of(in_tree(a));
+      const HostResult<FileIdentity> second = files_.identity_of(in_tree(b));
       return first.ok() && second.ok() && first.value == second.value;
     });
   }

@@ -28,14 +28,14 @@ std::set<std::string> paths_of(const std::map<std::string, std::string>& own) {
 
 int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
   try {
-    if (host::file_kind(request.tree) != host::FileKind::directory) {
+    if (files.file_kind(request.tree) != host::FileKind::directory) {
       stop_on_file_failure(FileAction::open, request.tree, "not a directory");
     }
     const std::string output_path = host_path_from_user(request.output);
     ScannedTreeFiles tree_files(files);
     const TreeDirectory scanned = tree_files.scan(request.tree);
     const std::map<std::string, std::string> own =
-        own_archives_in_tree(request.tree, scanned, {output_path, std::nullopt});
+        own_archives_in_tree(files, request.tree, scanned, {output_path, std::nullopt});
     const TreeDirectory tree = without_files(scanned, paths_of(own));
     // A tree with more entries than an archive may hold is refused before a
     // file of it is read.

@@ -14,9 +14,10 @@ std::string join(const std::string& base, const std::string& name) {
   return base.empty() ? name : base + "/" + name;
 }
 
-void scan_into(const std::string& root, TreeDirectory& directory, ScannedIdentities* seen) {
+void scan_into(FileSystem& files, const std::string& root, TreeDirectory& directory,
+               ScannedIdentities* seen) {
   const std::string path = tree_path(root, directory.path);
-  HostResult<std::vector<host::DirectoryItem>> items = host::list_directory(path);
+  HostResult<std::vector<host::DirectoryItem>> items = files.list_directory(path);
   if (!items.ok()) {
     stop_on_host_error(FileAction::read, path, items.error);
   }
@@ -44,7 +45,7 @@ void scan_into(const std::string& root, TreeDirectory& directory, ScannedIdentit
   std::sort(directory.files.begin(), directory.files.end());
   std::sort(directory.directories.begin(), directory.directories.end(),
             [](const TreeDirectory& a, const TreeDirectory& b) { return a.name < b.name; });
-  for (TreeDirectory& child : directory.directories) scan_into(root, child, seen);
+  for (TreeDirectory& child : directory.directories) scan_into(files, root, child, seen);
 }
 
 void collect(const TreeDirectory& directory, std::vector<std::string>& out) {
@@ -60,9 +61,9 @@ std::string tree_path(const std::string& root, const std::string& relative) {
   return root + "/" + relative;
 }
 
-TreeDirectory scan_tree(const std::string& root, ScannedIdentities* seen) {
+TreeDirectory scan_tree(FileSystem& files, const std::string& root, ScannedIdentities* seen) {
   TreeDirectory top;
-  scan_into(root, top, seen);
+  scan_into(files, root, top, seen);
   return top;
 }
 

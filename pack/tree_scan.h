@@ -29,7 +29,8 @@ using ScannedIdentities = std::map<std::string, FileIdentity>;
 // cannot be read or holds something other than files and directories
 // (a symbolic link among them: the tree is taken as it lies, never followed
 // elsewhere). Fills `seen` where given.
-TreeDirectory scan_tree(const std::string& root, ScannedIdentities* seen = nullptr);
+TreeDirectory scan_tree(FileSystem& files, const std::string& root,
+                        ScannedIdentities* seen = nullptr);
 
 // Every regular file below the directory, relative to the root, in the
 // order of the scan.

@@ -62,7 +62,7 @@ constexpr std::array<ProgramOption, 5> kOptions = {{
 }};
 
 bool names_existing_file(std::string_view argument) {
-  return host::file_kind(host_path_from_user(argument)) != host::FileKind::missing;
+  return host::file_system().file_kind(host_path_from_user(argument)) != host::FileKind::missing;
 }
 
 Command usage_error(Command command, std::string what) {

@@ -15,13 +15,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_status.h"
 #include "codecs/picture/bmp_picture_reader.h"
+#include "extract/extraction_driver.h"
+#include "tests/support_lib/in_process_pack.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/memory_file_system.h"
 
 namespace quarvel {
 namespace {
@@ -405,6 +409,31 @@ TEST(TreePack, StoresAPictureItCannotNameWithoutReadingIt) {
   EXPECT_EQ(listed.output, "x.y.bmp\t" + std::to_string(54 + kPixelBytes) + "\traw\n");
   EXPECT_LT(testing_support::peak_above_start_kib(packed, QUARVEL_PACK_BINARY), kFewMegabytesKib)
       << "KiB at the peak";
+}
+
+// The whole round trip in memory: extract, repack the untouched tree like
+// the original (which lies inside it), and the original comes back, its
+// image record and its table order included.
+TEST(LikeRepackTest, UntouchedTreeRepacksIntoTheOriginalInMemory) {
+  MemoryFileSystem files;
+  files.set_free_space(std::uint64_t{64} << 20);
+  const ByteVector original =
+      build_archive({file("zeta", bytes_of("last by name, first in the table")), push("pics"),
+                     file("logo.dat", graphics_record(translucent_image(5, 3))), pop(),
+                     file("alpha", ByteVector(5000, 'a'))});
+  ASSERT_TRUE(files.add_file("game.qvx", original));
+  testing::internal::CaptureStderr();
+  const int extracted = run_extraction(files, "game.qvx");
+  const std::string extraction_errors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(extracted, kStatusSuccess) << extraction_errors;
+
+  const auto run = testing_support::pack_in_process(files, {"--like", "game.qvx", ".", "new.qvx"});
+
+  EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
+  EXPECT_EQ(run.errors, "./game.qvx: is the original archive, left out\n");
+  ASSERT_NE(files.find_file("new.qvx"), nullptr);
+  EXPECT_EQ(*files.find_file("new.qvx"), original);
+  EXPECT_EQ(files.open_handle_count(), 0u);
 }
 
 }  // namespace

@@ -391,6 +391,73 @@ std::optional<std::uint64_t> MemoryFileSystem::free_space(const std::string&) {
   return free_space_;
 }
 
+HostResult<FileIdentity> MemoryFileSystem::identity_of(const std::string& path) {
+  Place place = locate_for_call(path);
+  if (place.error != 0) return {{}, place.error};
+  const Node* node = place.name.empty() ? place.parent : place.parent->child(place.name);
+  if (node == nullptr) return {{}, ENOENT};
+  if (place.trailing_separator && !node->directory) return {{}, ENOTDIR};
+  return {FileIdentity{kDevice, node->serial}, 0};
+}
+
+host::FileKind MemoryFileSystem::file_kind(const std::string& path) {
+  Place place = locate_for_call(path);
+  if (place.error != 0) return host::FileKind::missing;
+  const Node* node = place.name.empty() ? place.parent : place.parent->child(place.name);
+  if (node == nullptr || (place.trailing_separator && !node->directory)) {
+    return host::FileKind::missing;
+  }
+  return node->directory ? host::FileKind::directory : host::FileKind::regular;
+}
+
+HostResult<std::vector<host::DirectoryItem>> MemoryFileSystem::list_directory(
+    const std::string& path) {
+  Place place = locate_for_call(path);
+  if (place.error != 0) return {{}, place.error};
+  const Node* node = place.name.empty() ? place.parent : place.parent->child(place.name);
+  if (node == nullptr) return {{}, ENOENT};
+  if (!node->directory) return {{}, ENOTDIR};
+  HostResult<std::vector<host::DirectoryItem>> result;
+  for (const auto& [name, child] : node->children) {
+    const host::FileKind kind =
+        child->directory ? host::FileKind::directory : host::FileKind::regular;
+    result.value.push_back({name, kind, FileIdentity{kDevice, child->serial}, 0});
+  }
+  return result;
+}
+
+HostResult<FileMode> MemoryFileSystem::file_mode(const std::string& path) {
+  const HostResult<FileIdentity> found = identity_of(path);
+  return {found.ok() ? FileMode{0666} : FileMode{0}, found.error};
+}
+
+int MemoryFileSystem::set_file_mode(FileHandle file, FileMode) {
+  return handles_.contains(file) ? 0 : EBADF;
+}
+
+int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
+  Place source = locate_for_call(from);
+  Place target = locate_for_call(to);
+  if (source.error != 0) return source.error;
+  if (target.error != 0) return target.error;
+  if (source.name.empty() || target.name.empty()) return EBUSY;
+  auto moving = source.parent->children.find(source.name);
+  if (moving == source.parent->children.end()) return ENOENT;
+  if (moving->second->directory) return EISDIR;
+  if (source.trailing_separator || target.trailing_separator) return ENOTDIR;
+  if (source.parent->read_only || target.parent->read_only) return EACCES;
+  std::shared_ptr<Node> node = moving->second;
+  auto replaced = target.parent->children.find(target.name);
+  if (replaced != target.parent->children.end()) {
+    if (replaced->second == node) return 0;
+    if (replaced->second->directory) return EISDIR;
+    if (replaced->second.use_count() == 1) give_back_space(replaced->second->bytes.size());
+  }
+  source.parent->children.erase(moving);
+  target.parent->children[target.name] = std::move(node);
+  return 0;
+}
+
 void MemoryFileSystem::give_back_space(std::uint64_t bytes) {
   if (free_space_ != UINT64_MAX) free_space_ += std::min(bytes, UINT64_MAX - 1 - free_space_);
 }

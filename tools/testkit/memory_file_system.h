@@ -111,6 +111,14 @@ class MemoryFileSystem final : public FileSystem {
   int remove_name(const std::string& path) override;
 
   std::optional<std::uint64_t> free_space(const std::string& directory) override;
+  // Names are never links here: a second name of a file is the file.
+  HostResult<FileIdentity> identity_of(const std::string& path) override;
+  host::FileKind file_kind(const std::string& path) override;
+  HostResult<std::vector<host::DirectoryItem>> list_directory(const std::string& path) override;
+  // Every file reads as 0666, and setting a mode changes nothing.
+  HostResult<FileMode> file_mode(const std::string& path) override;
+  int set_file_mode(FileHandle file, FileMode mode) override;
+  int rename(const std::string& from, const std::string& to) override;
 
  private:
   struct Node;
