@@ -221,7 +221,7 @@ class OutputPolicy final : public WriteListener {
   std::optional<OpenedOutput> open(const EntryOutput& entry, const std::string& host_path,
                                    std::vector<std::string>& written);
   // Opens, checks and writes one file; false when it turned out to be the
-  // archive (after its skip line).
+  // archive, which the caller then names in a skip line.
   bool write(EntryOutput& entry, const std::string& host_path, std::initializer_list<Bytes> pieces,
              std::vector<std::string>& written);
   // False when it turned out to be the archive (after its skip line).
