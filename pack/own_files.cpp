@@ -50,9 +50,9 @@ class OwnArchiveSearch {
 
  private:
   std::optional<FileIdentity> identity_of(const std::string& path) const {
-    const HostResult<FileIdentity> found = files_.identity_of(path);
-    if (!found.ok()) return std::nullopt;
-    return found.value;
+    const HostResult<FileIdentity> known = files_.identity_of(path);
+    if (!known.ok()) return std::nullopt;
+    return known.value;
   }
 
   const char* why_own(const std::string& relative, const std::string& name,
