@@ -151,6 +151,33 @@ TEST(MemoryFileSystemTest, LinksShareTheFileAndItsIdentity) {
   for (FileHandle handle : {original.value, link.value, other.value}) files.close(handle);
 }
 
+TEST(MemoryFileSystemTest, RenameReplacesAFileAndRefusesADirectory) {
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file("d/new", bytes("fresh")));
+  ASSERT_TRUE(files.add_file("d/old", bytes("stale bytes")));
+  ASSERT_TRUE(files.add_directory("d/sub"));
+  files.set_free_space(100);
+
+  EXPECT_EQ(files.rename("d/new", "d/sub"), EISDIR);
+  EXPECT_EQ(files.rename("d/gone", "d/old"), ENOENT);
+  EXPECT_EQ(files.rename("d/new", "../d/old"), EACCES);
+  EXPECT_EQ(files.rename("d/new", "d/old"), 0);
+  EXPECT_EQ(files.listing(), "d/\nd/old\nd/sub/\n");
+  EXPECT_EQ(*files.find_file("d/old"), bytes("fresh"));
+  // The replaced file's bytes were given back.
+  EXPECT_EQ(files.free_space("."), 111u);
+
+  const HostResult<std::vector<host::DirectoryItem>> listed = files.list_directory("d");
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed.value.size(), 2u);
+  EXPECT_EQ(listed.value[0].kind, host::FileKind::regular);
+  EXPECT_EQ(listed.value[0].identity, files.identity_of("d/old").value);
+  EXPECT_EQ(listed.value[1].kind, host::FileKind::directory);
+  EXPECT_EQ(files.file_kind("d/sub/"), host::FileKind::directory);
+  EXPECT_EQ(files.file_kind("d/old/"), host::FileKind::missing);
+  EXPECT_EQ(files.list_directory("d/old").error, ENOTDIR);
+}
+
 TEST(MemoryFileSystemTest, AFullDiskWritesWhatFitsAndSaysNoSpace) {
   MemoryFileSystem files;
   files.set_free_space(6);
