@@ -30,9 +30,22 @@ bool OutputSelection::selects(std::string_view host_path) const {
 
 bool OutputSelection::note(std::string_view host_path) {
   if (patterns_.empty()) return true;
+  const std::size_t slash = host_path.rfind('/');
+  const std::string_view directory =
+      host_path.substr(0, slash == std::string_view::npos ? 0 : slash + 1);
+  if (after_directory_.empty() || directory != noted_directory_) {
+    noted_directory_ = directory;
+    after_directory_.clear();
+    for (const PathPattern& pattern : patterns_) {
+      after_directory_.push_back(pattern.start());
+      pattern.read(after_directory_.back(), directory);
+    }
+  }
   bool selected = false;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
-    if (!patterns_[i].matches(host_path)) continue;
+    PathPattern::Progress progress = after_directory_[i];
+    patterns_[i].read(progress, host_path.substr(directory.size()));
+    if (!patterns_[i].matched(progress)) continue;
     matched_[i] = 1;
     selected = true;
   }

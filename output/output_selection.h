@@ -30,6 +30,11 @@ class OutputSelection {
   std::vector<PathPattern> patterns_;
   std::vector<std::string> texts_;  // as the user gave them
   std::vector<char> matched_;
+  // Where each pattern stands after the directory of the path noted last:
+  // the entries of a directory come one after another, and their long
+  // shared part is read once.
+  std::string noted_directory_;
+  std::vector<PathPattern::Progress> after_directory_;
 };
 
 }  // namespace quarvel
