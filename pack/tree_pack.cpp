@@ -8,6 +8,7 @@
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
+#include "pack/pack_progress.h"
 #include "pack/replacing_output.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_scan.h"
@@ -43,6 +44,7 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
       report("%s: %s\n", output_path.c_str(), archive_limit_problem(too_many)->c_str());
       return kStatusFailure;
     }
+    const PackProgress progress(files_below(tree).size());
     report_left_out(request.tree, own);
     std::vector<NewEntry> entries =
         entries_from_tree(files, request.tree, tree, {.images = request.images});

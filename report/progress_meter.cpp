@@ -27,8 +27,9 @@ std::atomic<ProgressMeter*> running_meter{nullptr};
 
 }  // namespace
 
-ProgressMeter::ProgressMeter(StatusTerminal& terminal)
+ProgressMeter::ProgressMeter(StatusTerminal& terminal, std::string_view counted)
     : terminal_(terminal),
+      counted_(counted),
       started_(terminal.now_nanoseconds()),
       next_redraw_(started_ + kQuietNanoseconds + 1) {
   set_message_interlude(this);
@@ -50,7 +51,8 @@ void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string
   if (now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
 
-  const ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
+  ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
+  snapshot.counted = counted_;
   StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
   draw(line.text, line.columns);
 }
@@ -68,6 +70,7 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
   ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
                             total_.load(std::memory_order_relaxed), bytes_written, now - started_,
                             name};
+  snapshot.counted = counted_;
   if (entry_size > 0)
     snapshot.entry_percent =
         static_cast<int>(std::min<std::uint64_t>(entry_bytes, entry_size) * 100 / entry_size);
@@ -126,10 +129,10 @@ void blank_progress_line_for_crash() {
   if (meter != nullptr) meter->blank_for_crash();
 }
 
-std::unique_ptr<ProgressMeter> progress_meter_for_error_stream() {
+std::unique_ptr<ProgressMeter> progress_meter_for_error_stream(std::string_view counted) {
   if (!host::error_stream_is_terminal()) return nullptr;
   static ErrorStreamTerminal terminal;
-  return std::make_unique<ProgressMeter>(terminal);
+  return std::make_unique<ProgressMeter>(terminal, counted);
 }
 
 }  // namespace quarvel

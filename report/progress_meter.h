@@ -36,8 +36,9 @@ class ProgressMeter final : public MessageInterlude {
   static constexpr std::uint32_t kEntriesPerReading = 16;
   static constexpr std::uint64_t kBytesPerReading = 1u << 20;
 
-  // Starts the run's clock and puts itself around every message.
-  explicit ProgressMeter(StatusTerminal& terminal);
+  // Starts the run's clock and puts itself around every message. The line
+  // counts `counted` ("entries" of an archive, "files" of a tree).
+  explicit ProgressMeter(StatusTerminal& terminal, std::string_view counted = "entries");
   // Erases the line, if it is shown.
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;
@@ -85,6 +86,7 @@ class ProgressMeter final : public MessageInterlude {
   void erase();
 
   StatusTerminal& terminal_;
+  const std::string counted_;
   const std::uint64_t started_;
 
   // The deciding thread's.
@@ -111,6 +113,7 @@ void blank_progress_line_for_crash();
 
 // A meter on the host's standard error when that is a terminal; otherwise
 // nullptr, and the run pays one test of a pointer per entry.
-std::unique_ptr<ProgressMeter> progress_meter_for_error_stream();
+std::unique_ptr<ProgressMeter> progress_meter_for_error_stream(
+    std::string_view counted = "entries");
 
 }  // namespace quarvel
