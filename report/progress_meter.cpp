@@ -8,10 +8,16 @@
 namespace quarvel {
 namespace {
 
-// Terminals wrap a line that reaches the last column; 80 when the host
-// cannot tell the width.
+// A Ctrl-C typed while the line is up is echoed by the terminal as "^C"
+// after it; the line is blanked with it before the interruption line.
+constexpr std::size_t kEchoColumns = 2;
+
+// Terminals wrap a line that reaches the last column, and so would the echo
+// after the line: room is left for both. 80 when the host cannot tell the
+// width.
 std::size_t usable_width(std::size_t columns) {
-  return (columns == 0 ? 80 : columns) - 1;
+  const std::size_t all = columns == 0 ? 80 : columns;
+  return all > kEchoColumns + 1 ? all - kEchoColumns - 1 : 0;
 }
 
 class ErrorStreamTerminal final : public StatusTerminal {
@@ -79,6 +85,8 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
 }
 
 void ProgressMeter::draw(const std::string& text, std::size_t columns) {
+  // Blanked for good: the run is ending on a request or a crash.
+  if (blanked_for_good_.load()) return;
   if (text.empty()) return erase();
   // Carriage return, the new text, and blanks over what is left of the old:
   // plain characters only, so any terminal shows it right.
@@ -91,7 +99,7 @@ void ProgressMeter::draw(const std::string& text, std::size_t columns) {
 }
 
 void ProgressMeter::erase() {
-  if (shown_.empty()) return;
+  if (shown_.empty() || blanked_for_good_.load()) return;
   terminal_.write("\r" + std::string(shown_columns_, ' ') + "\r");
   shown_.clear();
   shown_columns_ = 0;
@@ -107,14 +115,17 @@ void ProgressMeter::before_message() {
 }
 
 void ProgressMeter::after_message() {
-  if (!shown_.empty()) terminal_.write("\r" + shown_);
+  if (!shown_.empty() && !blanked_for_good_.load()) terminal_.write("\r" + shown_);
   drawing_.unlock();
 }
 
 void ProgressMeter::blank_for_crash() {
   static constexpr char kBlanks[] = "                                ";
+  // No thread draws the line again once this has begun.
+  blanked_for_good_.store(true);
   std::size_t left = columns_to_blank_.exchange(0);
   if (left == 0) return;
+  left += kEchoColumns;
   terminal_.write("\r");
   while (left > 0) {
     const std::size_t piece = std::min(left, sizeof(kBlanks) - 1);

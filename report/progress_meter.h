@@ -75,8 +75,9 @@ class ProgressMeter final : public MessageInterlude {
   void before_message() override;
   void after_message() override;
 
-  // Blanks the line without a lock or an allocation, for a crash report
-  // that may interrupt anything, a draw included.
+  // Blanks the line for good (with the "^C" a terminal may have echoed
+  // after it) without a lock or an allocation, for an interruption's or a
+  // crash's line, which may come in the middle of anything, a draw included.
   void blank_for_crash();
 
  private:
@@ -104,6 +105,7 @@ class ProgressMeter final : public MessageInterlude {
   std::string shown_;                             // the line on the screen, empty when none
   std::size_t shown_columns_ = 0;                 // what it takes there, at most
   std::atomic<std::size_t> columns_to_blank_{0};  // the same, for blank_for_crash
+  std::atomic<bool> blanked_for_good_{false};     // by blank_for_crash
 };
 
 // Blanks the line of the meter that is running, if any, so that a crash

@@ -7,6 +7,9 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -132,6 +135,70 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
   }
   EXPECT_TRUE(drawn_mid_entry) << run.errors;
   EXPECT_EQ(std::filesystem::file_size(output.path() / "big" / "large"), kLarge);
+}
+
+// Ctrl-C typed while the line is up: the terminal echoes "^C" after it, and
+// the line goes with the echo before the interruption line, also when a long
+// name makes it as wide as the line may be. The program is stopped while the
+// key is typed, so that the echo is out before the request reaches it.
+TEST(ProgressTerminal, CtrlCErasesTheLineAndItsEcho) {
+  constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+  TempDir input;
+  TempDir output;
+  write_sparse_archive(input.path() / "archive.qvx",
+                       {file("../a", bytes_of("a")), push("big"),
+                        file("a_name_long_enough_to_fill_the_line_to_its_end.bin", {}), pop()},
+                       2, kLarge);
+  const testing_support::HeldTerminal held = testing_support::open_held_terminal(kColumns);
+  // Everything written reaches the screen, also what the program wrote just
+  // before the request (which a terminal may otherwise drop).
+  termios settings{};
+  ASSERT_EQ(tcgetattr(held.terminal, &settings), 0);
+  settings.c_lflag |= NOFLSH;
+  ASSERT_EQ(tcsetattr(held.terminal, TCSANOW, &settings), 0);
+
+  enum class Step {
+    waiting_for_the_line,
+    waiting_for_the_echo,
+    done
+  } step = Step::waiting_for_the_line;
+  std::size_t typed_at = 0;
+  const HeldRun run = testing_support::run_held(
+      {QUARVEL_BINARY, (input.path() / "archive.qvx").string()}, output.str(), held.terminal,
+      held.master,
+      [&] {
+        tcflow(held.terminal, TCOON);
+        close(held.terminal);
+      },
+      [&](const std::string& errors, int process) {
+        if (step == Step::waiting_for_the_line && errors.find(" entries, ") != std::string::npos) {
+          int stopped = 0;
+          kill(process, SIGSTOP);
+          waitpid(process, &stopped, WUNTRACED);
+          typed_at = errors.size();
+          const char interrupt_character = '\x03';  // what Ctrl-C types
+          ASSERT_EQ(write(held.master, &interrupt_character, 1), 1);
+          step = Step::waiting_for_the_echo;
+        } else if (step == Step::waiting_for_the_echo &&
+                   errors.find("^C", typed_at) != std::string::npos) {
+          kill(process, SIGCONT);
+          step = Step::done;
+        }
+      },
+      true);
+  close(held.master);
+
+  ASSERT_EQ(step, Step::done) << run.errors;
+  EXPECT_EQ(run.status, -1);  // ended by the signal
+  TerminalScreen screen(kColumns);
+  screen.feed(run.errors);
+  const std::vector<std::string> expected{kFirstMessage.substr(0, kFirstMessage.size() - 1),
+                                          "Interrupted (SIGINT); the files being written were "
+                                          "removed"};
+  EXPECT_EQ(screen.finished_lines(), expected) << run.errors;
+  EXPECT_EQ(screen.lines(), (std::vector<std::string>{expected[0], expected[1], ""})) << run.errors;
+  EXPECT_TRUE(screen.faults().empty()) << screen.faults()[0];
+  EXPECT_EQ(output.listing(), "big/\n");  // the file being written went
 }
 
 TEST(ProgressTerminal, NeverOnAPipe) {

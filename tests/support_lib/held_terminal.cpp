@@ -17,7 +17,7 @@ namespace quarvel::testing_support {
 
 HeldRun run_held(const std::vector<std::string>& command, const std::string& directory,
                  int error_fd, int read_fd, const std::function<void()>& release,
-                 const OnOutput& on_output) {
+                 const OnOutput& on_output, bool controlling) {
   std::vector<char*> argv;
   for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -29,6 +29,7 @@ HeldRun run_held(const std::vector<std::string>& command, const std::string& dir
         chdir(directory.c_str()) != 0) {
       _exit(127);
     }
+    if (controlling && (setsid() < 0 || ioctl(2, TIOCSCTTY, 0) != 0)) _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }

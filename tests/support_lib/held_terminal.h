@@ -27,10 +27,12 @@ using OnOutput = std::function<void(const std::string& errors, int process)>;
 // Runs `command` (the program's path first) in `directory`, standard input
 // and output on /dev/null and standard error on `error_fd`, which the caller
 // has made hold back output. After kHeldFor, `release` lets it go, and
-// everything is read back from `read_fd` until the program has gone.
+// everything is read back from `read_fd` until the program has gone. With
+// `controlling`, `error_fd` (a terminal) becomes the program's controlling
+// terminal, in a session of its own, so that a Ctrl-C typed there reaches it.
 HeldRun run_held(const std::vector<std::string>& command, const std::string& directory,
                  int error_fd, int read_fd, const std::function<void()>& release,
-                 const OnOutput& on_output = {});
+                 const OnOutput& on_output = {}, bool controlling = false);
 
 // A pseudo-terminal `columns` wide whose output is suspended (as Ctrl-S does).
 struct HeldTerminal {
