@@ -92,10 +92,11 @@ void ProgressMeter::draw(const std::string& text, std::size_t columns) {
   // plain characters only, so any terminal shows it right.
   std::string out = "\r" + text;
   if (shown_columns_ > columns) out.append(shown_columns_ - columns, ' ');
+  // Told before the write: an interruption just after it blanks it too.
+  columns_to_blank_.store(std::max(columns, columns_to_blank_.load()));
   terminal_.write(out);
   shown_ = text;
   shown_columns_ = columns;
-  columns_to_blank_.store(std::max(columns, columns_to_blank_.load()));
 }
 
 void ProgressMeter::erase() {
