@@ -181,6 +181,26 @@ void PathPattern::read(Progress& progress, std::string_view text) const {
   }
 }
 
+bool PathPattern::may_match_with(const Progress& progress, std::string_view characters) const {
+  if (progress.verdict != Progress::Verdict::open) {
+    return progress.verdict == Progress::Verdict::matched;
+  }
+  // The tokens reachable from those alive, each passed when some character
+  // could pass it: a literal only by itself, anything else by any.
+  const std::size_t end = tokens_.size();
+  std::vector<char> reachable = progress.states;
+  for (std::size_t t = 0; t < end; ++t) {
+    if (!reachable[t]) continue;
+    const Token& token = tokens_[t];
+    const bool passed = token.kind != Kind::literal ||
+                        (token.character < 0x80 &&
+                         characters.find(static_cast<char>(token.character)) != std::string::npos);
+    if (passed) reachable[t + 1] = 1;
+    if (token.kind == Kind::globstar) reachable[std::min(end, t + token.skip)] = 1;
+  }
+  return reachable[end] != 0;
+}
+
 bool PathPattern::matched(const Progress& progress) const {
   if (progress.verdict != Progress::Verdict::open) {
     return progress.verdict == Progress::Verdict::matched;

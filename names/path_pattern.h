@@ -35,6 +35,10 @@ class PathPattern {
   Progress start() const;
   void read(Progress& progress, std::string_view text) const;
   bool matched(const Progress& progress) const;
+  // Whether reading more text made of `characters` alone (no "/") could
+  // make it match; true may be said of text that cannot, never false of
+  // text that can.
+  bool may_match_with(const Progress& progress, std::string_view characters) const;
 
   const std::string& text() const { return text_; }
 
