@@ -36,6 +36,7 @@ const char* kind_name(OutputKind kind) {
 
 void print_line(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
+  stop_if_output_closed();
 }
 
 std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& output) {
