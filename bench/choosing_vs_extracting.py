@@ -15,7 +15,6 @@ cost of choosing as a share of the cost of extracting.
     bench/choosing_vs_extracting.py --scale 0.002 --runs 1   # a smoke test
 """
 
-import argparse
 import os
 import statistics
 import subprocess
@@ -23,7 +22,8 @@ import sys
 import tempfile
 import time
 
-from extract_vs_tar import WORKLOADS, fresh_directory, remove_tree, thread_env, tree_summary
+from extract_vs_tar import (fresh_directory, parsed_workload_arguments, remove_tree, thread_env,
+                            tree_summary, workload_arguments)
 
 NO_MATCH = "**/nomatch"
 NOT_FOUND_STATUS = 255  # the pattern names nothing in the archive
@@ -69,26 +69,8 @@ def measure(workload, args, quarvel, generator, work):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build-dir", default="build/release",
-                        help="where quarvel and tools/make_bench_archive are built")
-    parser.add_argument("--quarvel", default=None,
-                        help="the binary to time (default: the one in the build directory)")
-    parser.add_argument("--work-dir", default=None,
-                        help="scratch directory (default: a new one in the temporary directory)")
-    parser.add_argument("--scale", type=float, default=1.0,
-                        help="fraction of the full workloads' counts and sizes (0 < S <= 1)")
-    parser.add_argument("--runs", type=int, default=5, help="timed rounds after the warm-up")
-    parser.add_argument("--workloads", default=",".join(WORKLOADS),
-                        help="comma-separated subset of " + ", ".join(WORKLOADS))
-    parser.add_argument("--modes", default="1,default",
-                        help="QUARVEL_THREADS values to time ('default' leaves it unset)")
-    args = parser.parse_args()
-    args.modes = [mode for mode in args.modes.split(",") if mode]
-
-    build = os.path.abspath(args.build_dir)
-    quarvel = os.path.abspath(args.quarvel or os.path.join(build, "quarvel"))
-    generator = os.path.join(build, "tools", "make_bench_archive")
+    args, quarvel, generator = parsed_workload_arguments(
+        workload_arguments(__doc__.splitlines()[0]))
     for program in (quarvel, generator):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (build the project)" % program)

@@ -131,14 +131,13 @@ def measure(workload, args, quarvel, generator, work):
     return rows, png_ratios
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def workload_arguments(description):
+    """The options every end-to-end script takes: builds, workloads, rounds."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build-dir", default="build/release",
                         help="where quarvel and tools/make_bench_archive are built")
     parser.add_argument("--quarvel", default=None,
                         help="the binary to time (default: the one in the build directory)")
-    parser.add_argument("--baseline", default=None,
-                        help="another build (an older commit, say) timed in the same rounds")
     parser.add_argument("--work-dir", default=None,
                         help="scratch directory (default: a new one in the temporary directory)")
     parser.add_argument("--scale", type=float, default=1.0,
@@ -146,18 +145,29 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="timed rounds after the warm-up")
     parser.add_argument("--workloads", default=",".join(WORKLOADS),
                         help="comma-separated subset of " + ", ".join(WORKLOADS))
-    parser.add_argument("--png", action="store_true",
-                        help="also time quarvel --png, against the BMP run")
     parser.add_argument("--modes", default="1,default",
                         help="QUARVEL_THREADS values to time ('default' leaves it unset)")
+    return parser
+
+
+def parsed_workload_arguments(parser):
+    """The arguments, and the quarvel binary and the archive generator they name."""
     args = parser.parse_args()
     args.modes = [mode for mode in args.modes.split(",") if mode]
-
     build = os.path.abspath(args.build_dir)
     quarvel = os.path.abspath(args.quarvel or os.path.join(build, "quarvel"))
+    return args, quarvel, os.path.join(build, "tools", "make_bench_archive")
+
+
+def main():
+    parser = workload_arguments(__doc__.splitlines()[0])
+    parser.add_argument("--baseline", default=None,
+                        help="another build (an older commit, say) timed in the same rounds")
+    parser.add_argument("--png", action="store_true",
+                        help="also time quarvel --png, against the BMP run")
+    args, quarvel, generator = parsed_workload_arguments(parser)
     if args.baseline:
         args.baseline = os.path.abspath(args.baseline)
-    generator = os.path.join(build, "tools", "make_bench_archive")
     for program in (quarvel, generator, TIME) + ((args.baseline,) if args.baseline else ()):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (build the project; Debian's `time` package gives %s)"
