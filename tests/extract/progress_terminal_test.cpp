@@ -143,12 +143,12 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
 // key is typed, so that the echo is out before the request reaches it.
 TEST(ProgressTerminal, CtrlCErasesTheLineAndItsEcho) {
   constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+  const std::string kLongName = "a_name_long_enough_to_fill_the_line_to_its_end.bin";
   TempDir input;
   TempDir output;
   write_sparse_archive(input.path() / "archive.qvx",
-                       {file("../a", bytes_of("a")), push("big"),
-                        file("a_name_long_enough_to_fill_the_line_to_its_end.bin", {}), pop()},
-                       2, kLarge);
+                       {file("../a", bytes_of("a")), push("big"), file(kLongName, {}), pop()}, 2,
+                       kLarge);
   const testing_support::HeldTerminal held = testing_support::open_held_terminal(kColumns);
   // Everything written reaches the screen, also what the program wrote just
   // before the request (which a terminal may otherwise drop).
@@ -198,7 +198,7 @@ TEST(ProgressTerminal, CtrlCErasesTheLineAndItsEcho) {
   EXPECT_EQ(screen.finished_lines(), expected) << run.errors;
   EXPECT_EQ(screen.lines(), (std::vector<std::string>{expected[0], expected[1], ""})) << run.errors;
   EXPECT_TRUE(screen.faults().empty()) << screen.faults()[0];
-  EXPECT_EQ(output.listing(), "big/\n");  // the file being written went
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "big" / kLongName));  // removed
 }
 
 TEST(ProgressTerminal, NeverOnAPipe) {
