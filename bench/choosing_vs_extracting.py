@@ -19,11 +19,10 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
-from extract_vs_tar import (fresh_directory, parsed_workload_arguments, remove_tree, thread_env,
-                            tree_summary, workload_arguments)
+from extract_vs_tar import (fresh_directory, parsed_workload_arguments, remove_tree,
+                            scratch_directory, thread_env, tree_summary, workload_arguments)
 
 NO_MATCH = "**/nomatch"
 NOT_FOUND_STATUS = 255  # the pattern names nothing in the archive
@@ -75,9 +74,7 @@ def main():
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (build the project)" % program)
 
-    work = args.work_dir or tempfile.mkdtemp(prefix="quarvel_choose_")
-    os.makedirs(work, exist_ok=True)
-    try:
+    with scratch_directory(args, "quarvel_choose_") as work:
         print("%-11s %-8s %12s %14s %8s" % ("workload", "threads", "no match s", "everything s",
                                            "ratio"))
         for workload in args.workloads.split(","):
@@ -86,9 +83,6 @@ def main():
             sys.stdout.flush()
         print("cores available: %d, scale %g, %d timed runs each, load average %.1f" % (
             len(os.sched_getaffinity(0)), args.scale, args.runs, os.getloadavg()[0]))
-    finally:
-        if args.work_dir is None:
-            remove_tree(work)
 
 
 if __name__ == "__main__":

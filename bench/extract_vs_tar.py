@@ -18,6 +18,7 @@ ratio of each such run to the BMP run in the same thread mode is printed.
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import statistics
@@ -159,6 +160,18 @@ def parsed_workload_arguments(parser):
     return args, quarvel, os.path.join(build, "tools", "make_bench_archive")
 
 
+@contextlib.contextmanager
+def scratch_directory(args, prefix):
+    """--work-dir, or a new temporary directory removed afterwards."""
+    work = args.work_dir or tempfile.mkdtemp(prefix=prefix)
+    os.makedirs(work, exist_ok=True)
+    try:
+        yield work
+    finally:
+        if args.work_dir is None:
+            remove_tree(work)
+
+
 def main():
     parser = workload_arguments(__doc__.splitlines()[0])
     parser.add_argument("--baseline", default=None,
@@ -175,9 +188,7 @@ def main():
     if shutil.which("tar") is None:
         sys.exit("missing tar")
 
-    work = args.work_dir or tempfile.mkdtemp(prefix="quarvel_bench_")
-    os.makedirs(work, exist_ok=True)
-    try:
+    with scratch_directory(args, "quarvel_bench_") as work:
         print("%-11s %-23s %10s %8s %12s" % ("workload", "program", "median s", "vs tar",
                                              "peak RSS MB"))
         for workload in args.workloads.split(","):
@@ -190,9 +201,6 @@ def main():
             sys.stdout.flush()
         print("cores available: %d, scale %g, %d timed runs each" % (
             len(os.sched_getaffinity(0)), args.scale, args.runs))
-    finally:
-        if args.work_dir is None:
-            remove_tree(work)
 
 
 if __name__ == "__main__":
