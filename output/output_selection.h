@@ -32,11 +32,12 @@ class OutputSelection {
   std::vector<std::string> unmatched() const;
 
  private:
+  // Where pattern `i` stands after reading `host_path`.
+  PathPattern::Progress progress_through(std::size_t i, std::string_view host_path);
+
   std::vector<PathPattern> patterns_;
   std::vector<std::string> texts_;  // as the user gave them
   std::vector<char> matched_;
-  // Where pattern `i` stands after reading `host_path`.
-  PathPattern::Progress progress_through(std::size_t i, std::string_view host_path);
   // Where each pattern stands after the directory of the path noted last:
   // the entries of a directory come one after another, and their long
   // shared part is read once.
