@@ -12,17 +12,20 @@ cost of choosing as a share of the cost of extracting.
 
     bench/choosing_vs_extracting.py --build-dir build/release
     bench/choosing_vs_extracting.py --workloads long-paths,deep --modes 1
+    bench/choosing_vs_extracting.py --baseline OLD/quarvel   # another build, same rounds
     bench/choosing_vs_extracting.py --scale 0.002 --runs 1   # a smoke test
 """
 
+import argparse
 import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
-from extract_vs_tar import (fresh_directory, parsed_workload_arguments, remove_tree,
-                            scratch_directory, thread_env, tree_summary, workload_arguments)
+from extract_vs_tar import (WORKLOADS, add_common_arguments, fresh_directory, remove_tree,
+                            thread_env, tree_summary)
 
 NO_MATCH = "**/nomatch"
 NOT_FOUND_STATUS = 255  # the pattern names nothing in the archive
@@ -40,14 +43,17 @@ def run_timed(command, cwd, env, expected_status):
     return seconds
 
 
-def measure(workload, args, quarvel, generator, work):
+def measure(workload, args, programs, generator, work):
     archive = os.path.join(work, workload + ".qvx")
     subprocess.run([generator, workload, archive, "--scale", str(args.scale)], check=True)
     rows = []
     for mode in args.modes:
         env = thread_env(mode)
-        contenders = [("no match", [quarvel, archive, NO_MATCH], NOT_FOUND_STATUS),
-                      ("everything", [quarvel, archive], 0)]
+        contenders = []
+        for program_name, program in programs:
+            contenders += [((program_name, "no match"), [program, archive, NO_MATCH],
+                            NOT_FOUND_STATUS),
+                           ((program_name, "everything"), [program, archive], 0)]
         times = {name: [] for name, _, _ in contenders}
         for round_number in range(args.runs + 1):
             for name, command, status in contenders:
@@ -55,34 +61,51 @@ def measure(workload, args, quarvel, generator, work):
                 seconds = run_timed(command, out, env, status)
                 if round_number == 0:
                     files = tree_summary(out)
-                    if (name == "no match") != (not files):
-                        raise RuntimeError("%s wrote %d files" % (name, len(files)))
+                    if (name[1] == "no match") != (not files):
+                        raise RuntimeError("%s wrote %d files" % (" ".join(name), len(files)))
                 else:
                     times[name].append(seconds)
                 remove_tree(out)
-        choosing = statistics.median(times["no match"])
-        extracting = statistics.median(times["everything"])
-        rows.append((workload, mode, choosing, extracting, choosing / extracting))
+        for program_name, _ in programs:
+            choosing = statistics.median(times[(program_name, "no match")])
+            extracting = statistics.median(times[(program_name, "everything")])
+            rows.append((workload, program_name + "/" + mode, choosing, extracting,
+                         choosing / extracting))
     os.remove(archive)
     return rows
 
 
 def main():
-    args, quarvel, generator = parsed_workload_arguments(
-        workload_arguments(__doc__.splitlines()[0]))
-    for program in (quarvel, generator):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_common_arguments(parser, WORKLOADS,
+                         "another build (an older commit, say) timed in the same rounds")
+    parser.add_argument("--quarvel", default=None,
+                        help="the binary to time (default: the one in the build directory)")
+    args = parser.parse_args()
+    args.modes = [mode for mode in args.modes.split(",") if mode]
+    build = os.path.abspath(args.build_dir)
+    programs = [("quarvel", os.path.abspath(args.quarvel or os.path.join(build, "quarvel")))]
+    if args.baseline:
+        programs.append(("baseline", os.path.abspath(args.baseline)))
+    generator = os.path.join(build, "tools", "make_bench_archive")
+    for program in [generator] + [path for _, path in programs]:
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (build the project)" % program)
 
-    with scratch_directory(args, "quarvel_choose_") as work:
-        print("%-11s %-8s %12s %14s %8s" % ("workload", "threads", "no match s", "everything s",
-                                           "ratio"))
+    work = args.work_dir or tempfile.mkdtemp(prefix="quarvel_choose_")
+    os.makedirs(work, exist_ok=True)
+    try:
+        print("%-11s %-18s %12s %14s %8s" % ("workload", "program/threads", "no match s",
+                                            "everything s", "ratio"))
         for workload in args.workloads.split(","):
-            for row in measure(workload, args, quarvel, generator, work):
-                print("%-11s %-8s %12.3f %14.3f %7.3fx" % row)
+            for row in measure(workload, args, programs, generator, work):
+                print("%-11s %-18s %12.3f %14.3f %7.3fx" % row)
             sys.stdout.flush()
         print("cores available: %d, scale %g, %d timed runs each, load average %.1f" % (
             len(os.sched_getaffinity(0)), args.scale, args.runs, os.getloadavg()[0]))
+    finally:
+        if args.work_dir is None:
+            remove_tree(work)
 
 
 if __name__ == "__main__":

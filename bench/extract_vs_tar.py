@@ -18,7 +18,6 @@ ratio of each such run to the BMP run in the same thread mode is printed.
 """
 
 import argparse
-import contextlib
 import os
 import shutil
 import statistics
@@ -132,55 +131,38 @@ def measure(workload, args, quarvel, generator, work):
     return rows, png_ratios
 
 
-def workload_arguments(description):
-    """The options every end-to-end script takes: builds, workloads, rounds."""
-    parser = argparse.ArgumentParser(description=description)
+def add_common_arguments(parser, workloads, baseline_help):
+    """The options every end-to-end script takes."""
     parser.add_argument("--build-dir", default="build/release",
                         help="where quarvel and tools/make_bench_archive are built")
-    parser.add_argument("--quarvel", default=None,
-                        help="the binary to time (default: the one in the build directory)")
+    parser.add_argument("--baseline", default=None, help=baseline_help)
     parser.add_argument("--work-dir", default=None,
                         help="scratch directory (default: a new one in the temporary directory)")
     parser.add_argument("--scale", type=float, default=1.0,
                         help="fraction of the full workloads' counts and sizes (0 < S <= 1)")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds after the warm-up")
-    parser.add_argument("--workloads", default=",".join(WORKLOADS),
-                        help="comma-separated subset of " + ", ".join(WORKLOADS))
+    parser.add_argument("--workloads", default=",".join(workloads),
+                        help="comma-separated subset of " + ", ".join(workloads))
     parser.add_argument("--modes", default="1,default",
                         help="QUARVEL_THREADS values to time ('default' leaves it unset)")
-    return parser
-
-
-def parsed_workload_arguments(parser):
-    """The arguments, and the quarvel binary and the archive generator they name."""
-    args = parser.parse_args()
-    args.modes = [mode for mode in args.modes.split(",") if mode]
-    build = os.path.abspath(args.build_dir)
-    quarvel = os.path.abspath(args.quarvel or os.path.join(build, "quarvel"))
-    return args, quarvel, os.path.join(build, "tools", "make_bench_archive")
-
-
-@contextlib.contextmanager
-def scratch_directory(args, prefix):
-    """--work-dir, or a new temporary directory removed afterwards."""
-    work = args.work_dir or tempfile.mkdtemp(prefix=prefix)
-    os.makedirs(work, exist_ok=True)
-    try:
-        yield work
-    finally:
-        if args.work_dir is None:
-            remove_tree(work)
 
 
 def main():
-    parser = workload_arguments(__doc__.splitlines()[0])
-    parser.add_argument("--baseline", default=None,
-                        help="another build (an older commit, say) timed in the same rounds")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_common_arguments(parser, WORKLOADS,
+                         "another build (an older commit, say) timed in the same rounds")
+    parser.add_argument("--quarvel", default=None,
+                        help="the binary to time (default: the one in the build directory)")
     parser.add_argument("--png", action="store_true",
                         help="also time quarvel --png, against the BMP run")
-    args, quarvel, generator = parsed_workload_arguments(parser)
+    args = parser.parse_args()
+    args.modes = [mode for mode in args.modes.split(",") if mode]
+
+    build = os.path.abspath(args.build_dir)
+    quarvel = os.path.abspath(args.quarvel or os.path.join(build, "quarvel"))
     if args.baseline:
         args.baseline = os.path.abspath(args.baseline)
+    generator = os.path.join(build, "tools", "make_bench_archive")
     for program in (quarvel, generator, TIME) + ((args.baseline,) if args.baseline else ()):
         if not os.access(program, os.X_OK):
             sys.exit("missing %s (build the project; Debian's `time` package gives %s)"
@@ -188,7 +170,9 @@ def main():
     if shutil.which("tar") is None:
         sys.exit("missing tar")
 
-    with scratch_directory(args, "quarvel_bench_") as work:
+    work = args.work_dir or tempfile.mkdtemp(prefix="quarvel_bench_")
+    os.makedirs(work, exist_ok=True)
+    try:
         print("%-11s %-23s %10s %8s %12s" % ("workload", "program", "median s", "vs tar",
                                              "peak RSS MB"))
         for workload in args.workloads.split(","):
@@ -201,6 +185,9 @@ def main():
             sys.stdout.flush()
         print("cores available: %d, scale %g, %d timed runs each" % (
             len(os.sched_getaffinity(0)), args.scale, args.runs))
+    finally:
+        if args.work_dir is None:
+            remove_tree(work)
 
 
 if __name__ == "__main__":
