@@ -9,12 +9,13 @@
 
 #include "base/run_status.h"
 #include "host/host.h"
-#include "report/interruption.h"
 
 namespace quarvel {
 namespace {
 
 std::atomic<MessageInterlude*> current_interlude{nullptr};
+std::atomic<void (*)()> closed_output_stop{nullptr};
+std::atomic<bool> silenced{false};
 thread_local std::string* capture = nullptr;
 
 // Writes to the standard error stream with the progress line (if any) taken
@@ -24,7 +25,7 @@ thread_local std::string* capture = nullptr;
 void write_to_error_stream(std::string_view text) {
   // The run was interrupted: its one line says so, and the writers that
   // fail as their files go say nothing.
-  if (run_interrupted()) return;
+  if (silenced.load(std::memory_order_relaxed)) return;
   MessageInterlude* interlude = current_interlude.load();
   if (interlude != nullptr) interlude->before_message();
   host::write_error_stream(text);
@@ -35,6 +36,14 @@ void write_to_error_stream(std::string_view text) {
 
 void set_message_interlude(MessageInterlude* interlude) {
   current_interlude.store(interlude);
+}
+
+void set_closed_output_stop(void (*stop)()) {
+  closed_output_stop.store(stop);
+}
+
+void silence_messages() {
+  silenced.store(true);
 }
 
 void report(const char* format, ...) {
@@ -82,7 +91,8 @@ void stop_if_output_closed() {
   static bool failed = false;
   if (failed || std::ferror(stdout) == 0) return;
   failed = true;
-  if (host::write_failed_for_closed_pipe()) stop_for_closed_output();
+  void (*stop)() = closed_output_stop.load();
+  if (stop != nullptr && host::write_failed_for_closed_pipe()) stop();
 }
 
 int finish_output_lines() {
