@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "report/interruption.h"
+#include "report/shown_text.h"
 
 namespace quarvel {
 namespace {
@@ -44,6 +45,8 @@ void report(const char* format, ...) {
   std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
   if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
   va_end(arguments);
+  // Names in it are shown safely, with the host's separator.
+  text = shown_text(text);
   if (capture != nullptr) {
     *capture += text;
   } else {
@@ -62,8 +65,7 @@ MessageCapture::~MessageCapture() {
 void write_output_line(std::string_view line) {
   MessageInterlude* interlude = current_interlude.load();
   if (interlude != nullptr) interlude->before_message();
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  host::write_output_stream(shown_text(line) + '\n');
   // The progress line shares the terminal: the line must be there before it
   // comes back.
   if (interlude != nullptr) {

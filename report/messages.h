@@ -1,4 +1,5 @@
-// Messages of the program: one line each, on the standard error stream.
+// Messages of the program: one line each, on the standard error stream, with
+// control characters and separators shown as report/shown_text.h shows them.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "report/progress_line.h"
+#include "report/shown_text.h"
 
 namespace quarvel {
 namespace {
@@ -50,7 +51,8 @@ void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string
   if (now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
 
-  const ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
+  const ProgressSnapshot snapshot{index + 1,      total, bytes_written_,
+                                  now - started_, name,  shown_separator()};
   StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
   draw(line.text, line.columns);
 }
@@ -65,8 +67,11 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name) 
   if (!lock.owns_lock() || now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
   const ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
-                                  total_.load(std::memory_order_relaxed), bytes_written,
-                                  now - started_, name};
+                                  total_.load(std::memory_order_relaxed),
+                                  bytes_written,
+                                  now - started_,
+                                  name,
+                                  shown_separator()};
   StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
   draw(line.text, line.columns);
 }

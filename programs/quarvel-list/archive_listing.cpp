@@ -10,11 +10,14 @@
 #include "codecs/engine/graphics_format.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
+#include "host/host.h"
 #include "names/native_path.h"
+#include "programs/common/host_words.h"
 #include "programs/common/standard_output.h"
 #include "programs/version.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
+#include "report/shown_text.h"
 
 namespace quarvel {
 namespace {
@@ -32,11 +35,13 @@ const char* kind_name(OutputKind kind) {
 }
 
 void print_line(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  host::write_output_stream(line);
 }
 
 std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& output) {
-  std::string line = *output.host_path;
+  // The path as messages show it: the tabs between the columns stay the only
+  // ones.
+  std::string line = shown_text(*output.host_path);
   line += '\t' + std::to_string(entry.record.data_size) + '\t' + kind_name(output.kind);
   if (output.kind != OutputKind::raw) {
     line += '\t' + std::to_string(output.shape.width) + '\t' + std::to_string(output.shape.height) +
@@ -49,7 +54,7 @@ std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& outpu
 // An output extraction skips though the entry's own path was kept: an image
 // name that passes a limit, or a raw file Windows would store as another name.
 std::string skipped_output_line(const PreviewedEntry& entry, const PlannedOutput& output) {
-  return output.skip_subject + '\t' + std::to_string(entry.record.data_size) +
+  return shown_text(output.skip_subject) + '\t' + std::to_string(entry.record.data_size) +
          "\tskipped: " + output.skip_reason + '\n';
 }
 
@@ -60,7 +65,7 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
     ArchiveFile archive(files, archive_path);
     preview_extraction(archive, [&](const PreviewedEntry& entry) {
       if (entry.skip_reason) {
-        print_line(entry.shown_name + '\t' + std::to_string(entry.record.data_size) +
+        print_line(shown_text(entry.shown_name) + '\t' + std::to_string(entry.record.data_size) +
                    "\tskipped: " + *entry.skip_reason + '\n');
         return;
       }
@@ -87,6 +92,7 @@ int run_list_command_line(FileSystem& files, int argc, const char* const* argv) 
   const char* program = argc > 0 ? argv[0] : "quarvel-list";
   // As quarvel's: only as the whole command line.
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    const HostWords words = host_words();
     print_line(std::string("usage: ") + program +
                " <input.qvx>\n"
                "Lists what quarvel would write for the archive, one line per file:\n"
@@ -97,9 +103,12 @@ int run_list_command_line(FileSystem& files, int argc, const char* const* argv) 
                "  -h, --help   show this text\n"
                "  --version    show the version\n"
                "\n"
-               "Exit status: 0 when the archive was listed, 255 when the arguments are\n"
-               "wrong or the archive cannot be read or is malformed, 254 on an internal\n"
-               "fault. See quarvel-list(1).\n");
+               "Exit status: 0 when the archive was listed, " +
+               words.failure_status +
+               " when the arguments are\n"
+               "wrong or the archive cannot be read or is malformed, " +
+               words.fault_status + " on an internal\n" + "fault. See " +
+               words.guide_of("quarvel-list") + ".\n");
     return finish_standard_output();
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "base/run_status.h"
+#include "host/host.h"
 #include "pack/like_repack.h"
 #include "pack/tree_pack.h"
+#include "programs/common/host_words.h"
 #include "programs/common/standard_output.h"
 #include "programs/version.h"
 #include "report/messages.h"
@@ -15,8 +17,9 @@
 namespace quarvel {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: %s [-v] [--images] <tree> <output.qvx>\n"
+// Two lines, each a message of its own.
+constexpr char kUsage[] = "usage: %s [-v] [--images] <tree> <output.qvx>\n";
+constexpr char kUsageLike[] =
     "       %s [-v] --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
 
 constexpr char kHelp[] =
@@ -42,10 +45,18 @@ constexpr char kHelp[] =
     "  --             ends the options\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n"
-    "\n"
-    "Exit status: 0 when the archive was written, 255 when the arguments are\n"
-    "wrong, a file cannot be read or written, or a file or limit is refused\n"
-    "(nothing is written then), 254 on an internal fault. See quarvel-pack(1).\n";
+    "\n";
+
+// The end of the help, in the host's words.
+std::string exit_statuses() {
+  const HostWords words = host_words();
+  return std::string("Exit status: 0 when the archive was written, ") + words.failure_status +
+         " when the arguments are\n"
+         "wrong, a file cannot be read or written, or a file or limit is refused\n"
+         "(nothing is written then), " +
+         words.fault_status + " on an internal fault. See " + words.guide_of("quarvel-pack") +
+         ".\n";
+}
 
 struct PackOptions {
   std::optional<std::string> like;
@@ -67,16 +78,20 @@ int finished(int status, bool verbose) {
 int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) {
   const char* program = argc > 0 ? argv[0] : "quarvel-pack";
   auto usage = [&] {
-    report(kUsage, program, program);
+    report(kUsage, program);
+    report(kUsageLike, program);
     return kStatusFailure;
   };
   // As quarvel's: only as the whole command line.
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::printf(kHelp, program, program);
+    std::string help(sizeof(kHelp) + 2 * std::string_view(program).size(), '\0');
+    const int length = std::snprintf(help.data(), help.size(), kHelp, program, program);
+    help.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    host::write_output_stream(help + exit_statuses());
     return finish_standard_output();
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::fputs("quarvel-pack " QUARVEL_VERSION "\n", stdout);
+    host::write_output_stream("quarvel-pack " QUARVEL_VERSION "\n");
     return finish_standard_output();
   }
 

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/run_status.h"
 #include "host/host.h"
 #include "names/native_path.h"
+#include "programs/common/host_words.h"
 #include "programs/common/standard_output.h"
 #include "programs/version.h"
 #include "report/messages.h"
@@ -21,30 +23,45 @@ namespace {
 constexpr const char* kBanner = "quarvel v" QUARVEL_VERSION " by halvorn\n\n";
 constexpr const char* kUsage = "usage: %s [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n";
 
-constexpr const char* kDescription =
-    "\n"
-    "Extracts the archive's files below the current working directory, recreating\n"
-    "its directory tree. Engine images become BMP files (PNG files with --png);\n"
-    "every other entry is written byte for byte. Shift-JIS names are written in\n"
-    "UTF-8.\n"
-    "\n"
-    "With patterns, only the files whose paths (as quarvel-list prints them)\n"
-    "match one are extracted: * and ? within a name, [...] one of a set, ** across\n"
-    "directories; a pattern that names a directory takes what it holds. A pattern\n"
-    "that matches nothing is named after the run, which then fails.\n"
-    "\n"
-    "  -C, --directory=<dir>  extract below <dir> (made when missing)\n"
-    "  -v, --verbose          name each file written, on standard output\n"
-    "  --png                  write converted images as PNG files (RGBA, RGB or\n"
-    "                         palette) instead of BMP, named alike but for the\n"
-    "                         extension\n"
-    "  --                     ends the options (an archive named -v)\n"
-    "  -h, --help             show this text\n"
-    "  --version              show the version\n"
-    "\n"
-    "Exit status: 0 when every entry was extracted, 255 when the arguments are\n"
-    "wrong, a file cannot be opened, read or written, the archive is malformed\n"
-    "or entries were skipped, 254 on an internal fault. See quarvel(1).\n";
+std::string formatted_usage(const char* program) {
+  const int length = std::snprintf(nullptr, 0, kUsage, program);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  std::snprintf(text.data(), text.size() + 1, kUsage, program);
+  return text;
+}
+
+// The description below the usage line, in the host's words.
+std::string description() {
+  const HostWords words = host_words();
+  return std::string(
+             "\n"
+             "Extracts the archive's files below the current working directory, recreating\n"
+             "its directory tree. Engine images become BMP files (PNG files with --png);\n"
+             "every other entry is written byte for byte. Shift-JIS names are written in\n") +
+         words.names_written +
+         ".\n"
+         "\n"
+         "With patterns, only the files whose paths (as quarvel-list prints them)\n"
+         "match one are extracted: * and ? within a name, [...] one of a set, ** across\n"
+         "directories; a pattern that names a directory takes what it holds. A pattern\n"
+         "that matches nothing is named after the run, which then fails.\n"
+         "\n"
+         "  -C, --directory=<dir>  extract below <dir> (made when missing)\n"
+         "  -v, --verbose          name each file written, on standard output\n"
+         "  --png                  write converted images as PNG files (RGBA, RGB or\n"
+         "                         palette) instead of BMP, named alike but for the\n"
+         "                         extension\n"
+         "  --                     ends the options (an archive named -v)\n"
+         "  -h, --help             show this text\n"
+         "  --version              show the version\n"
+         "\n"
+         "Exit status: 0 when every entry was extracted, " +
+         words.failure_status +
+         " when the arguments are\n"
+         "wrong, a file cannot be opened, read or written, the archive is malformed\n"
+         "or entries were skipped, " +
+         words.fault_status + " on an internal fault. See " + words.guide_of("quarvel") + ".\n";
+}
 
 }  // namespace
 
@@ -122,12 +139,10 @@ Command parse_command_line(int argc, const char* const* argv) {
 int answer_without_extracting(const Command& command) {
   switch (command.kind) {
     case CommandKind::help:
-      std::fputs(kBanner, stdout);
-      std::printf(kUsage, command.program_name);
-      std::fputs(kDescription, stdout);
+      host::write_output_stream(kBanner + formatted_usage(command.program_name) + description());
       return finish_standard_output();
     case CommandKind::version:
-      std::fputs("quarvel " QUARVEL_VERSION "\n", stdout);
+      host::write_output_stream("quarvel " QUARVEL_VERSION "\n");
       return finish_standard_output();
     case CommandKind::unknown_option:
       report("%s: unknown option\n", command.unknown_option.c_str());

@@ -509,6 +509,36 @@ TEST(ExtractionCliWindowsNames, PathsPastTheClassicLimitAreWritten) {
 }
 #endif
 
+// Names from the archive reach the terminal only with their control
+// characters escaped: they could move the cursor, retitle the window or fake a
+// line of their own. The files keep their real names where the host allows
+// them (Windows refuses control characters in names).
+TEST(ExtractionCliNames, ControlCharactersAreShownEscaped) {
+  TempDir input;
+  TempDir output;
+  const std::string tricky = "a\tb\x1b]0;x\x07\x7f.txt";
+  input.write("a.qvx",
+              build_archive({file(tricky, bytes_of("t")), file("../\x01\nz", bytes_of("e")),
+                             file("kept", bytes_of("k"))}));
+
+  auto result = run_quarvel({"-v", (input.path() / "a.qvx").string()}, output.str());
+
+  const std::string shown = "a\\x09b\\x1b]0;x\\x07\\x7f.txt";
+  const std::string escaped_outside = testing_support::as_shown(
+      "../\\x01\\x0az: path leads outside the working directory, skipped\n");
+#if defined(_WIN32)
+  EXPECT_EQ(result.errors,
+            shown + ": name holds a character Windows does not allow, skipped\n" + escaped_outside);
+  EXPECT_EQ(result.output, "kept\n");
+  EXPECT_EQ(output.listing(), "kept\n");
+#else
+  EXPECT_EQ(result.errors, escaped_outside);
+  EXPECT_EQ(result.output, shown + "\nkept\n");
+  EXPECT_EQ(output.read(tricky), bytes_of("t"));
+#endif
+  EXPECT_EQ(result.status, kExitFailure);
+}
+
 TEST(ExtractionCliFiles, SmallArchiveContentsAreExact) {
   TempDir output;
   ByteVector archive = docs_archive();

@@ -29,6 +29,15 @@ ProgramResult run_quarvel_list(const std::vector<std::string>& arguments,
   return run_program(QUARVEL_LIST_BINARY, arguments, working_directory);
 }
 
+std::string as_shown(std::string text) {
+#if defined(_WIN32)
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return text;
+}
+
 bool running_under_wine() {
 #if defined(_WIN32)
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

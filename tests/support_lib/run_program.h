@@ -39,6 +39,10 @@ std::string read_captured_stream(const std::filesystem::path& path);
 // POSIX host), for what Wine does not do as Windows does.
 bool running_under_wine();
 
+// `text` as the programs show paths on this host: with "\\" for every "/" on
+// Windows.
+std::string as_shown(std::string text);
+
 // The shipped binary, and its companions.
 ProgramResult run_quarvel(const std::vector<std::string>& arguments,
                           const std::string& working_directory);
