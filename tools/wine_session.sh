@@ -33,8 +33,26 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine_session: made the prefix $WINEPREFIX in $((SECONDS - started)) s"
 fi
 
+# A console window (the tests that start a program as Explorer does, or read
+# a console back) needs an X display: without one, a virtual one when Xvfb is
+# installed. The tests that need it skip without a display.
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_file" </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  if [ -s "$display_file" ]; then
+    export DISPLAY=":$(head -n1 "$display_file")"
+  fi
+  rm -f "$display_file"
+fi
+
 wineserver --persistent </dev/null >/dev/null 2>&1
-trap 'wineserver --kill </dev/null >/dev/null 2>&1 || true' EXIT
+trap 'wineserver --kill </dev/null >/dev/null 2>&1 || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 wine wineboot </dev/null >/dev/null 2>&1
 
 "$@"

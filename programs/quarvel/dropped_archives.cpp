@@ -65,11 +65,14 @@ int run_dropped_archives(FileSystem& files, int argc, const char* const* argv) {
       choices.files_written = &written;
       const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
       const int extracted = run_extraction(files, archive, progress.get(), threads, choices);
-      std::string line = archive + ": " + files_text(written) + " written to " + *choices.directory;
-      if (extracted != kStatusSuccess) {
-        line += ", with the problems named above";
-        if (status == kStatusSuccess) status = extracted;
+      std::string line = archive + ": ";
+      if (extracted != kStatusSuccess && written == 0) {
+        line += "nothing written, for the problem named above";
+      } else {
+        line += files_text(written) + " written to " + *choices.directory;
+        if (extracted != kStatusSuccess) line += ", with the problems named above";
       }
+      if (status == kStatusSuccess) status = extracted;
       summary.push_back(line);
     }
     write_output_line("");

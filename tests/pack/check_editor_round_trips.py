@@ -83,6 +83,8 @@ def main():
     parser.add_argument("--quarvel", nargs="+", required=True)
     parser.add_argument("--pack", nargs="+", required=True)
     parser.add_argument("--convert", default="")
+    # The programs show paths with backslashes on Windows.
+    parser.add_argument("--windows", action="store_true")
     args = parser.parse_args()
     convert = args.convert if args.convert and os.path.exists(args.convert) else None
 
@@ -290,6 +292,8 @@ def main():
             problem = None
             if expect[0] == "refused":
                 lines = [f"{tree}/{line}\n" for line in expect[1]]
+                if args.windows:
+                    lines = [line.replace("/", "\\") for line in lines]
                 if packed.returncode != 255 or os.path.exists(output):
                     problem = f"status {packed.returncode}, expected a refusal"
                 elif packed.stderr != "".join(lines):

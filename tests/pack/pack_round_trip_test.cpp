@@ -275,7 +275,9 @@ TEST_P(EveryArchive, ListingAgreesWithExtractionPathForPath) {
     }
   }
   std::set<std::string> written;
-  for (const auto& [path, bytes] : files_of(work.dir.path() / "tree")) written.insert(path);
+  for (const auto& [path, bytes] : files_of(work.dir.path() / "tree")) {
+    written.insert(testing_support::as_shown(path));
+  }
   EXPECT_EQ(listed_paths, written);
 
   // Every entry extraction skips is listed with extraction's own words.
@@ -387,8 +389,9 @@ TEST(LikeRepack, FilesTheOriginalDoesNotHoldAreListedAndAddedWithAdd) {
   const ProgramResult listed_only = run_quarvel_pack(
       {"--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
   EXPECT_EQ(listed_only.status, 0);
-  EXPECT_EQ(listed_only.errors, work.path("tree") + "/new/日本.txt: not in " + work.path("a.qvx") +
-                                    ", left out (--add appends it)\n");
+  EXPECT_EQ(listed_only.errors,
+            testing_support::as_shown(work.path("tree") + "/new/日本.txt: not in " +
+                                      work.path("a.qvx") + ", left out (--add appends it)\n"));
   EXPECT_EQ(work.dir.read("a2.qvx"), every_kind_archive());
 
   const ProgramResult added = run_quarvel_pack(

@@ -51,7 +51,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
       }
     } else {
-      EXPECT_EQ(result.output, "quarvel " QUARVEL_VERSION "\n");
+      EXPECT_EQ(result.output, testing_support::as_shown("quarvel " QUARVEL_VERSION "\n"));
     }
     EXPECT_EQ(output.listing(), "");
   }
@@ -79,7 +79,9 @@ TEST(CommandLine, UnwritableStandardOutputIsAFailure) {
     auto result = testing_support::run_program(
         "/bin/sh", {"-c", std::string(QUARVEL_BINARY) + arguments + " >/dev/full"}, output.str());
     EXPECT_EQ(result.status, kExitFailure);
-    EXPECT_EQ(result.errors, "Could not write the standard output (No space left on device)\n");
+    EXPECT_EQ(result.errors,
+              testing_support::as_shown(
+                  "Could not write the standard output (No space left on device)\n"));
   }
 }
 
@@ -185,8 +187,8 @@ TEST_P(CommandLineOptions, ChooseWhereAndWhatToExtract) {
 
   auto result = run_quarvel(arguments, output.str());
 
-  EXPECT_EQ(result.errors, with_archive(c.errors, archive));
-  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.errors, testing_support::as_shown(with_archive(c.errors, archive)));
+  EXPECT_EQ(result.output, testing_support::as_shown(c.output));
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(output.listing(), c.listing);
 }
