@@ -34,10 +34,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 # A console window (the tests that start a program as Explorer does, or read
-# a console back) needs an X display: without one, a virtual one when Xvfb is
-# installed. The tests that need it skip without a display.
+# a console back) needs an X display: a virtual one when Xvfb is installed,
+# named to those tests alone in QUARVEL_TEST_DISPLAY (with a display, every
+# program other tests start would get a console window). The tests that
+# need it skip without it.
 xvfb_pid=
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+if [ -z "${QUARVEL_TEST_DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   display_file=$(mktemp)
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_file" </dev/null >/dev/null 2>&1 &
   xvfb_pid=$!
@@ -46,7 +48,7 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
     sleep 0.1
   done
   if [ -s "$display_file" ]; then
-    export DISPLAY=":$(head -n1 "$display_file")"
+    export QUARVEL_TEST_DISPLAY=":$(head -n1 "$display_file")"
   fi
   rm -f "$display_file"
 fi

@@ -42,7 +42,7 @@ TEST(ConsoleOutput, RedirectedOutputIsUtf8) {
 }
 
 #if defined(_WIN32)
-TEST(ConsoleOutput, VerboseLinesAndListingsAreLegibleAtCodePages437And932) {
+TEST(WindowsConsoleOutput, VerboseLinesAndListingsAreLegibleAtCodePages437And932) {
   if (auto why = testing_support::consoles_unavailable()) GTEST_SKIP() << *why;
   TempDir dir;
   prepare(dir);

@@ -1,8 +1,8 @@
 // Windows consoles for the tests: a program started in a console window of
 // its own, as Explorer starts one, and a program run on a console the test
 // makes, whose screen the test reads back. Under Wine a console needs an X
-// display (tools/wine_session.sh starts Xvfb when there is none and it is
-// installed).
+// display: CTest runs these tests (WindowsConsole*) apart, on the Xvfb
+// display tools/wine_session.sh starts when Xvfb is installed.
 #pragma once
 
 #if defined(_WIN32)

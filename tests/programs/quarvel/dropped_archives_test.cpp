@@ -121,7 +121,7 @@ std::string explorer_path(const std::filesystem::path& path) {
 
 constexpr auto kWindowTimeout = std::chrono::seconds(60);
 
-TEST(DroppedArchivesWindow, ArchivesDroppedOnTheProgramGoNextToThemAndTheWindowWaits) {
+TEST(WindowsConsoleDroppedArchives, ArchivesDroppedOnTheProgramGoNextToThemAndTheWindowWaits) {
   if (auto why = testing_support::consoles_unavailable()) GTEST_SKIP() << *why;
   for (const bool two : {false, true}) {
     SCOPED_TRACE(two ? "two archives" : "one archive");
@@ -154,7 +154,7 @@ TEST(DroppedArchivesWindow, ArchivesDroppedOnTheProgramGoNextToThemAndTheWindowW
   }
 }
 
-TEST(DroppedArchivesWindow, DoubleClickedWithoutAnArchiveItSaysHowToUseItAndWaits) {
+TEST(WindowsConsoleDroppedArchives, DoubleClickedWithoutAnArchiveItSaysHowToUseItAndWaits) {
   if (auto why = testing_support::consoles_unavailable()) GTEST_SKIP() << *why;
   TempDir elsewhere;
   testing_support::ConsoleWindow window(QUARVEL_BINARY, {}, elsewhere.str());
