@@ -54,14 +54,8 @@ void wait_for_key() {
 }
 
 std::string absolute_path(const std::string& path) {
-  const std::wstring wide = windows::utf8_to_wide(path);
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  return windows::wide_to_utf8(full.c_str());
+  const std::wstring full = windows::full_path(windows::utf8_to_wide(path));
+  return full.empty() ? path : windows::wide_to_utf8(full.c_str());
 }
 
 }  // namespace quarvel::host

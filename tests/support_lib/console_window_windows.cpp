@@ -9,42 +9,14 @@
 #include <thread>
 
 #include "tests/support_lib/console_window.h"
+#include "tests/support_lib/run_program.h"
 
 namespace quarvel::testing_support {
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
-
 std::string narrow(const std::wstring& text) {
   const std::u8string utf8 = std::filesystem::path(text).u8string();
   return std::string(utf8.begin(), utf8.end());
-}
-
-void append_quoted(const std::wstring& argument, std::wstring& line) {
-  if (!line.empty()) line += L' ';
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line.append(backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
-
-std::wstring command_line(const std::string& program, const std::vector<std::string>& arguments) {
-  std::wstring line;
-  append_quoted(wide(program), line);
-  for (const std::string& argument : arguments) append_quoted(wide(argument), line);
-  return line;
 }
 
 HANDLE open_console(const wchar_t* name, BOOL inheritable = FALSE) {
@@ -124,9 +96,9 @@ ConsoleWindow::ConsoleWindow(const std::string& program, const std::vector<std::
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  std::wstring line = command_line(program, arguments);
-  const std::wstring application = wide(program);
-  const std::wstring directory = wide(working_directory);
+  std::wstring line = command_line_of(program, arguments);
+  const std::wstring application = wide_text(program);
+  const std::wstring directory = wide_text(working_directory);
   if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
                       nullptr, directory.c_str(), &startup, &process)) {
     throw std::runtime_error("cannot start " + program);
@@ -216,9 +188,9 @@ std::vector<std::string> run_on_console(const std::string& program,
   startup.hStdOutput = open_console(L"CONOUT$", TRUE);
   startup.hStdError = startup.hStdOutput;
   PROCESS_INFORMATION process{};
-  std::wstring line = command_line(program, arguments);
-  const std::wstring application = wide(program);
-  const std::wstring directory = wide(working_directory);
+  std::wstring line = command_line_of(program, arguments);
+  const std::wstring application = wide_text(program);
+  const std::wstring directory = wide_text(working_directory);
   std::vector<std::string> lines;
   if (CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      directory.c_str(), &startup, &process)) {
