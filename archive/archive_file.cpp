@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/format_string.h"
 #include "base/run_status.h"
 #include "names/native_path.h"
 #include "report/host_errors.h"
@@ -51,7 +52,12 @@ ArchiveFile::ArchiveFile(FileSystem& files, std::string_view user_path)
 
   const std::uint64_t table_size = std::uint64_t{header_.entry_count} * kArchiveEntrySize;
   if (!range_fits(length_, header_.table_offset, table_size)) {
-    stop_not_an_archive("the entry table runs past the end of the file");
+    // A download or copy that stopped early, most often: its table is at
+    // the end.
+    report("%s: cut short: %s bytes, the archive needs %s\n", host_path_.c_str(),
+           grouped_digits(length_).c_str(),
+           grouped_digits(header_.table_offset + table_size).c_str());
+    stop_run(kStatusFailure);
   }
   try {
     table_.resize(static_cast<std::size_t>(table_size));

@@ -29,4 +29,14 @@ std::string format_string(const char* format, ...) {
   return text;
 }
 
+std::string grouped_digits(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
 }  // namespace quarvel

@@ -1,6 +1,7 @@
 // printf-style formatting into a string of whatever length the text needs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quarvel {
@@ -12,5 +13,8 @@ __attribute__((format(printf, 1, 2)))
 #endif
 std::string
 format_string(const char* format, ...);
+
+// A count in digits grouped by threes, as a person reads a size: "262,144".
+std::string grouped_digits(std::uint64_t count);
 
 }  // namespace quarvel

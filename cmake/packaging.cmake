@@ -128,12 +128,13 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "quarvel extracts a .qvx resource archive: it recreates the archive's\n"
     "directory tree below the working directory or a chosen one, all of it or\n"
     "only the files matching shell patterns. The engine's single images and\n"
-    "image sets become BMP files; every other entry is written byte for byte.\n"
+    "image sets become BMP files, or PNG files with --png; every other entry\n"
+    "is written byte for byte.\n"
     "Shift-JIS names are written in UTF-8, and no name can make it write\n"
     "outside the chosen directory.\n"
     "\n"
     "quarvel-pack puts an extracted and edited tree back into an archive like\n"
-    "the original, re-encoding edited BMP files into the images they came\n"
+    "the original, re-encoding edited BMP or PNG files into the images they came\n"
     "from, or packs any tree into a new archive. quarvel-list lists what\n"
     "extraction would write, with each image's size and kind.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

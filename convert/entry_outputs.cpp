@@ -98,6 +98,15 @@ std::optional<std::string> place_converter_output(const OutputName& name) {
   return placement.host_path;
 }
 
+std::optional<std::string> image_name(const PlannedOutput& output) {
+  // What a converter adds is ASCII, the same in the host's form of the name.
+  if (output.kind == OutputKind::raw || !output.host_path || output.suffix.empty() ||
+      !output.host_path->ends_with(output.suffix)) {
+    return std::nullopt;
+  }
+  return output.host_path->substr(0, output.host_path->size() - output.suffix.size());
+}
+
 EntryReader reader_of(Bytes entry) {
   return [entry](std::uint64_t offset, std::size_t count) {
     if (offset >= entry.size()) return std::vector<std::uint8_t>();

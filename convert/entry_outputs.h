@@ -53,6 +53,11 @@ using EntryReader =
 std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const EntryReader& read,
                                               ImageFileType images = ImageFileType::bmp);
 
+// The name an image's files share, which selects them all: the path less
+// what the converter added ("gfx/icons" for "gfx/icons+001.bmp"). Nothing for
+// a raw output or one extraction skips.
+std::optional<std::string> image_name(const PlannedOutput& output);
+
 // Where extraction writes a name a converter made, relative to the working
 // directory; nothing when it skips it (a suffix can pass a limit the entry's
 // own path kept).

@@ -23,7 +23,7 @@ struct PreviewedEntry {
   std::size_t index = 0;
   ArchiveEntry record;  // the table's record, as it stands
   // Set when extraction skips the entry: why (a phrase), and what its skip
-  // line names it by (extract/skip_subject.h).
+  // line names it by (report/skip_subject.h).
   std::optional<std::string> skip_reason;
   std::string shown_name;
   // Set when extraction skips the entry's raw file only: a converter's name

@@ -61,8 +61,9 @@ class ExtractionRun {
     files_before_ = file_entries_before(archive_);
     progress_->set_total(files_before_.back());
     // A large entry shows on the line while it is written.
-    output_.set_write_progress([this](std::uint64_t bytes, const std::string& host_path) {
-      progress_->writing(bytes, host_path);
+    output_.set_write_progress([this](std::uint64_t bytes, const std::string& host_path,
+                                      std::uint64_t entry_bytes, std::uint64_t entry_size) {
+      progress_->writing(bytes, host_path, entry_bytes, entry_size);
     });
   }
 
@@ -72,7 +73,10 @@ class ExtractionRun {
     EntryBuffers buffers;
     while (std::optional<WalkedFile> file = walk.next()) {
       std::optional<EntryJob> job = decide(*file, false);
-      if (!job) continue;
+      if (!job) {
+        passed_over(file->index);
+        continue;
+      }
       perform(*job, buffers);
       entry_done(job->index, job->target);
     }
@@ -116,6 +120,7 @@ class ExtractionRun {
         pipeline.submit(std::move(*job));
       } else {
         pipeline.decided_without_work(file->index);
+        passed_over(file->index);
       }
     }
     const int status = pipeline.finish();
@@ -148,9 +153,21 @@ class ExtractionRun {
     }
   }
 
+  // An entry with nothing to write (not selected, or skipped) counts as done
+  // on the line, so that a run whose patterns select little shows its pace.
+  void passed_over(std::size_t index) {
+    if (progress_ != nullptr) {
+      progress_->entry_done(files_before_[index], files_before_.back(), output_.bytes_written(),
+                            "");
+    }
+  }
+
+  enum class Selected { nothing, some_outputs, every_output };
+
   // With patterns, whether any output the entry's headers announce is
-  // selected (noting every pattern that matches one).
-  bool selected_by_headers(const WalkedFile& file, const OutputPlacement& placement) {
+  // selected, or every one of them by the name of the image they come from
+  // (noting every pattern that matches).
+  Selected selected_by_headers(const WalkedFile& file, const OutputPlacement& placement) {
     const ArchiveEntry& entry = file.entry;
     const EntryReader read = reader_of(archive_, entry);
     // The lister's own planning, so that patterns match what it prints.
@@ -161,9 +178,14 @@ class ExtractionRun {
     previewed.raw_skip = placement.raw_skip;
     previewed.archive_path = std::string(placement.archive_path);
     previewed.host_path = placement.host_path;
-    bool selected = false;
+    Selected selected = Selected::nothing;
     for (const PlannedOutput& output : outputs_by_headers(previewed, read, images_)) {
-      if (output.host_path && output_.note_selected(*output.host_path)) selected = true;
+      if (output.host_path && output_.note_selected(*output.host_path) &&
+          selected == Selected::nothing) {
+        selected = Selected::some_outputs;
+      }
+      const std::optional<std::string> image = image_name(output);
+      if (image && output_.note_selected(*image)) selected = Selected::every_output;
     }
     return selected;
   }
@@ -183,9 +205,12 @@ class ExtractionRun {
       }
       return std::nullopt;
     }
-    if (!selection_.everything() && !selected_by_headers(file, *placement)) return std::nullopt;
+    const Selected selected =
+        selection_.everything() ? Selected::every_output : selected_by_headers(file, *placement);
+    if (selected == Selected::nothing) return std::nullopt;
     EntryJob job{file.index, file.entry, output_.begin_entry(file.index, file.path, *placement),
                  make_directories};
+    if (selected == Selected::every_output) job.target.select_every_output();
     if (make_directories) job.target.make_directories();
     return job;
   }
@@ -274,19 +299,19 @@ int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMet
   }
 }
 
-std::size_t extraction_threads(const char* setting, unsigned cores) {
+ThreadsChoice extraction_threads(const char* setting, unsigned cores) {
+  const std::size_t by_cores = std::clamp<std::size_t>(cores, 1, kDefaultMaxExtractionThreads);
+  if (setting == nullptr || *setting == '\0') return {by_cores};
   // Digits only: strtoul would take "-3" as a huge number, and " 3" or "+3"
   // are no number a person means for a count.
-  if (setting != nullptr && *setting != '\0') {
-    std::size_t value = 0;
-    const char* digit = setting;
-    for (; *digit >= '0' && *digit <= '9'; ++digit) {
-      value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(*digit - '0'),
-                                    kMaxExtractionThreads);
-    }
-    if (*digit == '\0' && value >= 1) return value;
+  std::size_t value = 0;
+  const char* digit = setting;
+  for (; *digit >= '0' && *digit <= '9'; ++digit) {
+    value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(*digit - '0'),
+                                  kMaxExtractionThreads + 1);
   }
-  return std::clamp<std::size_t>(cores, 1, kDefaultMaxExtractionThreads);
+  if (*digit == '\0' && value >= 1 && value <= kMaxExtractionThreads) return {value};
+  return {by_cores, true};
 }
 
 }  // namespace quarvel

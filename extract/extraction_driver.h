@@ -43,11 +43,16 @@ int run_extraction(FileSystem& files, std::string_view archive_path,
                    ProgressMeter* progress = nullptr, std::size_t threads = 1,
                    const ExtractionChoices& choices = {});
 
-// Threads for a run: QUARVEL_THREADS when it is a positive number in digits
-// (1 runs everything on one thread; at most kMaxExtractionThreads), otherwise
-// the number of cores, at most kDefaultMaxExtractionThreads.
+// Threads for a run: QUARVEL_THREADS when it is a number in digits from 1
+// (everything on one thread) to kMaxExtractionThreads, otherwise the number
+// of cores, at most kDefaultMaxExtractionThreads. A setting that is there
+// (not empty) and no such number is `refused`, for the program to say so.
 inline constexpr std::size_t kDefaultMaxExtractionThreads = 8;
 inline constexpr std::size_t kMaxExtractionThreads = 64;
-std::size_t extraction_threads(const char* setting, unsigned cores);
+struct ThreadsChoice {
+  std::size_t threads;
+  bool refused = false;
+};
+ThreadsChoice extraction_threads(const char* setting, unsigned cores);
 
 }  // namespace quarvel

@@ -29,8 +29,9 @@ void EntryOutput::make_directories() {
 
 void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first, MutableBytes buffer,
                                   const ChunkReader& read) {
-  if (!policy_.selects(host_path_)) return;
+  if (!selects(host_path_)) return;
   if (raw_skip_) return policy_.skip(host_path_, skip_phrase(*raw_skip_));
+  expected_bytes_ = size;
   try {
     if (policy_.write_in_chunks(*this, size, first, buffer, read, written_files_)) {
       completed_.push_back(host_path_);
@@ -40,6 +41,10 @@ void EntryOutput::write_in_chunks(std::uint64_t size, Bytes first, MutableBytes 
     // the entry been read whole, nothing would be left of it either.
     fail(stop);
   }
+}
+
+bool EntryOutput::selects(std::string_view host_path) const {
+  return every_output_selected_ || policy_.selects(host_path);
 }
 
 void EntryOutput::fail(const RunStopped& stop) {
@@ -63,7 +68,7 @@ void EntryOutput::empty_files() {
 
 void EntryOutput::written(std::size_t bytes, const std::string& host_path) {
   bytes_written_ += bytes;
-  policy_.written(bytes, host_path);
+  policy_.written(bytes, host_path, bytes_written_, expected_bytes_);
 }
 
 void EntryOutput::uncount_written() {
@@ -108,7 +113,7 @@ void EntryOutput::write_placed(std::string_view converter_suffix, const OutputPl
     return;
   }
   const std::string& host_path = placement.host_path;
-  if (!policy_.selects(host_path)) return;
+  if (!selects(host_path)) return;
   bool written = false;
   try {
     written = policy_.write(*this, host_path, pieces, written_files_);
@@ -147,7 +152,9 @@ void EntryOutput::skip_if_selected(std::string_view converter_suffix,
   const std::string shown = subject(converter_suffix, placement);
   // A subject that is no path ("ARCHIVE: entry N as ...") matches nothing.
   const bool named_by_path = shown == placement.host_path;
-  if (!policy_.selects_everything() && !(named_by_path && policy_.selects(shown))) return;
+  if (!policy_.selects_everything() && !every_output_selected_ &&
+      !(named_by_path && selects(shown)))
+    return;
   policy_.skip(shown, why);
 }
 
@@ -167,6 +174,7 @@ void EntryOutput::check_room_for(const std::vector<PlannedOutput>& outputs) {
     bytes += output.bytes;
   }
   if (host_paths.empty()) return;
+  expected_bytes_ = bytes;
   try {
     policy_.ensure_room(host_paths, bytes, nullptr);
   } catch (const RunStopped& stop) {
@@ -302,9 +310,10 @@ bool OutputPolicy::write_in_chunks(EntryOutput& entry, std::uint64_t size, Bytes
   return true;
 }
 
-void OutputPolicy::written(std::size_t bytes, const std::string& host_path) {
+void OutputPolicy::written(std::size_t bytes, const std::string& host_path,
+                           std::uint64_t entry_bytes, std::uint64_t entry_size) {
   const std::uint64_t total = bytes_written_ += bytes;
-  if (write_progress_) write_progress_(total, host_path);
+  if (write_progress_) write_progress_(total, host_path, entry_bytes, entry_size);
 }
 
 }  // namespace quarvel

@@ -5,7 +5,7 @@
 // this module; none of them checks a name on its own.
 //
 // What a skip line names is decided in one place for extraction and the
-// companions alike (extract/skip_subject.h).
+// companions alike (report/skip_subject.h).
 #pragma once
 
 #include <atomic>
@@ -100,6 +100,10 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   // the total counts them once.
   void uncount_written();
 
+  // Every output of the entry is selected, whatever its path: a pattern named
+  // the image they all come from.
+  void select_every_output() { every_output_selected_ = true; }
+
   // The host paths of the files written whole so far, in the order written.
   const std::vector<std::string>& completed() const { return completed_; }
 
@@ -115,6 +119,7 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   // added `converter_suffix` to the entry's prefix (nothing for the entry's
   // own file).
   std::string subject(std::string_view converter_suffix, const OutputPlacement& placement) const;
+  bool selects(std::string_view host_path) const;
   // The skip line for that output, unless the selection leaves it out.
   void skip_if_selected(std::string_view converter_suffix, const OutputPlacement& placement,
                         std::string_view why);
@@ -125,6 +130,7 @@ class EntryOutput final : public OutputFiles, public WriteListener {
 
   OutputPolicy& policy_;
   std::size_t index_;
+  bool every_output_selected_ = false;
   std::string archive_path_;
   std::string host_path_;
   // Why the entry's own raw file may not be written, when a converter's name
@@ -138,6 +144,7 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   bool defer_shortages_ = false;
   // Bytes in the run's total from this entry's work.
   std::uint64_t bytes_written_ = 0;
+  std::uint64_t expected_bytes_ = 0;  // what its outputs take in all, once known
   EntryDirectory directory_;
 };
 
@@ -173,10 +180,17 @@ class OutputPolicy final : public WriteListener {
   std::uint64_t bytes_written() const { return bytes_written_.load(); }
   // Told, on the writing thread, of the bytes written so far and the file
   // being written, after each piece.
-  void set_write_progress(std::function<void(std::uint64_t, const std::string&)> progress) {
-    write_progress_ = std::move(progress);
+  // Told of every piece written: the run's bytes so far, the output's
+  // path, and its entry's bytes so far of those it takes in all (0 when
+  // not known).
+  using WriteProgress =
+      std::function<void(std::uint64_t, const std::string&, std::uint64_t, std::uint64_t)>;
+  void set_write_progress(WriteProgress progress) { write_progress_ = std::move(progress); }
+  void written(std::size_t bytes, const std::string& host_path) override {
+    written(bytes, host_path, 0, 0);
   }
-  void written(std::size_t bytes, const std::string& host_path) override;
+  void written(std::size_t bytes, const std::string& host_path, std::uint64_t entry_bytes,
+               std::uint64_t entry_size);
 
   // Outputs that `selection` (which outlives the policy) does not select
   // are neither written nor named in a skip line; an entry without a path of
@@ -227,7 +241,7 @@ class OutputPolicy final : public WriteListener {
   OutputSelection* selection_ = nullptr;
   // Added to by whichever thread writes.
   std::atomic<std::uint64_t> bytes_written_{0};
-  std::function<void(std::uint64_t, const std::string&)> write_progress_;
+  WriteProgress write_progress_;
 };
 
 }  // namespace quarvel

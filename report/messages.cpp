@@ -1,5 +1,6 @@
 #include "report/messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +52,15 @@ void report(const char* format, ...) {
     *capture += text;
   } else {
     write_to_error_stream(text);
+  }
+}
+
+void report_lines(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1);
+    const std::string_view line = text.substr(0, end + 1);
+    report("%.*s", static_cast<int>(line.size()), line.data());
+    text.remove_prefix(line.size());
   }
 }
 

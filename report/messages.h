@@ -12,6 +12,11 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void report(const char* format, ...);
 
+// Reports each line of a text the program made itself (a usage of several
+// lines), one message each: report shows a line feed inside a message as
+// \x0a, since only a name could bring one there.
+void report_lines(std::string_view text);
+
 // While one of these lives, the messages its thread reports are appended to
 // `into` instead of being written: the extraction pipeline gathers each
 // entry's messages where they are made and writes them in table order.

@@ -116,7 +116,12 @@ StatusText format_progress_line(const ProgressSnapshot& progress, std::size_t wi
   // bytes, then the name; the counts go only when nothing else is left.
   const std::string fixed_parts[] = {bytes + ", " + format_byte_count(rate) + "/s", bytes, counts};
 
-  const std::vector<ShownCharacter> name = shown_characters(progress.name, progress.separator);
+  // A large entry's share written follows its name, and is cut with it.
+  const std::string named =
+      progress.entry_percent >= 0 && !progress.name.empty()
+          ? std::string(progress.name) + " " + std::to_string(progress.entry_percent) + "%"
+          : std::string(progress.name);
+  const std::vector<ShownCharacter> name = shown_characters(named, progress.separator);
   std::size_t name_columns = 0;
   for (const ShownCharacter& c : name) name_columns += c.columns;
   const std::size_t shortest = std::min(name_columns, kShortestNameColumns);

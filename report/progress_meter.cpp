@@ -57,7 +57,8 @@ void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string
   draw(line.text, line.columns);
 }
 
-void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name) {
+void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
+                            std::uint64_t entry_bytes, std::uint64_t entry_size) {
   std::uint64_t due = writing_reading_at_.load(std::memory_order_relaxed);
   if (bytes_written < due) return;
   // One writer of those that pass the mark reads the clock.
@@ -66,12 +67,15 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name) 
   std::unique_lock<std::mutex> lock(drawing_, std::try_to_lock);
   if (!lock.owns_lock() || now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
-  const ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
-                                  total_.load(std::memory_order_relaxed),
-                                  bytes_written,
-                                  now - started_,
-                                  name,
-                                  shown_separator()};
+  ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
+                            total_.load(std::memory_order_relaxed),
+                            bytes_written,
+                            now - started_,
+                            name,
+                            shown_separator()};
+  if (entry_size > 0)
+    snapshot.entry_percent =
+        static_cast<int>(std::min<std::uint64_t>(entry_bytes, entry_size) * 100 / entry_size);
   StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
   draw(line.text, line.columns);
 }

@@ -51,7 +51,10 @@ class ProgressMeter final : public MessageInterlude {
   void entry_done(std::size_t index, std::size_t total, std::uint64_t bytes_written,
                   std::string_view name) {
     bytes_written_ = bytes_written;
-    done_.store(index + 1, std::memory_order_relaxed);
+    // Entries passed over (patterns select others) are told when decided,
+    // ahead of those still being written: the count never goes back.
+    if (index + 1 > done_.load(std::memory_order_relaxed))
+      done_.store(index + 1, std::memory_order_relaxed);
     total_.store(total, std::memory_order_relaxed);
     if (--entries_until_reading_ > 0 && bytes_written_ < bytes_at_next_reading_) return;
     read_clock(index, total, name);
@@ -63,8 +66,10 @@ class ProgressMeter final : public MessageInterlude {
   // Output is being written under `name`, `bytes_written` bytes in all so
   // far: a large entry redraws the line while it is written, by the same
   // byte count and within the same budget. Any thread; a writer never waits
-  // for the line.
-  void writing(std::uint64_t bytes_written, std::string_view name);
+  // for the line. With the entry's bytes so far of `entry_size` (when that
+  // is not 0) the line shows how much of it is written.
+  void writing(std::uint64_t bytes_written, std::string_view name, std::uint64_t entry_bytes = 0,
+               std::uint64_t entry_size = 0);
 
   void before_message() override;
   void after_message() override;

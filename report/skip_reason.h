@@ -27,7 +27,7 @@ std::string skip_phrase(SkipReason reason);
 
 // Whether the skip line names the output's path (rather than the entry's
 // number): every reason but an unreadable name and a path beyond the limits
-// (extract/skip_subject.h).
+// (report/skip_subject.h).
 bool names_its_path(SkipReason reason);
 
 }  // namespace quarvel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -16,11 +17,13 @@ struct HostWords {
   // Whether the host has manual pages (the Windows programs come with a
   // README instead).
   bool manual_pages;
-  // Where the whole description is: the manual page, or the README that
-  // comes with the Windows programs.
-  std::string guide_of(const char* program) const;
 };
 
 HostWords host_words();
+
+// `text` with its placeholders in `words`: {names}, {failure}, {fault}, and
+// {guide:PROGRAM} for where PROGRAM is described whole (PROGRAM(1), or
+// README.txt).
+std::string in_host_words(std::string_view text, const HostWords& words);
 
 }  // namespace quarvel

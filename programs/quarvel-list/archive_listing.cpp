@@ -1,6 +1,7 @@
 #include "programs/quarvel-list/archive_listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -12,7 +13,8 @@
 #include "convert/extraction_preview.h"
 #include "host/host.h"
 #include "names/native_path.h"
-#include "programs/common/host_words.h"
+#include "output/output_selection.h"
+#include "programs/common/program_command_line.h"
 #include "programs/common/standard_output.h"
 #include "programs/version.h"
 #include "report/host_errors.h"
@@ -58,13 +60,36 @@ std::string skipped_output_line(const PreviewedEntry& entry, const PlannedOutput
          "\tskipped: " + output.skip_reason + '\n';
 }
 
+// With patterns, whether the listing shows `output`: by its path, or by the
+// name of the image it comes from, as extraction selects it.
+bool listed(OutputSelection& selection, const PlannedOutput& output) {
+  if (selection.everything()) return true;
+  bool selected = selection.note(output.host_path ? *output.host_path : output.skip_subject);
+  if (const std::optional<std::string> image = image_name(output)) {
+    selected = selection.note(*image) || selected;
+  }
+  return selected;
+}
+
+int listing_status(const OutputSelection& selection, const ArchiveFile& archive) {
+  int status = finish_standard_output();
+  for (const std::string& pattern : selection.unmatched()) {
+    report("%s: not found in %s\n", pattern.c_str(), archive.path().c_str());
+    status = kStatusFailure;
+  }
+  return status;
+}
+
 }  // namespace
 
-int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType images) {
+int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType images,
+                const std::vector<std::string>& patterns) {
+  OutputSelection selection(patterns);
   try {
     ArchiveFile archive(files, archive_path);
     preview_extraction(archive, [&](const PreviewedEntry& entry) {
       if (entry.skip_reason) {
+        if (!selection.everything() && !selection.note(entry.shown_name)) return;
         print_line(shown_text(entry.shown_name) + '\t' + std::to_string(entry.record.data_size) +
                    "\tskipped: " + *entry.skip_reason + '\n');
         return;
@@ -72,10 +97,12 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
       // Only the record headers are read, never whole entries.
       const EntryReader read = reader_of(archive, entry.record);
       for (const PlannedOutput& output : outputs_by_headers(entry, read, images)) {
+        if (!listed(selection, output)) continue;
         print_line(output.host_path ? listing_line(entry, output)
                                     : skipped_output_line(entry, output));
       }
     });
+    return listing_status(selection, archive);
   } catch (const RunStopped& stopped) {
     std::fflush(stdout);
     return stopped.status;
@@ -85,45 +112,79 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
     report_out_of_memory(host_path_from_user(archive_path), "its listing");
     return kStatusFailure;
   }
-  return finish_standard_output();
 }
 
+namespace {
+
+constexpr std::array<const char*, 1> kUsageForms = {"[--png] [--] ARCHIVE [PATTERN...]"};
+
+constexpr ProgramHelp kHelp = {
+    kUsageForms,
+    // The description.
+    "Lists what quarvel would write for the archive, one line per file: path,\n"
+    "stored size, kind (raw, graphics, composition or skipped: why), and for\n"
+    "images width, height, pixel type and method, separated by tabs. With\n"
+    "patterns, only the files quarvel ARCHIVE PATTERN... would write are listed,\n"
+    "and a pattern that matches nothing is named after the listing, which then\n"
+    "fails.\n",
+    // The options.
+    "      --png      list what quarvel --png writes (images as PNG files)\n"
+    "      --         end the options\n"
+    "  -h, --help     show this text (alone on the command line)\n"
+    "      --version  show the version (alone on the command line)\n",
+    // The environment.
+    "  none is read\n",
+    // The exit statuses.
+    "Exit status: 0 when the archive was listed, {failure} when the arguments are\n"
+    "wrong, a pattern matched nothing, or the archive cannot be read or is\n"
+    "malformed, {fault} on an internal fault. See {guide:quarvel-list}.\n",
+};
+
+enum OptionId { kPng, kHelpOption, kVersion };
+
+constexpr std::array<ProgramOption, 3> kOptions = {{
+    {kPng, 0, "png", nullptr},
+    {kHelpOption, 'h', "help", nullptr},
+    {kVersion, 0, "version", nullptr},
+}};
+
+}  // namespace
+
 int run_list_command_line(FileSystem& files, int argc, const char* const* argv) {
-  const char* program = argc > 0 ? argv[0] : "quarvel-list";
-  // As quarvel's: only as the whole command line.
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    const HostWords words = host_words();
-    print_line(std::string("usage: ") + program +
-               " <input.qvx>\n"
-               "Lists what quarvel would write for the archive, one line per file:\n"
-               "path, stored size, kind (raw, graphics, composition or skipped: why),\n"
-               "and for images width, height, pixel type and method, separated by tabs.\n"
-               "\n"
-               "  --png        list what quarvel --png writes (images as PNG files)\n"
-               "  -h, --help   show this text\n"
-               "  --version    show the version\n"
-               "\n"
-               "Exit status: 0 when the archive was listed, " +
-               words.failure_status +
-               " when the arguments are\n"
-               "wrong or the archive cannot be read or is malformed, " +
-               words.fault_status + " on an internal\n" + "fault. See " +
-               words.guide_of("quarvel-list") + ".\n");
-    return finish_standard_output();
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    print_line("quarvel-list " QUARVEL_VERSION "\n");
-    return finish_standard_output();
-  }
-  // As quarvel's: first, and followed by the archive alone.
-  if (argc == 3 && std::string_view(argv[1]) == "--png") {
-    return run_listing(files, argv[2], ImageFileType::png);
-  }
-  if (argc != 2 || std::string_view(argv[1]) == "--png") {
-    report("usage: %s <input.qvx>\n", program);
+  const char* program = program_name(argc, argv, "quarvel-list");
+  if (argc < 2) {
+    report_lines(usage_text(kHelp, program));
     return kStatusFailure;
   }
-  return run_listing(files, argv[1]);
+  switch (alone_word(argc, argv)) {
+    case AloneWord::help:
+      return print_help(kHelp, program);
+    case AloneWord::version:
+      return print_version("quarvel-list " QUARVEL_VERSION "\n");
+    case AloneWord::none:
+      break;
+  }
+  // As quarvel's: one argument is the archive, whatever it is called.
+  if (argc == 2) return run_listing(files, argv[1]);
+  ParsedArguments parsed = parse_arguments(argc, argv, kOptions);
+  if (!parsed.error.empty()) return refuse_command_line(kHelp, program, parsed.error);
+  ImageFileType images = ImageFileType::bmp;
+  for (const ParsedArguments::Option& option : parsed.options) {
+    switch (option.id) {
+      case kPng:
+        images = ImageFileType::png;
+        break;
+      case kHelpOption:
+        return refuse_command_line(kHelp, program, beside_others(AloneWord::help));
+      case kVersion:
+        return refuse_command_line(kHelp, program, beside_others(AloneWord::version));
+      default:
+        break;
+    }
+  }
+  if (parsed.operands.empty()) return refuse_command_line(kHelp, program, "an archive is needed");
+  const std::vector<std::string> patterns(parsed.operands.begin() + 1, parsed.operands.end());
+  return run_listing(files, parsed.operands.front(), images, patterns);
 }
 
 }  // namespace quarvel

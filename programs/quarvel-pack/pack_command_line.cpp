@@ -1,15 +1,14 @@
 #include "programs/quarvel-pack/pack_command_line.h"
 
-#include <cstdio>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/run_status.h"
-#include "host/host.h"
 #include "pack/like_repack.h"
 #include "pack/tree_pack.h"
-#include "programs/common/host_words.h"
+#include "programs/common/program_command_line.h"
 #include "programs/common/standard_output.h"
 #include "programs/version.h"
 #include "report/messages.h"
@@ -17,46 +16,54 @@
 namespace quarvel {
 namespace {
 
-// Two lines, each a message of its own.
-constexpr char kUsage[] = "usage: %s [-v] [--images] <tree> <output.qvx>\n";
-constexpr char kUsageLike[] =
-    "       %s [-v] --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
+constexpr std::array<const char*, 2> kUsageForms = {
+    "[-v] [--images] TREE OUTPUT.qvx",
+    "[-v] --like ORIGINAL.qvx [--add [--images]] TREE OUTPUT.qvx",
+};
 
-constexpr char kHelp[] =
-    "Packs a tree of files into an archive that quarvel extracts back into it.\n"
-    "\n"
-    "usage: %s [-v] [--images] <tree> <output.qvx>\n"
-    "    A new archive: directories become levels, files in byte order of their\n"
-    "    names, names in CP932. With --images, NAME.bmp and NAME+xXyY.bmp become\n"
-    "    image records named NAME, with the smallest of the three methods.\n"
-    "\n"
-    "usage: %s [-v] --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n"
-    "    The original archive with the files of <tree> that differ from what quarvel\n"
-    "    extracts from it put in their entries' places: raw files as they are, edited\n"
-    "    images (NAME.bmp or NAME.png) re-encoded into the image they came from. Files\n"
-    "    the original does not hold are listed; --add appends them, --images as\n"
-    "    image records where they are named like images.\n"
-    "\n"
-    "The output is written whole under a temporary name and then renamed. The\n"
-    "output, its temporary files and the original found inside <tree> are left\n"
-    "out, each with one line.\n"
-    "\n"
-    "  -v, --verbose  name each entry replaced or added, on standard output\n"
-    "  --             ends the options\n"
-    "  -h, --help     show this text\n"
-    "  --version      show the version\n"
-    "\n";
+constexpr ProgramHelp kHelp = {
+    kUsageForms,
+    // The description.
+    "Packs a tree of files into an archive that quarvel extracts back into it. A\n"
+    "new archive: directories become levels, files in byte order of their names,\n"
+    "names in CP932. With --like, the original archive with the files of TREE\n"
+    "that differ from what quarvel extracts from it put in their entries' places:\n"
+    "raw files as they are, edited images (NAME.bmp, NAME+xXyY.bmp, an image set's\n"
+    "NAME+001.bmp, or the same as .png) re-encoded into the image they came from.\n"
+    "Files the original does not hold are listed. The output is written whole\n"
+    "under a temporary name and then renamed; the output, its temporary files and\n"
+    "the original found inside TREE are left out, each with one line.\n",
+    // The options.
+    "      --images          BMP and PNG files named NAME.bmp or NAME+xXyY.bmp (or\n"
+    "                        .png) become image records named NAME, with the\n"
+    "                        smallest of the three methods: a palette file an 8-bit\n"
+    "                        record (with transparency, a 32-bit one), a file with\n"
+    "                        alpha a 32-bit one, any other a 24-bit one\n"
+    "      --like=ORIGINAL   repack ORIGINAL with the files of TREE that differ\n"
+    "      --add             with --like, append the files ORIGINAL does not hold\n"
+    "                        (--images: as image records where named like images)\n"
+    "  -v, --verbose         name each entry replaced or added, on standard output\n"
+    "      --                end the options\n"
+    "  -h, --help            show this text (alone on the command line)\n"
+    "      --version         show the version (alone on the command line)\n",
+    // The environment.
+    "  none is read\n",
+    // The exit statuses.
+    "Exit status: 0 when the archive was written, {failure} when the arguments are\n"
+    "wrong, a file cannot be read or written, or a file or limit is refused\n"
+    "(nothing is written then), {fault} on an internal fault. See {guide:quarvel-pack}.\n",
+};
 
-// The end of the help, in the host's words.
-std::string exit_statuses() {
-  const HostWords words = host_words();
-  return std::string("Exit status: 0 when the archive was written, ") + words.failure_status +
-         " when the arguments are\n"
-         "wrong, a file cannot be read or written, or a file or limit is refused\n"
-         "(nothing is written then), " +
-         words.fault_status + " on an internal fault. See " + words.guide_of("quarvel-pack") +
-         ".\n";
-}
+enum OptionId { kLike, kAdd, kImages, kVerbose, kHelpOption, kVersion };
+
+constexpr std::array<ProgramOption, 6> kOptions = {{
+    {kLike, 0, "like", "an original archive"},
+    {kAdd, 0, "add", nullptr},
+    {kImages, 0, "images", nullptr},
+    {kVerbose, 'v', "verbose", nullptr},
+    {kHelpOption, 'h', "help", nullptr},
+    {kVersion, 0, "version", nullptr},
+}};
 
 struct PackOptions {
   std::optional<std::string> like;
@@ -65,6 +72,18 @@ struct PackOptions {
   bool verbose = false;
   std::vector<std::string> paths;
 };
+
+// What is wrong with a command line that parsed, if anything.
+std::string misuse(const PackOptions& options) {
+  if (options.paths.empty()) return "a tree and an output archive are needed";
+  if (options.paths.size() == 1) return "an output archive is needed after the tree";
+  if (options.paths.size() > 2) return options.paths[2] + ": one tree and one output archive only";
+  // --add appends to an original; --images makes a new archive's records,
+  // or the appended ones.
+  if (options.add && !options.like) return "--add needs --like";
+  if (options.images && options.like && !options.add) return "--images with --like needs --add";
+  return "";
+}
 
 // With -v the list went to standard output, which must have taken it.
 int finished(int status, bool verbose) {
@@ -76,56 +95,50 @@ int finished(int status, bool verbose) {
 }  // namespace
 
 int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) {
-  const char* program = argc > 0 ? argv[0] : "quarvel-pack";
-  auto usage = [&] {
-    report(kUsage, program);
-    report(kUsageLike, program);
+  const char* program = program_name(argc, argv, "quarvel-pack");
+  if (argc < 2) {
+    report_lines(usage_text(kHelp, program));
     return kStatusFailure;
-  };
-  // As quarvel's: only as the whole command line.
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::string help(sizeof(kHelp) + 2 * std::string_view(program).size(), '\0');
-    const int length = std::snprintf(help.data(), help.size(), kHelp, program, program);
-    help.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    host::write_output_stream(help + exit_statuses());
-    return finish_standard_output();
   }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    host::write_output_stream("quarvel-pack " QUARVEL_VERSION "\n");
-    return finish_standard_output();
+  switch (alone_word(argc, argv)) {
+    case AloneWord::help:
+      return print_help(kHelp, program);
+    case AloneWord::version:
+      return print_version("quarvel-pack " QUARVEL_VERSION "\n");
+    case AloneWord::none:
+      break;
   }
 
+  ParsedArguments parsed = parse_arguments(argc, argv, kOptions);
+  if (!parsed.error.empty()) return refuse_command_line(kHelp, program, parsed.error);
   PackOptions options;
-  int i = 1;
-  // Options come before the two paths; anything after the first path is one.
-  for (; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--like") {
-      if (options.like || i + 1 >= argc) return usage();
-      options.like = argv[++i];
-    } else if (argument == "--add") {
-      if (options.add) return usage();
-      options.add = true;
-    } else if (argument == "--images") {
-      if (options.images) return usage();
-      options.images = true;
-    } else if (argument == "-v" || argument == "--verbose") {
-      options.verbose = true;
-    } else if (argument == "--") {
-      ++i;
-      break;
-    } else if (argument.starts_with("--")) {
-      return usage();
-    } else {
-      break;
+  for (ParsedArguments::Option& option : parsed.options) {
+    switch (option.id) {
+      case kLike:
+        if (options.like) return refuse_command_line(kHelp, program, "--like: given twice");
+        options.like = std::move(option.value);
+        break;
+      case kAdd:
+        options.add = true;
+        break;
+      case kImages:
+        options.images = true;
+        break;
+      case kVerbose:
+        options.verbose = true;
+        break;
+      case kHelpOption:
+        return refuse_command_line(kHelp, program, beside_others(AloneWord::help));
+      case kVersion:
+        return refuse_command_line(kHelp, program, beside_others(AloneWord::version));
+      default:
+        break;
     }
   }
-  for (; i < argc; ++i) options.paths.emplace_back(argv[i]);
-  if (options.paths.size() != 2) return usage();
-  // --add appends to an original; --images makes a new archive's records,
-  // or the appended ones.
-  if (options.add && !options.like) return usage();
-  if (options.images && options.like && !options.add) return usage();
+  options.paths = std::move(parsed.operands);
+  if (const std::string wrong = misuse(options); !wrong.empty()) {
+    return refuse_command_line(kHelp, program, wrong);
+  }
 
   if (options.like) {
     return finished(run_like_repack(files, {*options.like, options.paths[0], options.paths[1],

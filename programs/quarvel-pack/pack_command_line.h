@@ -1,8 +1,7 @@
-// quarvel-pack's command line: options first, in any order, then the two
-// paths.
+// quarvel-pack's command line, in the grammar the three programs share:
 //
-//   quarvel-pack [--images] TREE OUTPUT.qvx
-//   quarvel-pack --like ORIGINAL.qvx [--add] TREE OUTPUT.qvx
+//   quarvel-pack [-v] [--images] TREE OUTPUT.qvx
+//   quarvel-pack [-v] --like ORIGINAL.qvx [--add [--images]] TREE OUTPUT.qvx
 #pragma once
 
 #include "host/host.h"

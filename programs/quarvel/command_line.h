@@ -2,12 +2,11 @@
 //
 //   quarvel [-v] [-C DIR] [--png] [--] ARCHIVE [PATTERN...]
 //
-// Options may stand anywhere before "--". A command line of one argument is
-// an archive to extract as it always was, except the two words a person
-// types to learn about the program, --help (or -h) and --version, which
-// count only as the whole command line: "./--help" still names a file. An
-// argument beginning with "-" that is no option is an unknown option,
-// unless it names an existing file. --png asks for PNG images.
+// The grammar is the companions' too (programs/common/program_command_line.h).
+// A command line of one argument is an archive to extract as it always was,
+// except the two words a person types to learn about the program, --help
+// (or -h) and --version, which count only as the whole command line:
+// "./--help" still names a file, and so does "-v" where there is one.
 #pragma once
 
 #include <string>
@@ -17,21 +16,21 @@
 
 namespace quarvel {
 
-enum class CommandKind { extract, help, version, wrong_arguments, unknown_option };
+enum class CommandKind { extract, help, version, no_arguments, usage_error };
 
 struct Command {
-  CommandKind kind = CommandKind::wrong_arguments;
-  std::string_view archive_path;         // for extract
+  CommandKind kind = CommandKind::no_arguments;
+  std::string archive_path;              // for extract
   ExtractionChoices choices;             // for extract
-  std::string unknown_option;            // for unknown_option
+  std::string error;                     // for usage_error: what is wrong
   const char* program_name = "quarvel";  // as invoked, for the usage line
 };
 
 Command parse_command_line(int argc, const char* const* argv);
 
 // Answers every command but extract: the help text or the version on
-// standard output with status 0, or the banner and usage line (after the
-// unknown option) on standard error with status -1.
+// standard output with status 0; the banner and the usage line, or what is
+// wrong and the usage line, on standard error with status -1.
 int answer_without_extracting(const Command& command);
 
 // The program: answers the command line, or extracts as it asks, with the

@@ -55,7 +55,7 @@ int run_dropped_archives(FileSystem& files, int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i)
       archives.push_back(host::absolute_path(host_path_from_user(argv[i])));
     const std::size_t threads =
-        extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores());
+        extraction_threads(std::getenv("QUARVEL_THREADS"), host::available_cores()).threads;
     std::vector<std::string> summary;
     status = kStatusSuccess;
     for (const std::string& archive : archives) {

@@ -26,6 +26,15 @@ TEST(FormatStringTest, GivesTextOfAnyLength) {
   EXPECT_EQ(padded.find_first_not_of(' '), 69999u);
 }
 
+TEST(FormatStringTest, GroupsDigitsByThrees) {
+  EXPECT_EQ(grouped_digits(0), "0");
+  EXPECT_EQ(grouped_digits(999), "999");
+  EXPECT_EQ(grouped_digits(1000), "1,000");
+  EXPECT_EQ(grouped_digits(262144), "262,144");
+  EXPECT_EQ(grouped_digits(510783127), "510,783,127");
+  EXPECT_EQ(grouped_digits(UINT64_MAX), "18,446,744,073,709,551,615");
+}
+
 TEST(FormatStringTest, EmptyTextStaysEmpty) {
   EXPECT_EQ(format_string("%s", ""), "");
   // A zero character ends the text, as in any C string.

@@ -258,7 +258,7 @@ TEST(GraphicsConverterCost, CodedPlanesThatEndAtOnceCostNoClearingPass) {
   EXPECT_EQ(result.status, 0) << result.errors;
   // Declined planes: the record is written as it is stored.
   EXPECT_EQ(dir.read("out/b3"), ends_at_once);
-  EXPECT_LT(result.peak_resident_kib, 96L << 10);
+  EXPECT_LT(testing_support::peak_above_start_kib(result, QUARVEL_BINARY), 96L << 10);
 }
 
 }  // namespace

@@ -161,6 +161,12 @@ ByteVector without_last_byte(ByteVector bytes) {
 
 // A menu with a logo and an icon set, a readme beside it, and a trailing
 // push marker that creates nothing.
+// What a download stopped halfway leaves: the table, at the end, is gone.
+ByteVector first_half(ByteVector bytes) {
+  bytes.resize(bytes.size() / 2);
+  return bytes;
+}
+
 ByteVector menu_archive(const ByteVector& second_icon) {
   return build_archive(
       {push("menu"), file("logo.dat", small_image()),
@@ -215,12 +221,13 @@ std::vector<CliCase> cli_cases() {
          "Could not open docs/ (Is a directory)\n", kExitFailure},
         {"ShorterThanHeader", bytes_of("short"), "",
          "{archive}: not an archive: shorter than the 16-byte header\n", kExitFailure},
+        // The file's size and the end of the table its header names.
         {"TableRunsPastEnd", forge_archive(2, 16, {}, {{0, 0, 0}}, {}), "",
-         "{archive}: not an archive: the entry table runs past the end of the file\n",
-         kExitFailure},
+         "{archive}: cut short: 28 bytes, the archive needs 40\n", kExitFailure},
+        {"DownloadCutInHalf", first_half(build_archive({file("a", ByteVector(1000, 7))})), "",
+         "{archive}: cut short: 515 bytes, the archive needs 1,028\n", kExitFailure},
         {"TableOffsetPastEnd", forge_archive(0, 0xFFFFFFFF, {}, {}, {}), "",
-         "{archive}: not an archive: the entry table runs past the end of the file\n",
-         kExitFailure},
+         "{archive}: cut short: 16 bytes, the archive needs 4,294,967,295\n", kExitFailure},
         {"NameOutsideBlock",
          with_name_offset(build_archive({file("a", bytes_of("a")), file("b", bytes_of("b"))}), 0,
                           1000),
@@ -309,14 +316,15 @@ INSTANTIATE_TEST_SUITE_P(Archives, ExtractionCli, testing::ValuesIn(cli_cases())
 TEST(ExtractionCliArguments, NoArgumentPrintsBannerAndUsage) {
   TempDir output;
   // --png is an option like the others: alone it names no archive.
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, std::vector<std::string>{"--png"}}) {
+  const std::string usage = "usage: " + std::string(QUARVEL_BINARY) +
+                            " [-v] [-C DIR] [--png] [--] ARCHIVE [PATTERN...]\n";
+  for (const auto& [arguments, errors] :
+       {std::pair{std::vector<std::string>{},
+                  "quarvel v" QUARVEL_VERSION " by halvorn\n\n" + usage},
+        std::pair{std::vector<std::string>{"--png"}, "an archive is needed\n" + usage}}) {
     auto result = run_quarvel(arguments, output.str());
     EXPECT_EQ(result.status, kExitFailure);
-    EXPECT_EQ(result.errors,
-              testing_support::as_shown("quarvel v" QUARVEL_VERSION " by halvorn\n\nusage: " +
-                                        std::string(QUARVEL_BINARY) +
-                                        " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n"));
+    EXPECT_EQ(result.errors, testing_support::as_shown(errors));
     EXPECT_EQ(output.listing(), "");
   }
 }

@@ -421,7 +421,7 @@ TEST(ExtractionDriverTest, RecordsDescribingHugeImagesCostOnlyTheirOwnBytes) {
   const testing_support::ProgramResult binary =
       testing_support::run_quarvel({(input.path() / "archive.qvx").string()}, output.str());
   EXPECT_EQ(binary.status, 0) << binary.errors;
-  EXPECT_LT(binary.peak_resident_kib, 64 * 1024);
+  EXPECT_LT(testing_support::peak_above_start_kib(binary, QUARVEL_BINARY), 64 * 1024);
 }
 
 // A terminal whose clock moves two seconds at every reading: the meter draws

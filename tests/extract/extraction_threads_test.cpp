@@ -15,6 +15,7 @@ struct ThreadsCase {
   const char* setting;  // null: unset
   unsigned cores;
   std::size_t threads;
+  bool refused = false;  // a setting that is there and no number from 1 to 64
 };
 
 void PrintTo(const ThreadsCase& row, std::ostream* out) {
@@ -25,10 +26,13 @@ class ExtractionThreads : public testing::TestWithParam<ThreadsCase> {};
 
 TEST_P(ExtractionThreads, ComeFromTheSettingOrTheCores) {
   const ThreadsCase& c = GetParam();
-  EXPECT_EQ(extraction_threads(c.setting, c.cores), c.threads);
+  const ThreadsChoice chosen = extraction_threads(c.setting, c.cores);
+  EXPECT_EQ(chosen.threads, c.threads);
+  EXPECT_EQ(chosen.refused, c.refused);
 }
 
-// Anything but a positive number leaves the choice to the core count.
+// Anything but a number from 1 to 64 leaves the choice to the core count,
+// and only an empty setting does so without a word.
 INSTANTIATE_TEST_SUITE_P(
     Settings, ExtractionThreads,
     testing::Values(ThreadsCase{"UnsetTakesTheCores", nullptr, 4, 4},
@@ -39,15 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ThreadsCase{"OneIsTheSequentialRun", "1", 16, 1},
                     ThreadsCase{"NumberAboveTheCores", "12", 2, 12},
                     ThreadsCase{"LeadingZeros", "007", 2, 7},
-                    ThreadsCase{"ZeroTakesTheCores", "0", 4, 4},
-                    ThreadsCase{"NegativeTakesTheCores", "-3", 4, 4},
-                    ThreadsCase{"SignedTakesTheCores", "+3", 4, 4},
-                    ThreadsCase{"SpaceTakesTheCores", " 3", 4, 4},
-                    ThreadsCase{"JunkTakesTheCores", "many", 4, 4},
-                    ThreadsCase{"TrailingJunkTakesTheCores", "3x", 4, 4},
-                    ThreadsCase{"OverTheCapIsTheCap", "1000", 4, kMaxExtractionThreads},
-                    ThreadsCase{"BeyondAnyNumberIsTheCap", "99999999999999999999999", 4,
-                                kMaxExtractionThreads}),
+                    ThreadsCase{"ZeroTakesTheCores", "0", 4, 4, true},
+                    ThreadsCase{"NegativeTakesTheCores", "-3", 4, 4, true},
+                    ThreadsCase{"SignedTakesTheCores", "+3", 4, 4, true},
+                    ThreadsCase{"SpaceTakesTheCores", " 3", 4, 4, true},
+                    ThreadsCase{"JunkTakesTheCores", "many", 4, 4, true},
+                    ThreadsCase{"TrailingJunkTakesTheCores", "3x", 4, 4, true},
+                    ThreadsCase{"TheCapItself", "64", 4, kMaxExtractionThreads},
+                    ThreadsCase{"OverTheCapTakesTheCores", "65", 4, 4, true},
+                    ThreadsCase{"BeyondAnyNumberTakesTheCores", "99999999999999999999999", 4, 4,
+                                true}),
     [](const testing::TestParamInfo<ThreadsCase>& row) { return std::string(row.param.label); });
 
 }  // namespace

@@ -60,7 +60,10 @@ struct HeldRun {
 // program has gone.
 template <typename Release>
 HeldRun run_held(const std::string& archive, const std::string& directory, int error_fd,
-                 int read_fd, Release release) {
+                 int read_fd, Release release, const std::vector<std::string>& patterns = {}) {
+  std::vector<char*> argv{const_cast<char*>(QUARVEL_BINARY), const_cast<char*>(archive.c_str())};
+  for (const std::string& pattern : patterns) argv.push_back(const_cast<char*>(pattern.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -69,7 +72,7 @@ HeldRun run_held(const std::string& archive, const std::string& directory, int e
         chdir(directory.c_str()) != 0) {
       _exit(127);
     }
-    execl(QUARVEL_BINARY, QUARVEL_BINARY, archive.c_str(), static_cast<char*>(nullptr));
+    execv(QUARVEL_BINARY, argv.data());
     _exit(127);
   }
   std::this_thread::sleep_for(kHeld);
@@ -121,12 +124,15 @@ HeldTerminal open_held_terminal(std::size_t columns) {
 // Runs quarvel on `archive` with standard error on a held terminal `columns`
 // wide, let go after kHeld; the terminal is closed again afterwards.
 HeldRun run_on_held_terminal(const std::string& archive, const std::string& directory,
-                             std::size_t columns) {
+                             std::size_t columns, const std::vector<std::string>& patterns = {}) {
   const HeldTerminal held = open_held_terminal(columns);
-  const HeldRun run = run_held(archive, directory, held.terminal, held.master, [&] {
-    tcflow(held.terminal, TCOON);
-    close(held.terminal);
-  });
+  const HeldRun run = run_held(
+      archive, directory, held.terminal, held.master,
+      [&] {
+        tcflow(held.terminal, TCOON);
+        close(held.terminal);
+      },
+      patterns);
   close(held.master);
   return run;
 }
@@ -156,9 +162,28 @@ TEST(ProgressTerminal, LineAppearsMessagesStandAboveItAndItIsErased) {
   EXPECT_EQ(output.read("g9"), bytes_of("data"));
 }
 
+// With patterns the entries passed over count too: the line shows the pace
+// of a run that selects little.
+TEST(ProgressTerminal, PatternRunShowsTheLine) {
+  TempDir input;
+  TempDir output;
+  input.write("archive.qvx", archive_with_two_messages());
+  const HeldRun run = run_on_held_terminal((input.path() / "archive.qvx").string(), output.str(),
+                                           kColumns, {"../a", "g9"});
+
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.errors.find("/312 entries, "), std::string::npos) << run.errors;
+  TerminalScreen screen(kColumns);
+  screen.feed(run.errors);
+  EXPECT_EQ(screen.lines(),
+            (std::vector<std::string>{kFirstMessage.substr(0, kFirstMessage.size() - 1), ""}));
+  EXPECT_EQ(output.listing(), "g9\n");
+}
+
 // One large entry after the held message: the line is drawn while it is
-// written, not only once it is done, and on a terminal 40 columns wide it
-// gives up the rate to keep the name. Markers are not entries it counts.
+// written, not only once it is done, with its share written after its name,
+// and on a terminal 40 columns wide it gives up the rate to keep the name. Markers are not entries
+// it counts.
 TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
   constexpr std::size_t kNarrow = 40;
   constexpr std::uint32_t kLarge = std::uint32_t{32} << 20;
@@ -176,7 +201,8 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
             kFirstMessage.substr(0, kFirstMessage.size() - 1));
   // Every line drawn is one of the texts between carriage returns (the
   // message itself is wider than this terminal and wraps there).
-  const std::regex mid_entry(R"(0/3 entries, ([0-9.]+) (KiB|MiB), big/large *)");
+  // The skipped entry before it counts as done.
+  const std::regex mid_entry(R"(1/3 entries, ([0-9.]+) (KiB|MiB), big/large ([0-9]+)% *)");
   bool drawn_mid_entry = false;
   std::size_t start = 0;
   for (std::size_t end; (end = run.errors.find('\r', start)) != std::string::npos;
@@ -187,7 +213,9 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
       EXPECT_LT(text.size(), kNarrow) << text;
     }
     if (std::regex_match(text, fields, mid_entry)) {
-      drawn_mid_entry = drawn_mid_entry || fields[2] == "KiB" || std::stod(fields[1]) < 32.0;
+      // Its share written, of the 32 MiB it takes.
+      const bool partly = fields[2] == "KiB" || std::stod(fields[1]) < 32.0;
+      drawn_mid_entry = drawn_mid_entry || (partly && std::stoi(fields[3]) < 100);
     }
   }
   EXPECT_TRUE(drawn_mid_entry) << run.errors;

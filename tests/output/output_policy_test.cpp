@@ -236,7 +236,7 @@ TEST(NameBlockReading, NamesCostWhatTheyHoldNotWhatTheBlockHolds) {
 
   EXPECT_EQ(result.status, 0) << result.errors;
   EXPECT_EQ(output.read("a"), bytes_of("1"));
-  EXPECT_LT(result.peak_resident_kib, 64 * 1024);
+  EXPECT_LT(testing_support::peak_above_start_kib(result, QUARVEL_BINARY), 64 * 1024);
 }
 
 }  // namespace

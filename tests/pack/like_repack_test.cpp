@@ -147,7 +147,7 @@ TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
                                "as PNG or as an uncompressed BMP, refused\n"));
   EXPECT_FALSE(fs::exists(round.dir.path() / "out.qvx"));
   if (packed.peak_resident_kib > 0) {
-    EXPECT_LT(packed.peak_resident_kib, 256 * 1024);
+    EXPECT_LT(testing_support::peak_above_start_kib(packed, QUARVEL_PACK_BINARY), 256 * 1024);
   }
 }
 
@@ -379,7 +379,8 @@ TEST_P(LargeRawEntry, CostsAFewMegabytesUnchangedOrEdited) {
     EXPECT_EQ(written.get(), GetParam().edited ? 'x' : 0);
   }
   fs::remove(out);
-  EXPECT_LT(packed.peak_resident_kib, kFewMegabytesKib) << "KiB at the peak";
+  EXPECT_LT(testing_support::peak_above_start_kib(packed, QUARVEL_PACK_BINARY), kFewMegabytesKib)
+      << "KiB at the peak";
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, LargeRawEntry,
@@ -406,7 +407,8 @@ TEST(TreePack, StoresAPictureItCannotNameWithoutReadingIt) {
   const ProgramResult listed = testing_support::run_quarvel_list({"out.qvx"}, dir.str());
   EXPECT_EQ(listed.output,
             testing_support::as_shown("x.y.bmp\t" + std::to_string(54 + kPixelBytes) + "\traw\n"));
-  EXPECT_LT(packed.peak_resident_kib, kFewMegabytesKib) << "KiB at the peak";
+  EXPECT_LT(testing_support::peak_above_start_kib(packed, QUARVEL_PACK_BINARY), kFewMegabytesKib)
+      << "KiB at the peak";
 }
 
 }  // namespace

@@ -74,6 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "3/10 entries, 3.0 MiB, 1.5 MiB/s, ?????", 39}),
     [](const testing::TestParamInfo<LineCase>& row) { return std::string(row.param.name); });
 
+// A large entry's share written follows its name and is cut with it, the
+// share kept.
+TEST(ProgressLine, LargeEntryShowsItsShareAfterItsName) {
+  ProgressSnapshot progress{0, 1, 3u << 20, 2'000'000'000, "big/huge.bin"};
+  progress.entry_percent = 42;
+  EXPECT_EQ(format_progress_line(progress, 80).text,
+            "0/1 entries, 3.0 MiB, 1.5 MiB/s, big/huge.bin 42%");
+  EXPECT_EQ(format_progress_line(progress, 24).text, "0/1 entries, ....bin 42%");
+  progress.name = "";
+  EXPECT_EQ(format_progress_line(progress, 80).text, "0/1 entries, 3.0 MiB, 1.5 MiB/s");
+}
+
 TEST(ProgressLine, ByteCountsUseBinaryUnits) {
   EXPECT_EQ(format_byte_count(0), "0 B");
   EXPECT_EQ(format_byte_count(1023), "1023 B");

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -36,6 +38,27 @@ std::string as_shown(std::string text) {
   }
 #endif
   return text;
+}
+
+long peak_above_start_kib(const ProgramResult& result, const std::string& program) {
+  if (!running_under_wine()) return result.peak_resident_kib;
+  static std::mutex lock;
+  static std::map<std::string, long> start_kib;
+  long start = 0;
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    const auto known = start_kib.find(program);
+    if (known != start_kib.end()) {
+      start = known->second;
+    } else {
+      // A run too short to be seen running has no reading: try again.
+      for (int tries = 0; tries < 3 && start == 0; ++tries) {
+        start = run_program(program, {"--version"}, ".").peak_resident_kib;
+      }
+      start_kib.emplace(program, start);
+    }
+  }
+  return result.peak_resident_kib - start;
 }
 
 bool running_under_wine() {

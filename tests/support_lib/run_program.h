@@ -50,6 +50,12 @@ bool running_under_wine();
 // Windows.
 std::string as_shown(std::string text);
 
+// A program's peak memory less what the host counts before it does any work
+// (its peak for `--version`, measured once per program in this run). Only
+// under Wine, whose working set holds Wine's own libraries (some 17 MiB); on
+// other hosts the peak is the program's own and is returned as it is.
+long peak_above_start_kib(const ProgramResult& result, const std::string& program);
+
 // The shipped binary, and its companions.
 ProgramResult run_quarvel(const std::vector<std::string>& arguments,
                           const std::string& working_directory);

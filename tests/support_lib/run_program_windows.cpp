@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,14 +109,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     }
     Handle thread(process.hThread);
     Handle child(process.hProcess);
-    WaitForSingleObject(child.get(), INFINITE);
+    // Wine answers for a process's memory only while it runs (it asks the
+    // kernel about the process, which is gone once it has exited), so the
+    // peak is also read every few milliseconds on the way; Windows answers
+    // after the exit as well, with the whole run's peak.
+    const auto read_peak = [&] {
+      PROCESS_MEMORY_COUNTERS memory{};
+      if (K32GetProcessMemoryInfo(child.get(), &memory, sizeof(memory))) {
+        result.peak_resident_kib = (std::max)(result.peak_resident_kib,
+                                              static_cast<long>(memory.PeakWorkingSetSize / 1024));
+      }
+    };
+    while (WaitForSingleObject(child.get(), 5) == WAIT_TIMEOUT) read_peak();
+    read_peak();
     DWORD code = 0;
     if (!GetExitCodeProcess(child.get(), &code)) throw std::runtime_error("no exit code");
     result.status = static_cast<int>(code);
-    PROCESS_MEMORY_COUNTERS memory{};
-    if (K32GetProcessMemoryInfo(child.get(), &memory, sizeof(memory))) {
-      result.peak_resident_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-    }
   }
   result.errors = read_captured_stream(capture.path() / "stderr");
   result.output = read_captured_stream(capture.path() / "stdout");

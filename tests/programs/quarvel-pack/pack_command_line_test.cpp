@@ -91,11 +91,12 @@ TEST_P(PackRefusal, StopsBeforeOutputIsTouched) {
 }
 
 const std::string kUsage =
-    "usage: {pack} [-v] [--images] <tree> <output.qvx>\n"
-    "       {pack} [-v] --like <original.qvx> [--add [--images]] <tree> <output.qvx>\n";
+    "usage: {pack} [-v] [--images] TREE OUTPUT.qvx\n"
+    "       {pack} [-v] --like ORIGINAL.qvx [--add [--images]] TREE OUTPUT.qvx\n";
 
-std::string usage() {
-  std::string text = kUsage;
+// The usage, after the line that says what is wrong when there is one.
+std::string usage(const std::string& wrong = "") {
+  std::string text = wrong.empty() ? kUsage : wrong + "\n" + kUsage;
   for (std::size_t at; (at = text.find("{pack}")) != std::string::npos;) {
     text.replace(at, 6, QUARVEL_PACK_BINARY);
   }
@@ -116,23 +117,56 @@ std::vector<RefusalCase> refusal_cases() {
   };
   return {
       {"no_arguments", nothing, {}, usage(), testing_support::kExitFailure},
-      {"one_path", nothing, {"{dir}/tree"}, usage(), testing_support::kExitFailure},
-      {"three_paths", nothing, {"a", "b", "c"}, usage(), testing_support::kExitFailure},
+      // The grammar the three programs share; each usage error names its cause.
+      {"one_path",
+       nothing,
+       {"{dir}/tree"},
+       usage("an output archive is needed after the tree"),
+       testing_support::kExitFailure},
+      {"three_paths",
+       nothing,
+       {"a", "b", "c"},
+       usage("c: one tree and one output archive only"),
+       testing_support::kExitFailure},
+      {"only_options",
+       nothing,
+       {"-v", "--images"},
+       usage("a tree and an output archive are needed"),
+       testing_support::kExitFailure},
       {"unknown_option",
        nothing,
-       {"--fast", "{dir}/tree", "{dir}/out.qvx"},
-       usage(),
+       {"--imges", "{dir}/tree", "{dir}/out.qvx"},
+       usage("--imges: unknown option"),
        testing_support::kExitFailure},
-      {"option_after_the_paths",
+      {"unknown_option_after_the_paths",
        nothing,
-       {"{dir}/tree", "{dir}/out.qvx", "--images"},
-       usage(),
+       {"{dir}/tree", "{dir}/out.qvx", "-x"},
+       usage("-x: unknown option"),
        testing_support::kExitFailure},
-      {"like_without_original", nothing, {"--like"}, usage(), testing_support::kExitFailure},
+      {"option_that_takes_no_value",
+       nothing,
+       {"--add=yes", "{dir}/tree", "{dir}/out.qvx"},
+       usage("--add: takes no value"),
+       testing_support::kExitFailure},
+      {"like_without_original",
+       nothing,
+       {"--like"},
+       usage("--like: an original archive is needed"),
+       testing_support::kExitFailure},
+      {"like_twice",
+       nothing,
+       {"--like=a.qvx", "--like", "b.qvx", "{dir}/tree", "{dir}/out.qvx"},
+       usage("--like: given twice"),
+       testing_support::kExitFailure},
       {"add_without_like",
        nothing,
        {"--add", "{dir}/tree", "{dir}/out.qvx"},
-       usage(),
+       usage("--add needs --like"),
+       testing_support::kExitFailure},
+      {"help_beside_paths",
+       nothing,
+       {"{dir}/tree", "{dir}/out.qvx", "--help"},
+       usage("--help: only alone on the command line"),
        testing_support::kExitFailure},
       {"tree_missing",
        nothing,
@@ -205,7 +239,7 @@ std::vector<RefusalCase> refusal_cases() {
       {"like_images_without_add",
        nothing,
        {"--like", "{dir}/a.qvx", "--images", "{dir}/tree", "{dir}/out.qvx"},
-       usage(),
+       usage("--images with --like needs --add"),
        testing_support::kExitFailure},
       {"output_directory_missing",
        tree_with("a.txt", bytes_of("x")),
@@ -335,6 +369,14 @@ std::vector<OwnArchiveCase> own_archive_cases() {
        "added {dir}/tree/b.txt\nadded {dir}/tree/d/c.txt\n",
        "out.qvx",
        "b.txt\nd/c.txt\n"},
+      // Options may follow the paths, and a long one may be cut short.
+      {"OptionsAfterThePathsAndPrefixes",
+       [](const TempDir& dir) { put(dir, "tree/b.txt", bytes_of("b")); },
+       {"{dir}/tree", "{dir}/out.qvx", "--verb"},
+       "",
+       "added {dir}/tree/b.txt\n",
+       "out.qvx",
+       "b.txt\n"},
       {"OriginalInsideTheTree",
        original_inside,
        {"--like", "{dir}/tree/game.qvx", "{dir}/tree", "{dir}/out.qvx"},
@@ -345,7 +387,7 @@ std::vector<OwnArchiveCase> own_archive_cases() {
        "a.txt\nb.txt\n"},
       {"VerboseNamesEntriesReplacedAndAdded",
        original_inside,
-       {"--verbose", "--like", "{dir}/tree/game.qvx", "--add", "{dir}/tree", "{dir}/out.qvx"},
+       {"--verbose", "--like={dir}/tree/game.qvx", "{dir}/tree", "{dir}/out.qvx", "--ad"},
        "{dir}/tree/game.qvx: is the original archive, left out\n"
        "{dir}/tree/new.txt: not in {dir}/tree/game.qvx, added\n",
        "replaced {dir}/tree/a.txt\nadded {dir}/tree/new.txt\n",
@@ -455,7 +497,7 @@ TEST(Companions, ListingAMalformedArchiveGivesExtractionsLineAndStatus) {
   const ProgramResult wrong = run_quarvel_list({}, dir.str());
   EXPECT_EQ(wrong.status, testing_support::kExitFailure);
   EXPECT_EQ(wrong.errors, testing_support::as_shown(std::string("usage: ") + QUARVEL_LIST_BINARY +
-                                                    " <input.qvx>\n"));
+                                                    " [--png] [--] ARCHIVE [PATTERN...]\n"));
 }
 
 TEST(Companions, ListingShowsEveryKindWithItsImageFields) {
@@ -480,6 +522,88 @@ TEST(Companions, ListingShowsEveryKindWithItsImageFields) {
                                       "\tcomposition\t3\t2\t8-bit\tback-reference\n"
                                       "a.txt\t4\traw\n"));
   EXPECT_EQ(listed.status, 0);
+}
+
+// The lister's command line: quarvel's grammar, patterns and "--" included,
+// and its patterns select what extraction's would. One row per form; the
+// listing is shown by its first field.
+TEST(Companions, ListerTakesQuarvelsGrammarAndPatterns) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;  // {a} stands for the archive
+    std::string paths;
+    std::string errors;
+    int status = 0;
+  };
+  const std::string usage =
+      std::string("usage: ") + QUARVEL_LIST_BINARY + " [--png] [--] ARCHIVE [PATTERN...]\n";
+  const std::vector<Row> rows = {
+      {"archive alone", {"{a}"}, "ui/sprite+x2y3.bmp\nui/set+000.bmp\nui/set+001.bmp\na.txt\n", ""},
+      {"png after the archive",
+       {"{a}", "--png"},
+       "ui/sprite+x2y3.png\nui/set+000.png\nui/set+001.png\na.txt\n",
+       ""},
+      {"png names are what patterns match",
+       {"--png", "{a}", "ui/sprite*.png", "a.*"},
+       "ui/sprite+x2y3.png\na.txt\n",
+       ""},
+      {"an image set's name selects its members",
+       {"{a}", "ui/set"},
+       "ui/set+000.bmp\nui/set+001.bmp\n",
+       ""},
+      {"a single image's name selects it", {"{a}", "--", "ui/sprite"}, "ui/sprite+x2y3.bmp\n", ""},
+      {"unknown option after the patterns",
+       {"{a}", "a.txt", "-x"},
+       "",
+       "-x: unknown option\n" + usage,
+       testing_support::kExitFailure},
+      {"after -- a pattern may begin with -",
+       {"--", "{a}", "a.txt", "-x"},
+       "a.txt\n",
+       "-x: not found in {a}\n",
+       testing_support::kExitFailure},
+      {"unknown option",
+       {"--pgn", "{a}"},
+       "",
+       "--pgn: unknown option\n" + usage,
+       testing_support::kExitFailure},
+      {"options alone",
+       {"--png", "--png"},
+       "",
+       "an archive is needed\n" + usage,
+       testing_support::kExitFailure},
+  };
+  GraphicsImage sprite = picture_image(5, 4, 0, 1, 1);
+  sprite.offset_x = 2;
+  sprite.offset_y = 3;
+  TempDir dir;
+  put(dir, "a.qvx",
+      build_archive(
+          {push("ui"), file("sprite.dat", graphics_record(sprite)),
+           file("set.dat", composition_record({graphics_record(picture_image(3, 2, 2, 2, 1)),
+                                               graphics_record(picture_image(3, 2, 2, 2, 1))})),
+           pop(), file("a.txt", bytes_of("text"))}));
+  const std::string archive = dir.str() + "/a.qvx";
+  const auto placed = [&](std::string text) {
+    for (std::size_t at; (at = text.find("{a}")) != std::string::npos;)
+      text.replace(at, 3, archive);
+    return text;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : row.arguments) arguments.push_back(placed(argument));
+    const ProgramResult listed = run_quarvel_list(arguments, dir.str());
+    std::string paths;
+    for (std::size_t at = 0; at < listed.output.size();) {
+      const std::size_t end = listed.output.find('\n', at);
+      paths += listed.output.substr(at, listed.output.find('\t', at) - at) + "\n";
+      at = end + 1;
+    }
+    EXPECT_EQ(paths, row.paths);
+    EXPECT_EQ(listed.errors, placed(row.errors));
+    EXPECT_EQ(listed.status, row.status);
+  }
 }
 
 // A 1 GiB entry that is a hole in a sparse file, and an image set after it:
@@ -518,7 +642,7 @@ TEST(Companions, ListingReadsHeadersNeverWholeEntries) {
             testing_support::as_shown("big.bin\t" + std::to_string(kHuge) + "\traw\nset+000.bmp\t" +
                                       std::to_string(set.size()) +
                                       "\tcomposition\t3\t2\t24-bit\tstored\n"));
-  EXPECT_LT(listed.peak_resident_kib, 64 * 1024);
+  EXPECT_LT(testing_support::peak_above_start_kib(listed, QUARVEL_LIST_BINARY), 64 * 1024);
 }
 
 }  // namespace

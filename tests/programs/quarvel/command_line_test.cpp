@@ -24,8 +24,8 @@ using testing_support::TempDir;
 using namespace testkit;
 
 const std::string kBanner = "quarvel v" QUARVEL_VERSION " by halvorn\n\n";
-const std::string kUsage = "usage: " + std::string(QUARVEL_BINARY) +
-                           " [-v] [-C <dir>] [--png] <input.qvx> [<pattern>...]\n";
+const std::string kUsage =
+    "usage: " + std::string(QUARVEL_BINARY) + " [-v] [-C DIR] [--png] [--] ARCHIVE [PATTERN...]\n";
 
 struct InformationCase {
   const char* name;
@@ -46,7 +46,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.errors, "");
     if (c.help) {
-      EXPECT_EQ(result.output.rfind(kBanner + kUsage + "\n", 0), 0u) << result.output;
+      EXPECT_EQ(result.output.rfind(kUsage + "\n", 0), 0u) << result.output;
       for (const char* option : {"--version", "--directory=", "--verbose", "--"}) {
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
       }
@@ -271,19 +271,53 @@ std::vector<OptionCase> option_cases() {
            build_archive({file("-C", bytes_of("c"))}), "-v"),
       with(row("OneArgumentIsAnExistingArchiveWhateverItsName", {"-v"}, "-v\nx\n", "", "", 0),
            only_x, "-v"),
-      row("OptionAloneIsNoArchive", {"-v"}, "", kBanner + kUsage, "", kExitFailure),
-      row("DirectoryWithoutValue", {"{archive}", "-C"}, "", kBanner + kUsage, "", kExitFailure),
-      row("DirectoryTwice", {"-C", "a", "-C", "b", "{archive}"}, "", kBanner + kUsage, "",
+      // GNU conventions: bundles, prefixes, options after the operands.
+      row("BundledShortOptions", {"-vC", "out", "{archive}", "top.bin"}, "out/\nout/top.bin\n", "",
+          "top.bin\n", 0),
+      row("UnambiguousPrefixesOfLongOptions", {"--verb", "--dir=a", "{archive}", "top.bin"},
+          "a/\na/top.bin\n", "", "top.bin\n", 0),
+      row("OptionsAfterTheOperands", {"{archive}", "top.bin", "-v", "-Ca"}, "a/\na/top.bin\n", "",
+          "top.bin\n", 0),
+      with(row("OptionsEndAtDoubleDash", {"-Ca", "--", "{archive}", "-v"}, "a/\na/-v\n", "", "", 0),
+           build_archive({file("-v", bytes_of("v")), file("w", bytes_of("w"))})),
+      // A pattern naming an image selects all its files; --png patterns
+      // match the names that run writes.
+      row("ImageSetNameSelectsEveryMember", {"{archive}", "gfx/icons"},
+          "gfx/\ngfx/icons+000.bmp\ngfx/icons+001+x3y0.bmp\n", "", "", 0),
+      row("PngRunMatchesTheNamesItWrites", {"--png", "{archive}", "gfx/*.png", "gfx/logo.bmp"},
+          "gfx/\ngfx/icons+000.png\ngfx/icons+001+x3y0.png\ngfx/logo.png\n",
+          "gfx/logo.bmp: not found in {archive}\n", "", kExitFailure),
+      // Each usage error says what is wrong, then the usage line.
+      row("OptionAloneIsNoArchive", {"-v"}, "", "an archive is needed\n" + kUsage, "",
           kExitFailure),
-      row("HelpBesideAPathIsNoHelp", {"--help", "{archive}"}, "", kBanner + kUsage, "",
-          kExitFailure),
-      row("VersionTwice", {"--version", "--version"}, "", kBanner + kUsage, "", kExitFailure),
-      row("UnknownOptionAlone", {"--verbos"}, "", "--verbos: unknown option\n" + kUsage, "",
+      row("DirectoryWithoutValue", {"{archive}", "-C"}, "", "-C: a directory is needed\n" + kUsage,
+          "", kExitFailure),
+      row("LongDirectoryWithoutValue", {"{archive}", "--directory"}, "",
+          "--directory: a directory is needed\n" + kUsage, "", kExitFailure),
+      row("DirectoryTakesTheNextArgument", {"-C", "{archive}"}, "",
+          "an archive is needed\n" + kUsage, "", kExitFailure),
+      row("DirectoryTwice", {"-C", "a", "-C", "b", "{archive}"}, "", "-C: given twice\n" + kUsage,
+          "", kExitFailure),
+      row("HelpBesideAPathIsNoHelp", {"--help", "{archive}"}, "",
+          "--help: only alone on the command line\n" + kUsage, "", kExitFailure),
+      row("VersionTwice", {"--version", "--version"}, "",
+          "--version: only alone on the command line\n" + kUsage, "", kExitFailure),
+      row("AmbiguousPrefix", {"--ver", "{archive}"}, "",
+          "--ver: ambiguous option (--verbose or --version)\n" + kUsage, "", kExitFailure),
+      row("ValueForAnOptionThatTakesNone", {"--verbose=yes", "{archive}"}, "",
+          "--verbose: takes no value\n" + kUsage, "", kExitFailure),
+      row("UnknownOptionAlone", {"--verbosely"}, "", "--verbosely: unknown option\n" + kUsage, "",
           kExitFailure),
       row("UnknownOptionBesideAnArchive", {"-x", "{archive}"}, "", "-x: unknown option\n" + kUsage,
           "", kExitFailure),
-      with(row("UnknownOptionThatNamesAFileIsAnOperand", {"-x", "top.bin"}, "-x\ntop.bin\n", "", "",
-               0),
+      row("UnknownOptionInABundle", {"-vx", "{archive}"}, "", "-x: unknown option\n" + kUsage, "",
+          kExitFailure),
+      row("UnknownLongOptionWithAValue", {"{archive}", "--fast=1"}, "",
+          "--fast: unknown option\n" + kUsage, "", kExitFailure),
+      // Beside other arguments an option is one, whatever files there are:
+      // "--" or "./" names such a file.
+      with(row("UnknownOptionThatNamesAFileIsStillAnOption", {"-x", "top.bin"}, "-x\n",
+               "-x: unknown option\n" + kUsage, "", kExitFailure),
            sample_archive(), "-x"),
   };
 }
