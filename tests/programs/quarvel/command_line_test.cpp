@@ -57,6 +57,28 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
   }
 }
 
+// Windows shows the statuses as -1 and -2 (%ERRORLEVEL%), keeps names in
+// UTF-16 and has no manual pages: the three programs' help says so there.
+TEST(CommandLine, HelpSpeaksOfTheHost) {
+#if defined(_WIN32)
+  const std::vector<std::string> words = {"-1 when", "-2 on an internal fault", "README.txt"};
+  const std::vector<std::string> absent = {"255", "254", "(1)", "UTF-8"};
+#else
+  const std::vector<std::string> words = {"255 when", "254 on an internal fault", "(1)"};
+  const std::vector<std::string> absent = {"README.txt", "UTF-16"};
+#endif
+  for (const char* program : {QUARVEL_BINARY, QUARVEL_PACK_BINARY, QUARVEL_LIST_BINARY}) {
+    SCOPED_TRACE(program);
+    TempDir output;
+    const auto result = testing_support::run_program(program, {"--help"}, output.str());
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& word : words)
+      EXPECT_NE(result.output.find(word), std::string::npos) << word;
+    for (const std::string& word : absent)
+      EXPECT_EQ(result.output.find(word), std::string::npos) << word;
+  }
+}
+
 TEST(CommandLine, PathSpellingOfHelpIsExtracted) {
   TempDir output;
   output.write("--help", build_archive({file("x", bytes_of("x"))}));
