@@ -600,8 +600,8 @@ TEST(Companions, ListerTakesQuarvelsGrammarAndPatterns) {
       paths += listed.output.substr(at, listed.output.find('\t', at) - at) + "\n";
       at = end + 1;
     }
-    EXPECT_EQ(paths, row.paths);
-    EXPECT_EQ(listed.errors, placed(row.errors));
+    EXPECT_EQ(paths, testing_support::as_shown(row.paths));
+    EXPECT_EQ(listed.errors, testing_support::as_shown(placed(row.errors)));
     EXPECT_EQ(listed.status, row.status);
   }
 }
