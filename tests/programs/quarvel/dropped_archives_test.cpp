@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/run_status.h"
@@ -121,6 +124,18 @@ std::string explorer_path(const std::filesystem::path& path) {
 
 constexpr auto kWindowTimeout = std::chrono::seconds(60);
 
+// The test reads the window by attaching to its console, which makes it one
+// more process there: it looks only once the program has decided how it was
+// started, as what it did shows.
+bool eventually(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + kWindowTimeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
 TEST(WindowsConsoleDroppedArchives, ArchivesDroppedOnTheProgramGoNextToThemAndTheWindowWaits) {
   if (auto why = testing_support::consoles_unavailable()) GTEST_SKIP() << *why;
   for (const bool two : {false, true}) {
@@ -133,7 +148,12 @@ TEST(WindowsConsoleDroppedArchives, ArchivesDroppedOnTheProgramGoNextToThemAndTh
     std::vector<std::string> dropped = {explorer_path(games.path() / "data.qvx")};
     if (two) dropped.push_back(explorer_path(games.path() / "jp.qvx"));
 
+    const std::string extracted =
+        two ? "data.qvx\ndata/\ndata/docs/\ndata/docs/readme.txt\njp.qvx\njp/\njp/追加.txt\n"
+            : "data.qvx\ndata/\ndata/docs/\ndata/docs/readme.txt\njp.qvx\n";
+
     testing_support::ConsoleWindow window(QUARVEL_BINARY, dropped, elsewhere.str());
+    ASSERT_TRUE(eventually([&] { return games.listing() == extracted; })) << games.listing();
     ASSERT_TRUE(window.wait_for_line("Press any key to close this window.", kWindowTimeout));
     EXPECT_TRUE(window.running()) << "the window closed without a key";
     const std::string screen = window.text();
@@ -145,9 +165,6 @@ TEST(WindowsConsoleDroppedArchives, ArchivesDroppedOnTheProgramGoNextToThemAndTh
           dropped[1] + ": 1 file written to " + explorer_path(games.path() / "jp");
       EXPECT_NE(screen.find(second), std::string::npos) << second;
     }
-    EXPECT_EQ(games.listing(), two ? "data.qvx\ndata/\ndata/docs/\ndata/docs/readme.txt\njp.qvx\n"
-                                     "jp/\njp/追加.txt\n"
-                                   : "data.qvx\ndata/\ndata/docs/\ndata/docs/readme.txt\njp.qvx\n");
     EXPECT_EQ(elsewhere.listing(), "");
     window.press_key();
     EXPECT_EQ(window.wait_for_exit(kWindowTimeout), 0);
@@ -158,6 +175,8 @@ TEST(WindowsConsoleDroppedArchives, DoubleClickedWithoutAnArchiveItSaysHowToUseI
   if (auto why = testing_support::consoles_unavailable()) GTEST_SKIP() << *why;
   TempDir elsewhere;
   testing_support::ConsoleWindow window(QUARVEL_BINARY, {}, elsewhere.str());
+  // From a console it would have ended at once, with the usage.
+  ASSERT_EQ(window.wait_for_exit(std::chrono::seconds(3)), std::nullopt);
   ASSERT_TRUE(window.wait_for_line("Press any key to close this window.", kWindowTimeout));
   const std::vector<std::string> screen = window.screen();
   EXPECT_NE(std::find(screen.begin(), screen.end(),
