@@ -83,6 +83,24 @@ RecordImage true_colour(const PictureFile& picture, std::uint8_t pixel_type,
   return image;
 }
 
+// Where a pixel is fully transparent both in the original and in the new
+// image, the original's colour stays: editors do not keep the colour of
+// pixels nobody sees (some write black), and saving them unchanged is no
+// edit.
+void keep_hidden_colours(RecordImage& image, const RecordImage& original) {
+  if (image.width != original.width || image.height != original.height) return;
+  const std::size_t stride = stride_of(image.width, image.pixel_type);
+  for (std::uint32_t r = 0; r < image.height; ++r) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::size_t at = r * stride + std::size_t{x} * 4;
+      if (image.pixels[at + 3] == 0 && original.pixels[at + 3] == 0) {
+        std::copy_n(original.pixels.begin() + static_cast<std::ptrdiff_t>(at), 3,
+                    image.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+    }
+  }
+}
+
 std::uint32_t colour_key(const std::uint8_t* rgba) {
   return std::uint32_t{rgba[0]} << 16 | std::uint32_t{rgba[1]} << 8 | rgba[2];
 }
@@ -93,15 +111,19 @@ std::uint32_t entry_key(const std::vector<std::uint8_t>& palette, std::size_t en
 }
 
 // A palette file as it is: its indices, and its entries in their places over
-// the original's (whose reserved bytes, and entries past the file's own
-// count, are kept).
+// `base` (whose entries past the file's own count are kept). The fourth
+// bytes are the file's where its colour table holds any that is not 0;
+// otherwise (editors write 0, a PNG has none) they are the base's.
 RecordImage indexed_as_is(const PictureFile& picture, const std::vector<std::uint8_t>& base) {
   RecordImage image = blank(picture, kPixelType8Bit);
   image.palette = base;
+  const std::vector<std::uint8_t>& fourth = picture.palette_fourth_bytes;
+  const bool own_fourth_bytes = holds_palette_fourth_bytes(picture);
   for (std::size_t i = 0; i < picture.palette.size() && i < kPaletteEntries; ++i) {
     image.palette[i * 4] = picture.palette[i][2];
     image.palette[i * 4 + 1] = picture.palette[i][1];
     image.palette[i * 4 + 2] = picture.palette[i][0];
+    if (own_fourth_bytes && i < fourth.size()) image.palette[i * 4 + 3] = fourth[i];
   }
   for (std::uint32_t y = 0; y < picture.height; ++y) {
     for (std::uint32_t x = 0; x < picture.width; ++x) {
@@ -200,13 +222,48 @@ std::size_t colour_count(const PictureFile& picture) {
   return colours.size();
 }
 
+// The colour the image shows at the picture's pixel (x, y), packed as
+// colour_key packs it.
+std::uint32_t shown_key(const RecordImage& image, std::uint32_t x, std::uint32_t y) {
+  return entry_key(image.palette, image.pixels[record_offset(image, x, y)]);
+}
+
+// Whether an 8-bit image made of the picture gives some pixel that still
+// shows the original's colour another index than the original's (an editor
+// that rebuilt the palette moves them).
+bool moves_unchanged_pixels(const RecordImage& image, const PictureFile& picture,
+                            const RecordImage& original) {
+  if (image.width != original.width || image.height != original.height) return false;
+  for (std::uint32_t y = 0; y < picture.height; ++y) {
+    for (std::uint32_t x = 0; x < picture.width; ++x) {
+      const std::size_t at = record_offset(image, x, y);
+      if (image.pixels[at] != original.pixels[at] &&
+          colour_key(rgba_at(picture, x, y)) == shown_key(original, x, y)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 RecordConversion to_8bit(const PictureFile& picture, const RecordImage& original) {
   if (!fully_opaque(picture)) {
     return refused(
         "has transparency, and the 8-bit image it replaces has none: make every pixel opaque, or "
         "save it without an alpha channel");
   }
-  if (!picture.palette.empty()) return {indexed_as_is(picture, original.palette), {}};
+  if (!picture.palette.empty()) {
+    // The file's palette as it stands, unless that moves pixels whose colour
+    // did not change: then the picture is mapped onto the original's
+    // palette by its colours, as a true-colour file is.
+    RecordImage as_is = indexed_as_is(picture, original.palette);
+    if (moves_unchanged_pixels(as_is, picture, original)) {
+      if (std::optional<RecordImage> mapped = indexed_over(picture, original, true)) {
+        return {std::move(mapped), {}};
+      }
+    }
+    return {std::move(as_is), {}};
+  }
   const std::size_t colours = colour_count(picture);
   if (colours > kPaletteEntries) {
     return refused("has " + std::to_string(colours) +
@@ -219,6 +276,11 @@ RecordConversion to_8bit(const PictureFile& picture, const RecordImage& original
 }
 
 }  // namespace
+
+bool holds_palette_fourth_bytes(const PictureFile& picture) {
+  const std::vector<std::uint8_t>& fourth = picture.palette_fourth_bytes;
+  return std::any_of(fourth.begin(), fourth.end(), [](std::uint8_t b) { return b != 0; });
+}
 
 std::optional<RecordImage> record_image_of_bmp(Bytes bmp) {
   ImageRead read;
@@ -244,12 +306,23 @@ std::optional<RecordImage> record_image_of_bmp(Bytes bmp) {
 RecordConversion convert_for_record(const PictureFile& picture, const RecordImage& original) {
   switch (original.pixel_type) {
     case kPixelType32Bit: {
-      if (picture.has_alpha) return {true_colour(picture, kPixelType32Bit, std::nullopt), {}};
       const std::optional<std::uint8_t> alpha = uniform_alpha(original);
+      if (picture.has_alpha) {
+        // An editor that read the image as opaque and was then given an
+        // alpha channel makes every pixel opaque.
+        if (!alpha && fully_opaque(picture)) {
+          return refused(
+              "opaque everywhere, and the image it replaces has transparency: the editor did not "
+              "read the transparency; edit the file quarvel --png extracts instead");
+        }
+        RecordImage image = true_colour(picture, kPixelType32Bit, std::nullopt);
+        keep_hidden_colours(image, original);
+        return {std::move(image), {}};
+      }
       if (!alpha) {
         return refused(
-            "the image it replaces has transparency that this file does not hold: save it with an "
-            "alpha channel, as PNG or 32-bit BMP, or extract with --png");
+            "the image it replaces has transparency that this file does not hold: edit the file "
+            "quarvel --png extracts instead, which keeps it");
       }
       return {true_colour(picture, kPixelType32Bit, alpha), {}};
     }

@@ -47,6 +47,10 @@ RecordConversion convert_for_new_record(const PictureFile& picture);
 // colours, and for a 32-bit image the same alpha (other images are opaque).
 bool shows_as(const PictureFile& picture, const RecordImage& image);
 
+// Whether the picture's colour table gives fourth bytes of its own: any that
+// is not 0 (editors write 0 in every one, and a PNG file has none).
+bool holds_palette_fourth_bytes(const PictureFile& picture);
+
 // Whether two images hold the same pixels (fill bytes aside) and, for 8-bit
 // images, the same palette.
 bool same_record_image(const RecordImage& a, const RecordImage& b);

@@ -134,8 +134,9 @@ class TreeComparer {
     }
     // An editor that rebuilt the palette of an image it did not change (as
     // ImageMagick does) leaves the same picture: the entry keeps its bytes.
+    // Fourth bytes of the file's own are compared as the record holds them.
     if (original.pixel_type == kPixelType8Bit && !load.picture->palette.empty() &&
-        shows_as(*load.picture, original)) {
+        !holds_palette_fourth_bytes(*load.picture) && shows_as(*load.picture, original)) {
       return {};
     }
     RecordConversion converted = convert_for_record(*load.picture, original);

@@ -101,6 +101,8 @@ class TreeWalk {
   }
 
   std::vector<NewEntry> entries;
+  // The lines for files named as images that give no picture.
+  std::vector<std::string> picture_problems;
 
  private:
   std::string archive_name(const std::string& shown, const std::string& host_name) {
@@ -148,16 +150,12 @@ class TreeWalk {
     entries.push_back({name, std::move(data)});
   }
 
-  // False when the file is to be stored as it is: not a picture this
-  // program reads. It is read whole only once its record is known to be
-  // written back at its path.
+  // False when the file is to be stored as it is: a record of its name
+  // would not be extracted at its path. A file that would be one but gives
+  // no picture is refused (every such file of the run gets its line). It is
+  // read whole only once its record is known to be written back at its path.
   bool add_image(const std::string& relative, const std::string& shown, const ImageName& image,
                  const std::string& levels) {
-    const PictureCheck check = check_tree_picture(files_, shown);
-    if (!check.problem.empty()) {
-      if (check.problem.starts_with("too large")) refuse(shown, check.problem);
-      return false;
-    }
     const std::string name = archive_name(shown, image.record_name);
     const std::string joined = levels + name;
     const OutputPlacement placement = place_output(joined);
@@ -171,12 +169,17 @@ class TreeWalk {
     // Extraction names it .bmp, or .png with --png.
     const std::string relative_as_bmp = relative.substr(0, relative.size() - 4) + ".bmp";
     if (!written || *written != relative_as_bmp) return false;
+    const PictureCheck check = check_tree_picture(files_, shown);
+    if (!check.problem.empty()) {
+      picture_problems.push_back(refusal(shown, check.problem));
+      return true;
+    }
     std::optional<std::vector<std::uint8_t>> record;
     try {
       const PictureRead load = read_tree_picture(files_, shown, check.bound);
       if (!load.picture) {
-        if (load.problem.starts_with("too large")) refuse(shown, load.problem);
-        return false;
+        picture_problems.push_back(refusal(shown, load.problem));
+        return true;
       }
       const RecordConversion converted = convert_for_new_record(*load.picture);
       GraphicsFields fields;
@@ -205,6 +208,10 @@ std::vector<NewEntry> entries_from_tree(FileSystem& files, const std::string& ro
                                         const TreeDirectory& top, const TreeEntryOptions& options) {
   TreeWalk walk(files, root, options);
   walk.directory(top, "");
+  if (!walk.picture_problems.empty()) {
+    for (const std::string& line : walk.picture_problems) report("%s", line.c_str());
+    stop_run(kStatusFailure);
+  }
   return std::move(walk.entries);
 }
 

@@ -446,6 +446,7 @@ PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
   }
 
   std::vector<std::array<std::uint8_t, 4>> palette;
+  std::vector<std::uint8_t> fourth_bytes;
   if (indexed) {
     const std::uint32_t full = 1u << h.bits;
     std::uint64_t entries = h.colours_used == 0 ? full : h.colours_used;
@@ -463,6 +464,7 @@ PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
     for (std::uint64_t i = 0; i < entries; ++i) {
       const std::uint8_t* e = table->data() + i * h.entry_size;
       palette.push_back({e[2], e[1], e[0], 255});
+      if (h.entry_size == 4) fourth_bytes.push_back(e[3]);
     }
   }
 
@@ -509,6 +511,7 @@ PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
     // a file without a table is.
     if (palette.empty()) picture.indices.clear();
     picture.palette = std::move(palette);
+    picture.palette_fourth_bytes = std::move(fourth_bytes);
   }
   return {std::move(picture), {}};
 }

@@ -25,6 +25,10 @@ struct PictureFile {
   // first. Both empty for a true-colour file.
   std::vector<std::array<std::uint8_t, 4>> palette;
   std::vector<std::uint8_t> indices;
+  // The fourth byte of each entry of a BMP colour table of 4-byte entries,
+  // as the file stores it (a reserved byte that most writers leave 0); empty
+  // for other files.
+  std::vector<std::uint8_t> palette_fourth_bytes;
 };
 
 // A decoder's answer: the picture, or why the file gives none, as a phrase

@@ -98,6 +98,31 @@ void swap_red_and_blue(Bytes stored_row, std::vector<std::uint8_t>& row) {
   }
 }
 
+// Whether no pixel of a 4-byte array has a fourth byte other than 0: an
+// image that never uses it, which would show as empty with that byte as
+// alpha.
+bool fourth_byte_unused(Bytes pixels, std::size_t row_stride, std::size_t row_bytes,
+                        std::uint32_t height) {
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const Bytes row = pixels.subspan(y * row_stride, row_bytes);
+    for (std::size_t i = 3; i < row.size(); i += 4) {
+      if (row[i] != 0) return false;
+    }
+  }
+  return true;
+}
+
+// A stored row of 4-byte pixels as RGB, the fourth byte left out.
+void rgb_of_four_byte_row(Bytes stored_row, std::vector<std::uint8_t>& row) {
+  const std::uint8_t* from = stored_row.data();
+  std::uint8_t* to = row.data();
+  for (std::size_t i = 0; i < row.size() / 3; ++i, from += 4, to += 3) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+  }
+}
+
 }  // namespace
 
 bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
@@ -126,15 +151,19 @@ bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
   // Inside `pixels`, so these fit size_t.
   const auto row_stride = static_cast<std::size_t>(*stride);
   const std::size_t row_bytes = std::size_t{width} * bytes_per_pixel;
+  const bool rgb_of_four_bytes =
+      bytes_per_pixel == 4 && fourth_byte_unused(pixels, row_stride, row_bytes, height);
+  if (rgb_of_four_bytes) colour_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  const std::size_t png_row_bytes = rgb_of_four_bytes ? std::size_t{width} * 3 : row_bytes;
 
   try {
     // Room for the largest file the encoder makes (stored blocks add 5
     // bytes for each 64 KiB, chunk headers 12 for each 8 KiB), asked for
     // once, so that the file is never copied to grow.
-    const std::uint64_t filtered = (std::uint64_t{row_bytes} + 1) * height;
+    const std::uint64_t filtered = (std::uint64_t{png_row_bytes} + 1) * height;
     const std::uint64_t largest = filtered + filtered / 512 + 4096;
     if (largest <= file.max_size()) file.reserve(static_cast<std::size_t>(largest));
-    std::vector<std::uint8_t> row(bytes_per_pixel == 1 ? 0 : row_bytes);
+    std::vector<std::uint8_t> row(bytes_per_pixel == 1 ? 0 : png_row_bytes);
 
     const Context context(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!context) return false;
@@ -158,7 +187,9 @@ bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
       if (bytes_per_pixel == 1) {
         status = spng_encode_row(png, stored.data(), stored.size());
       } else {
-        if (bytes_per_pixel == 4) {
+        if (rgb_of_four_bytes) {
+          rgb_of_four_byte_row(stored, row);
+        } else if (bytes_per_pixel == 4) {
           swap_red_and_blue<4>(stored, row);
         } else {
           swap_red_and_blue<3>(stored, row);

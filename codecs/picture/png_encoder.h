@@ -20,7 +20,9 @@ inline constexpr int kExtractionPngCompressionLevel = 0;
 // (image_buffer.h: rows bottom first, each padded to a multiple of four
 // bytes; pixels blue, green, red and a fourth byte; palette entries whose
 // little-endian bytes are blue, green, red, reserved):
-// - 4 bytes per pixel: RGBA, the alpha being the fourth byte as stored;
+// - 4 bytes per pixel: RGBA, the alpha being the fourth byte as stored, or
+//   RGB where that byte is 0 in every pixel (an image that never uses it,
+//   which as alpha would show nothing);
 // - 3 bytes per pixel: RGB;
 // - 1 byte per pixel: a palette file with `palette_count` entries of
 //   `palette` (0 or more than 256 meaning 256; a null `palette` a grey ramp,

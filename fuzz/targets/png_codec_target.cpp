@@ -3,7 +3,8 @@
 // say and no larger than the limits, its palette, indices, colours and alpha
 // agree with each other; and the picture written by encode_png (as RGBA, as
 // RGB when it has no alpha, as a palette file when it has one) reads back
-// the same.
+// the same (a fourth byte 0 everywhere is written as RGB, and reads back
+// opaque).
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -90,8 +91,18 @@ PictureFile written_and_read(const PictureFile& picture, std::uint32_t bytes_per
 
 void check_written(const PictureFile& picture, int level) {
   const PictureFile rgba = written_and_read(picture, 4, level);
-  require(rgba.rgba == picture.rgba && rgba.has_alpha && rgba.palette.empty(),
-          "RGBA written is not what was read");
+  // Alpha 0 in every pixel is a fourth byte never used: written as RGB.
+  bool alpha_unused = true;
+  for (std::size_t i = 3; i < picture.rgba.size(); i += 4) alpha_unused &= picture.rgba[i] == 0;
+  if (alpha_unused) {
+    std::vector<std::uint8_t> opaque = picture.rgba;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    require(rgba.rgba == opaque && !rgba.has_alpha && rgba.palette.empty(),
+            "RGB written for an unused fourth byte is not what was read");
+  } else {
+    require(rgba.rgba == picture.rgba && rgba.has_alpha && rgba.palette.empty(),
+            "RGBA written is not what was read");
+  }
   if (!picture.has_alpha) {
     const PictureFile rgb = written_and_read(picture, 3, level);
     require(rgb.rgba == picture.rgba && !rgb.has_alpha, "RGB written is not what was read");

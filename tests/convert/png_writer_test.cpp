@@ -49,6 +49,17 @@ TEST(PngWriter, RowsGoTopFirstWithoutTheirFillBytes) {
   EXPECT_FALSE(picture.has_alpha);
 }
 
+// The fourth byte is alpha, except in an image that never uses it (0 in
+// every pixel), which as alpha would show as empty: that one is RGB.
+TEST(PngWriter, FourByteImagesAreRgbWhereTheFourthByteIsZeroEverywhere) {
+  const PictureFile unused = read_back(encoded({1, 2, 3, 0, 4, 5, 6, 0}, 2, 1, 4, 0, nullptr));
+  EXPECT_FALSE(unused.has_alpha);
+  EXPECT_EQ(unused.rgba, (ByteVector{3, 2, 1, 255, 6, 5, 4, 255}));
+  const PictureFile used = read_back(encoded({1, 2, 3, 0, 4, 5, 6, 9}, 2, 1, 4, 0, nullptr));
+  EXPECT_TRUE(used.has_alpha);
+  EXPECT_EQ(used.rgba, (ByteVector{3, 2, 1, 0, 6, 5, 4, 9}));
+}
+
 TEST(PngWriter, PaletteKeepsItsCountAndGrowsToTheIndicesUsed) {
   std::array<std::uint32_t, 256> palette{};
   for (std::uint32_t i = 0; i < 256; ++i) palette[i] = 0xAA000000u | (i << 16) | (i << 8) | 7;

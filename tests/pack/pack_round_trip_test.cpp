@@ -13,6 +13,7 @@
 
 #include "codecs/picture/bmp_picture_reader.h"
 #include "codecs/picture/bmp_reader.h"
+#include "codecs/picture/png_encoder.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
@@ -308,10 +309,13 @@ INSTANTIATE_TEST_SUITE_P(Archives, EveryArchive, testing::ValuesIn(archive_cases
 
 // --- Editing one file -------------------------------------------------------
 
-// Flips the first pixel byte of a BMP file that quarvel wrote.
+// Flips the first pixel byte of a BMP file that quarvel wrote, and in a
+// 32-bit one its alpha too: a pixel fully transparent before and after
+// keeps its colour, so the edit makes it visible or hides it.
 ByteVector with_first_pixel_flipped(ByteVector bmp) {
   const std::uint32_t pixel_offset = load_u32(bmp, 10).value();
   bmp.at(pixel_offset) ^= 0xFF;
+  if (load_u16(bmp, 28).value() == 32) bmp.at(pixel_offset + 3) ^= 0xFF;
   return bmp;
 }
 
@@ -543,6 +547,32 @@ TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
   // The record is named without its extension.
   const std::vector<TableEntry> table = table_of(work.dir.read("out.qvx"));
   EXPECT_EQ(table[0].name, "bg");
+}
+
+// A file named as an image that gives no picture is refused as --like
+// refuses it, never stored as it is: all of them in one run, and no output.
+TEST(TreePack, WithImagesRefusesEveryImageFileThatDoesNotDecode) {
+  std::vector<std::uint8_t> png;
+  const ByteVector pixels = picture_pixels(37, 23, 1, 1);
+  ASSERT_TRUE(encode_png(pixels, 37, 23, 3, 0, nullptr, 0, png));
+  png.resize(100);
+  ByteVector bmp = bmp_of(24, 37, 23, 1);
+  bmp.resize(60);
+  Workspace work;
+  write_tree(work, {{"tree/cut.png", png},
+                    {"tree/empty.png", {}},
+                    {"tree/two.dots.png", {}},  // would extract elsewhere: a file like any
+                    {"tree/notes.txt", bytes_of("text\n")},
+                    {"tree/ui/cut.bmp", bmp}});
+  const ProgramResult packed = run_quarvel_pack({"--images", "tree", "out.qvx"}, work.dir.str());
+  EXPECT_EQ(packed.status, testing_support::kExitFailure);
+  EXPECT_EQ(packed.errors,
+            "tree/cut.png: PNG file cut short: save it again as PNG or as an uncompressed BMP, "
+            "refused\n"
+            "tree/empty.png: neither a BMP nor a PNG file: save it as PNG or BMP, refused\n"
+            "tree/ui/cut.bmp: truncated BMP file (the pixel array runs past its end): save it "
+            "again as PNG or as an uncompressed BMP, refused\n");
+  EXPECT_FALSE(fs::exists(work.dir.path() / "out.qvx"));
 }
 
 }  // namespace

@@ -61,12 +61,47 @@ TEST(RecordConversion, ThirtyTwoBitKeepsAlphaThatIsOneValueEverywhere) {
   EXPECT_EQ(c.image->pixels, (Bytes8{10, 20, 30, 0, 40, 50, 60, 0}));
 }
 
-TEST(RecordConversion, ThirtyTwoBitRefusesToDropVaryingAlpha) {
-  const RecordConversion c = convert_for_record(kOpaqueEdit, kTranslucent);
-  EXPECT_FALSE(c.image);
-  EXPECT_EQ(c.problem,
-            "the image it replaces has transparency that this file does not hold: save it with an "
-            "alpha channel, as PNG or 32-bit BMP, or extract with --png");
+// A file without alpha, or opaque everywhere (an editor that read the BMP
+// as opaque, then given an alpha channel), for an image whose alpha varies:
+// the advice is the one way that keeps the transparency.
+TEST(RecordConversion, ThirtyTwoBitRefusesFilesThatLostVaryingAlpha) {
+  PictureFile opaque_with_alpha = kOpaqueEdit;
+  opaque_with_alpha.has_alpha = true;
+  const struct {
+    const PictureFile& file;
+    const char* problem;
+  } cases[] = {
+      {kOpaqueEdit,
+       "the image it replaces has transparency that this file does not hold: edit the file "
+       "quarvel --png extracts instead, which keeps it"},
+      {opaque_with_alpha,
+       "opaque everywhere, and the image it replaces has transparency: the editor did not read "
+       "the transparency; edit the file quarvel --png extracts instead"},
+  };
+  for (const auto& row : cases) {
+    const RecordConversion c = convert_for_record(row.file, kTranslucent);
+    EXPECT_FALSE(c.image);
+    EXPECT_EQ(c.problem, row.problem);
+  }
+  // Opaque everywhere is an edit like any other where the alpha was one value.
+  const RecordConversion c = convert_for_record(opaque_with_alpha, kClearEverywhere);
+  ASSERT_TRUE(c.image) << c.problem;
+  EXPECT_EQ(c.image->pixels, (Bytes8{10, 20, 30, 255, 40, 50, 60, 255}));
+}
+
+// Editors do not keep the colour of pixels nobody sees: where both the
+// original and the file are fully transparent, the original's colour stays.
+TEST(RecordConversion, ThirtyTwoBitKeepsTheColourUnderFullTransparency) {
+  const RecordImage original = record_of(kPixelType32Bit, 3, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 50});
+  const RecordConversion resaved =
+      convert_for_record(picture_of(3, {0, 0, 0, 0, 0, 0, 0, 0, 9, 8, 7, 50}, true), original);
+  ASSERT_TRUE(resaved.image) << resaved.problem;
+  EXPECT_TRUE(same_record_image(*resaved.image, original));
+  // Only where both are transparent: a pixel made visible, or hidden, is the file's.
+  const RecordConversion edited =
+      convert_for_record(picture_of(3, {0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0}, true), original);
+  ASSERT_TRUE(edited.image) << edited.problem;
+  EXPECT_EQ(edited.image->pixels, (Bytes8{1, 2, 3, 0, 0, 0, 0, 9, 0, 0, 0, 0}));
 }
 
 TEST(RecordConversion, TwentyFourBitTakesOpaquePicturesOnly) {
@@ -95,6 +130,49 @@ TEST(RecordConversion, PaletteFileKeepsItsIndicesAndTheOriginalsOtherBytes) {
   palette[0] = palette[1] = palette[2] = 0;  // entry 0 black, its reserved byte kept
   palette[4] = palette[5] = palette[6] = 9;
   EXPECT_EQ(c.image->palette, palette);
+}
+
+// The fourth byte of each palette entry: the file's where its colour table
+// holds any that is not 0, otherwise the original's, or 0 in a new record.
+TEST(RecordConversion, PaletteFourthBytesComeFromAFileThatHoldsThem) {
+  const RecordImage original = record_of(kPixelType8Bit, 2, {0, 1}, grey_palette());
+  PictureFile edit = picture_of(2, {0, 0, 0, 255, 9, 9, 9, 255}, false);
+  edit.palette = {{0, 0, 0, 255}, {9, 9, 9, 255}};
+  edit.indices = {0, 1};
+  const Bytes8 no_fourth_bytes = {};
+  const Bytes8 zeros = {0, 0};
+  const Bytes8 own = {0, 7};
+  for (const Bytes8* fourth : {&no_fourth_bytes, &zeros, &own}) {
+    edit.palette_fourth_bytes = *fourth;
+    const bool owns = fourth == &own;
+    const RecordConversion c = convert_for_record(edit, original);
+    ASSERT_TRUE(c.image) << c.problem;
+    EXPECT_EQ(c.image->palette[3], owns ? 0 : 0x40);
+    EXPECT_EQ(c.image->palette[7], owns ? 7 : 0x41);
+    EXPECT_EQ(c.image->palette[11], 0x42);  // past the file's entries: the original's
+    const RecordConversion made = convert_for_new_record(edit);
+    ASSERT_TRUE(made.image) << made.problem;
+    EXPECT_EQ(made.image->palette[7], owns ? 7 : 0);
+  }
+}
+
+// An editor that rebuilt the palette (merging repeated entries, adding the
+// new colour) moves indices; each pixel that shows the original's colour
+// keeps the original's index, and only the edited one changes.
+TEST(RecordConversion, RebuiltPaletteKeepsTheIndicesOfUnchangedPixels) {
+  Bytes8 palette = grey_palette();
+  palette[4 * 7] = palette[4 * 7 + 1] = palette[4 * 7 + 2] = 5;  // entry 7 repeats entry 5
+  const RecordImage original = record_of(kPixelType8Bit, 4, {7, 5, 1, 2}, palette);
+  PictureFile edit =
+      picture_of(4, {5, 5, 5, 255, 5, 5, 5, 255, 1, 1, 1, 255, 200, 0, 0, 255}, false);
+  edit.palette = {{1, 1, 1, 255}, {5, 5, 5, 255}, {200, 0, 0, 255}};
+  edit.indices = {1, 1, 0, 2};
+  const RecordConversion c = convert_for_record(edit, original);
+  ASSERT_TRUE(c.image) << c.problem;
+  EXPECT_EQ(c.image->pixels, (Bytes8{7, 5, 1, 8}));
+  Bytes8 expected = palette;
+  std::copy_n(Bytes8{0, 0, 200, 0}.begin(), 4, expected.begin() + 32);
+  EXPECT_EQ(c.image->palette, expected);
 }
 
 // A true-colour save of an 8-bit image (24-bit BMP, RGB PNG): each pixel
