@@ -567,11 +567,12 @@ TEST(TreePack, WithImagesRefusesEveryImageFileThatDoesNotDecode) {
   const ProgramResult packed = run_quarvel_pack({"--images", "tree", "out.qvx"}, work.dir.str());
   EXPECT_EQ(packed.status, testing_support::kExitFailure);
   EXPECT_EQ(packed.errors,
-            "tree/cut.png: PNG file cut short: save it again as PNG or as an uncompressed BMP, "
-            "refused\n"
-            "tree/empty.png: neither a BMP nor a PNG file: save it as PNG or BMP, refused\n"
-            "tree/ui/cut.bmp: truncated BMP file (the pixel array runs past its end): save it "
-            "again as PNG or as an uncompressed BMP, refused\n");
+            testing_support::as_shown(
+                "tree/cut.png: PNG file cut short: save it again as PNG or as an uncompressed BMP, "
+                "refused\n"
+                "tree/empty.png: neither a BMP nor a PNG file: save it as PNG or BMP, refused\n"
+                "tree/ui/cut.bmp: truncated BMP file (the pixel array runs past its end): save it "
+                "again as PNG or as an uncompressed BMP, refused\n"));
   EXPECT_FALSE(fs::exists(work.dir.path() / "out.qvx"));
 }
 
