@@ -1,11 +1,14 @@
 #include "archive/archive_walk.h"
 
 #include "base/limits.h"
+#include "host/host.h"
 
 namespace quarvel {
 
 ArchiveWalk::ArchiveWalk(const ArchiveFile& archive)
-    : archive_(archive), stack_(kMaxOutputPathBytes) {}
+    : archive_(archive),
+      stack_(host::name_rules() == host::NameRules::windows ? kMaxWindowsArchivePathBytes
+                                                            : kMaxOutputPathBytes) {}
 
 namespace {
 

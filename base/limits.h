@@ -42,6 +42,14 @@ inline constexpr std::uint64_t kMaxOutputPathBytes = 4095;
 // what the file systems the program writes to take for one name.
 inline constexpr std::uint64_t kMaxOutputNameBytes = 255;
 
+// A Windows host counts both in UTF-16 units, as its file systems do: 255 a
+// name, and 32767 a path (what a path in its \\?\ form may hold).
+inline constexpr std::uint64_t kMaxWindowsPathUnits = 32767;
+inline constexpr std::uint64_t kMaxWindowsNameUnits = 255;
+// An archive path of more bytes than this cannot fit a Windows path: each
+// CP932 character, of one byte or two, is one UTF-16 unit there.
+inline constexpr std::uint64_t kMaxWindowsArchivePathBytes = 2 * kMaxWindowsPathUnits;
+
 // A BMP file keeps its sizes in 32-bit fields: no image whose file would be
 // this large or larger is written or read.
 inline constexpr std::uint64_t kBmpFileSizeLimit = std::uint64_t{1} << 32;

@@ -28,11 +28,12 @@ void write_png(OutputFiles& output, const OutputName& name, Bytes pixels, std::u
   if (file.capacity() > kKeptPngBufferBytes) std::vector<std::uint8_t>().swap(file);
   if (encoded) return;
   // The converters offer no image that has no PNG form: what is left is
-  // memory.
-  const std::string why = image_file_holds(ImageFileType::png, width, height)
-                              ? skip_phrase(SkipReason::image_too_large_for_memory)
-                              : "a picture without pixels has no PNG form";
-  output.skip_output(name, why);
+  // memory, which work beside this may be holding.
+  if (image_file_holds(ImageFileType::png, width, height)) {
+    output.skip_output_short_of_memory(name);
+  } else {
+    output.skip_output(name, "a picture without pixels has no PNG form");
+  }
 }
 
 [[maybe_unused]] const bool kPngWriterRegistered = register_writer("png", write_png);

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive_file.h"
@@ -25,6 +26,9 @@
 
 namespace quarvel {
 namespace {
+
+// What the run holds beside the archive's tables and the entries' data.
+constexpr std::string_view kRunMemory = "the run's paths and messages";
 
 // Makes the directory the user chose to extract below (its parent must
 // exist) and makes it the working directory, so that every output path, the
@@ -117,7 +121,18 @@ class ExtractionRun {
         break;
       }
       if (job) {
-        pipeline.submit(std::move(*job));
+        const std::size_t index = file->index;
+        try {
+          pipeline.submit(std::move(*job));
+        } catch (const std::bad_alloc&) {
+          // No room to follow it: the run stops there, as at a decision.
+          {
+            const MessageCapture capture(pipeline.messages_of(index));
+            report_out_of_memory(archive_.path(), kRunMemory);
+          }
+          pipeline.stopped_deciding(index, kStatusFailure);
+          break;
+        }
       } else {
         pipeline.decided_without_work(file->index);
         passed_over(file->index);
@@ -192,7 +207,16 @@ class ExtractionRun {
 
   // The decision, in table order: the entry's placement and its skip lines,
   // and (in the pipeline) its directories. Nothing when it is not written.
+  // Memory it cannot have (paths, messages) stops the run with one line.
   std::optional<EntryJob> decide(const WalkedFile& file, bool make_directories) {
+    try {
+      return decide_placement(file, make_directories);
+    } catch (const std::bad_alloc&) {
+      stop_out_of_memory(archive_.path(), kRunMemory);
+    }
+  }
+
+  std::optional<EntryJob> decide_placement(const WalkedFile& file, bool make_directories) {
     if (file.skip) {
       output_.skip_entry(file.index, *file.skip);
       return std::nullopt;
@@ -215,8 +239,20 @@ class ExtractionRun {
     return job;
   }
 
-  // The work: read, convert or copy, write. Any thread may do it.
+  // The work: read, convert or copy, write. Any thread may do it. Memory
+  // that cannot be had for it, whatever it was for, skips the entry whole
+  // (or leaves it for later, alone, in the pipeline).
   void perform(EntryJob& job, EntryBuffers& buffers) {
+    try {
+      perform_entry(job, buffers);
+    } catch (const std::bad_alloc&) {
+      if (job.target.defers_shortages()) throw;
+      job.target.abandon();
+      output_.skip(job.target.host_path(), skip_phrase(SkipReason::entry_too_large_for_memory));
+    }
+  }
+
+  void perform_entry(EntryJob& job, EntryBuffers& buffers) {
     EntryOutput& target = job.target;
     const ArchiveEntry& entry = job.entry;
     if (entry.data_size > kCopyChunkBytes) {
@@ -296,6 +332,10 @@ int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMet
     return threads <= 1 ? run.run_sequentially() : run.run_in_pipeline(threads);
   } catch (const RunStopped& stopped) {
     return stopped.status;
+  } catch (const std::bad_alloc&) {
+    // Before the first entry: the tables the run keeps beside the archive's.
+    report_out_of_memory(host_path_from_user(archive_path), kRunMemory);
+    return kStatusFailure;
   }
 }
 

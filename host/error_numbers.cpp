@@ -23,6 +23,10 @@ int error_no_space() {
   return ENOSPC;
 }
 
+int error_is_a_link() {
+  return ELOOP;
+}
+
 Shortage shortage_of(int error) {
   switch (error) {
     case ENOMEM:

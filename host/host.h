@@ -68,6 +68,13 @@ class FileSystem {
   // existing file keeps its bytes and its mode until `truncate`: the caller
   // looks at what it opened before destroying anything.
   virtual HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) = 0;
+  // Opens an existing file for reading as its name stands: a symbolic link
+  // there (a reparse point on Windows) is not followed but refused with
+  // host::error_is_a_link(), and a pipe or a device is opened without waiting
+  // for the other end. The caller looks at what it opened before reading.
+  virtual HostResult<FileHandle> open_in_place(const std::string& path) {
+    return open_for_reading(path);
+  }
   // Creates a file that does not exist yet, open for writing; fails when
   // anything stands at the path (or for any reason open_for_writing would).
   // A file just created needs no look at what it is.
@@ -127,6 +134,8 @@ std::string error_text(int error);
 // full.
 int error_exists();
 int error_no_space();
+// The error of an open that found a symbolic link where it wants the file.
+int error_is_a_link();
 
 // What an error says the process ran short of, when it is something other
 // work of the same process may be holding at that moment: memory, open files
@@ -231,8 +240,30 @@ std::uint64_t steady_nanoseconds();
 // it (the signal's default action re-raised; on Windows the status of a
 // console program that Ctrl-C ended). Requests that come meanwhile wait for
 // it, and so does a run that ends on its own meanwhile.
+// A closed standard output (SIGPIPE; left alone when ignored) calls
+// `on_output_closed` in the same way and ends the process as SIGPIPE does.
 using StopHandler = void (*)(const char* request);
-void install_stop_handlers(StopHandler on_stop);
+void install_stop_handlers(StopHandler on_stop, StopHandler on_output_closed);
+
+// For a stop found outside a handler (a write that failed for a closed
+// pipe): whether the caller is to end the process, the requests' handlers
+// held off. False once the requests were dropped; waits for the end when
+// another request is ending the process already.
+bool claim_stop();
+
+// Right after a write to a standard stream failed: whether it failed because
+// nothing reads the pipe any more.
+bool write_failed_for_closed_pipe();
+
+// Around a step that must either happen whole or not at all as far as the
+// user can tell (the rename that replaces a file): requests that come
+// between hold and release wait for it. Released, the first of them then
+// stops the process as it would have; dropped (the step did what the run
+// was for), they and every later request are let go, and the run ends as
+// it would have without them.
+void hold_stop_requests();
+void release_stop_requests();
+void drop_stop_requests();
 
 // For a thread that found the process being stopped: waits for its end.
 [[noreturn]] void await_stop();
@@ -260,6 +291,11 @@ HostResult<FileIdentity> path_identity(const std::string& path);
 struct DirectoryItem {
   std::string name;
   FileKind kind = FileKind::other;
+  // Of a regular file: which file the name itself is.
+  FileIdentity identity;
+  // Why the kind could not be told (`missing`): the name may have gone, or
+  // the directory may be listed but not searched.
+  int error = 0;
 };
 // The items of a directory but "." and "..", in no particular order.
 HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "host/host.h"
 
@@ -48,10 +49,15 @@ HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
     const std::string name = item->d_name;
     if (name == "." || name == "..") continue;
     struct stat status {};
-    const FileKind kind = ::fstatat(descriptor, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
-                              ? kind_of(status)
-                              : FileKind::missing;
-    result.value.push_back({name, kind});
+    DirectoryItem listed{name, FileKind::missing, {}, 0};
+    if (::fstatat(descriptor, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      listed.kind = kind_of(status);
+      listed.identity = {static_cast<std::uint64_t>(status.st_dev),
+                         static_cast<std::uint64_t>(status.st_ino)};
+    } else {
+      listed.error = errno;
+    }
+    result.value.push_back(std::move(listed));
   }
   ::closedir(directory);
   return result;

@@ -34,7 +34,21 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 class PosixFileSystem final : public FileSystem {
  public:
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO's open waits for a writer, perhaps for ever,
+    // before the caller could see what it is. Reads then block as usual.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {-1, errno};
+    if (::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return {-1, error};
+    }
+    return {fd, 0};
+  }
+
+  HostResult<FileHandle> open_in_place(const std::string& path) override {
+    // O_NOFOLLOW fails with ELOOP at a symbolic link.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {-1, errno};
     return {fd, 0};
   }

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "host/host.h"
 #include "host/windows_paths.h"
 
 namespace quarvel::host {
 namespace {
+
+using windows::error_number;
 
 // A reparse point (a symbolic link or a junction) is the name itself, never
 // what it leads to.
@@ -22,24 +25,6 @@ FileKind kind_of(DWORD attributes) {
   return FileKind::regular;
 }
 
-int error_number(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return EACCES;
-    case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-      return EEXIST;
-    case ERROR_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
-}
-
 }  // namespace
 
 FileKind file_kind(const std::string& path) {
@@ -48,21 +33,27 @@ FileKind file_kind(const std::string& path) {
   return kind_of(attributes);
 }
 
-HostResult<FileIdentity> path_identity(const std::string& path) {
-  // Opening for no access at all, with backup semantics, opens directories
-  // too.
-  const HANDLE handle = CreateFileW(windows::windows_path(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+namespace {
+
+// Opening for no access at all, with backup semantics, opens directories
+// too; `flags` may add FILE_FLAG_OPEN_REPARSE_POINT, for the name itself.
+HostResult<FileIdentity> identity_by_opening(const std::wstring& path, DWORD flags) {
+  const HANDLE handle =
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {{}, error_number(GetLastError())};
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(handle, &information) != 0;
   const DWORD error = GetLastError();
   CloseHandle(handle);
   if (!known) return {{}, error_number(error)};
-  return {{information.dwVolumeSerialNumber,
-           (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow},
-          0};
+  return {windows::identity_of(information), 0};
+}
+
+}  // namespace
+
+HostResult<FileIdentity> path_identity(const std::string& path) {
+  return identity_by_opening(windows::windows_path(path), 0);
 }
 
 HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
@@ -74,7 +65,15 @@ HostResult<std::vector<DirectoryItem>> list_directory(const std::string& path) {
   do {
     const std::string name = windows::wide_to_utf8(found.cFileName);
     if (name == "." || name == "..") continue;
-    result.value.push_back({name, kind_of(found.dwFileAttributes)});
+    DirectoryItem listed{name, kind_of(found.dwFileAttributes), {}, 0};
+    // The listing gives no file index: the name itself is asked for it.
+    if (listed.kind == FileKind::regular) {
+      const HostResult<FileIdentity> identity = identity_by_opening(
+          windows::windows_path(path + "/" + name), FILE_FLAG_OPEN_REPARSE_POINT);
+      listed.identity = identity.value;
+      if (!identity.ok()) listed = {name, FileKind::missing, {}, identity.error};
+    }
+    result.value.push_back(std::move(listed));
   } while (FindNextFileW(search, &found));
   const DWORD ended = GetLastError();
   if (ended != ERROR_NO_MORE_FILES) result.error = error_number(ended);

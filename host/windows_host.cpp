@@ -82,6 +82,34 @@ class WindowsFileSystem final : public FileSystem {
     return {fd, 0};
   }
 
+  // The name itself, a reparse point included, is opened; a reparse point
+  // (a symbolic link or a junction) is then refused as a link.
+  HostResult<FileHandle> open_in_place(const std::string& path) override {
+    const HANDLE handle =
+        CreateFileW(windows_path(path).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return {-1, refined_open_error(windows::error_number(GetLastError()), path)};
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+      const DWORD error = GetLastError();
+      CloseHandle(handle);
+      return {-1, read_error_number(error)};
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      CloseHandle(handle);
+      return {-1, ELOOP};
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), kReadFlags);
+    if (fd < 0) {
+      CloseHandle(handle);
+      return {-1, EMFILE};
+    }
+    return {fd, 0};
+  }
+
   HostResult<FileHandle> open_for_writing(const std::string& path, FileMode mode) override {
     const int fd = _wopen(windows_path(path).c_str(), kWriteFlags, windows::permission_flags(mode));
     if (fd < 0) return {-1, refined_open_error(errno, path)};
@@ -106,9 +134,7 @@ class WindowsFileSystem final : public FileSystem {
     BY_HANDLE_FILE_INFORMATION information{};
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
     if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information)) {
-      result.identity = {
-          information.dwVolumeSerialNumber,
-          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+      result.identity = windows::identity_of(information);
     } else if (result.regular) {
       return {{}, EIO};
     }

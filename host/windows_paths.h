@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <string_view>
+
+#include "host/host.h"
 
 namespace quarvel::windows {
 
@@ -36,6 +40,32 @@ inline std::string wide_to_utf8(const wchar_t* text) {
 // whatever the mode, and writable when its owner may write.
 inline int permission_flags(unsigned mode) {
   return (mode & 0200) != 0 ? _S_IREAD | _S_IWRITE : _S_IREAD;
+}
+
+// The C run-time's error number for a Windows error of a file call.
+inline int error_number(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+// The volume's serial number and the file's index on it: what tells one
+// file from another.
+inline FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& information) {
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
 }
 
 // Paths from this length on fail in the classic calls (a directory name may

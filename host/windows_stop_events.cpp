@@ -5,6 +5,7 @@
 #include <io.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "host/host.h"
@@ -12,8 +13,12 @@
 namespace quarvel::host {
 namespace {
 
+// Running: a request stops the process. Held: a request waits for the
+// release. Dropped: requests are let go.
+enum StopState : int { kRunning, kStopping, kHeld, kDropped };
+
 StopHandler stop_handler = nullptr;
-std::atomic<bool> stopping{false};
+std::atomic<int> state{kRunning};
 
 const char* name_of(DWORD event) {
   switch (event) {
@@ -29,7 +34,13 @@ const char* name_of(DWORD event) {
 }
 
 BOOL WINAPI on_console_event(DWORD event) {
-  if (stopping.exchange(true)) await_stop();
+  // The system calls this on a thread of its own, which may wait.
+  for (int current = kRunning; !state.compare_exchange_strong(current, kStopping);
+       current = kRunning) {
+    if (current == kStopping) await_stop();
+    if (current == kDropped) return TRUE;
+    Sleep(1);
+  }
   stop_handler(name_of(event));
   // What a console program that Ctrl-C ended reports.
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
@@ -37,7 +48,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 }
 
 void wait_if_stopping() {
-  if (stopping.load()) await_stop();
+  if (state.load() == kStopping) await_stop();
 }
 
 // Only the first request uses them: the handler allocates nothing, since the
@@ -47,10 +58,41 @@ wchar_t full_path[32768 + 8];
 
 }  // namespace
 
-void install_stop_handlers(StopHandler on_stop) {
+// A closed pipe is a failed write on Windows, no event: `claim_stop` serves.
+void install_stop_handlers(StopHandler on_stop, StopHandler) {
   stop_handler = on_stop;
   SetConsoleCtrlHandler(on_console_event, TRUE);
   std::atexit(wait_if_stopping);
+}
+
+bool claim_stop() {
+  int current = kRunning;
+  if (state.compare_exchange_strong(current, kStopping)) return true;
+  if (current == kDropped) return false;
+  await_stop();
+}
+
+bool write_failed_for_closed_pipe() {
+  // The run-time's errno for it varies (EPIPE, EINVAL); the system's error
+  // does not.
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || errno == EPIPE;
+}
+
+void hold_stop_requests() {
+  int current = kRunning;
+  if (state.compare_exchange_strong(current, kHeld) || current == kDropped) return;
+  await_stop();
+}
+
+void release_stop_requests() {
+  // A request that came meanwhile takes it from here.
+  int current = kHeld;
+  state.compare_exchange_strong(current, kRunning);
+}
+
+void drop_stop_requests() {
+  state.store(kDropped);
 }
 
 void await_stop() {

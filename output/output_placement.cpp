@@ -8,12 +8,35 @@
 namespace quarvel {
 namespace {
 
-bool has_overlong_component(std::string_view host_path) {
+// UTF-16 units of UTF-8 text: one a character, two beyond the Basic
+// Multilingual Plane (a lead byte of four).
+std::uint64_t utf16_units(std::string_view utf8) {
+  std::uint64_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
+}
+
+// The length of a host path or name as the host counts it: bytes of UTF-8
+// on a POSIX host, UTF-16 units on Windows.
+std::uint64_t host_length(std::string_view text, host::NameRules rules) {
+  return rules == host::NameRules::windows ? utf16_units(text) : text.size();
+}
+
+bool has_overlong_component(std::string_view host_path, host::NameRules rules) {
+  const std::uint64_t limit =
+      rules == host::NameRules::windows ? kMaxWindowsNameUnits : kMaxOutputNameBytes;
   std::size_t start = 0;
   while (start <= host_path.size()) {
     std::size_t end = host_path.find('/', start);
     if (end == std::string_view::npos) end = host_path.size();
-    if (end - start > kMaxOutputNameBytes) return true;
+    // A name of fewer bytes than the limit has fewer units too.
+    if (end - start > limit && host_length(host_path.substr(start, end - start), rules) > limit) {
+      return true;
+    }
     start = end + 1;
   }
   return false;
@@ -67,9 +90,12 @@ OutputPlacement place_output(std::string_view archive_path, host::NameRules rule
   placement.reduced_absolute = contained.verdict == Containment::reduced_absolute;
   placement.archive_path = contained.path;
   placement.host_path = archive_path_to_host(contained.path, rules);
-  if (placement.host_path.size() > kMaxOutputPathBytes) {
+  const std::uint64_t path_limit =
+      rules == host::NameRules::windows ? kMaxWindowsPathUnits : kMaxOutputPathBytes;
+  if (placement.host_path.size() > path_limit &&
+      host_length(placement.host_path, rules) > path_limit) {
     placement.skip = SkipReason::path_too_long;
-  } else if (has_overlong_component(placement.host_path)) {
+  } else if (has_overlong_component(placement.host_path, rules)) {
     placement.skip = SkipReason::name_too_long;
   } else if (rules == host::NameRules::windows) {
     judge_windows_names(placement);

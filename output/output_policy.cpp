@@ -90,6 +90,7 @@ void EntryOutput::abandon() {
   }
   written_files_.clear();
   made_directories_.clear();
+  completed_.clear();
 }
 
 void EntryOutput::write_own_file(std::initializer_list<Bytes> pieces) {
@@ -272,7 +273,7 @@ void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::
     const HostResult<FileStatus> status = files_.status(file.get());
     if (status.ok() && status.value.regular) replaced += status.value.length;
   }
-  if (bytes - replaced <= *free) return;
+  if (replaced >= bytes || bytes - replaced <= *free) return;
   if (opened != nullptr) {
     opened->close();
     files_.remove(first);

@@ -18,6 +18,7 @@
 #include "pack/own_files.h"
 #include "pack/refusal.h"
 #include "pack/replacing_output.h"
+#include "pack/scanned_tree_files.h"
 #include "pack/tree_comparison.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_file_reading.h"
@@ -43,7 +44,7 @@ class LikeRepack {
       stop_on_file_failure(FileAction::open, request_.tree, "not a directory");
     }
     const std::string output_path = host_path_from_user(request_.output);
-    const TreeDirectory scanned = scan_tree(request_.tree);
+    const TreeDirectory scanned = files_.scan(request_.tree);
     own_ = own_archives_in_tree(request_.tree, scanned, {output_path, archive_.path()});
     std::set<std::string> own_paths;
     for (const auto& item : own_) own_paths.insert(item.first);
@@ -100,8 +101,13 @@ class LikeRepack {
     // OUTPUT may be the original, which Windows does not let a rename
     // replace while it is open.
     archive_.close();
+    // The list comes before the new archive takes OUTPUT's name: a run whose
+    // list cannot be written fails, and leaves OUTPUT as it was.
+    if (request_.verbose) {
+      list_changes(unheld);
+      if (finish_output_lines() != kStatusSuccess) return kStatusFailure;
+    }
     output.commit();
-    if (request_.verbose) list_changes(unheld);
     return kStatusSuccess;
   }
 
@@ -268,7 +274,7 @@ class LikeRepack {
         [&](Bytes piece) { output.write(piece); });
   }
 
-  FileSystem& files_;
+  ScannedTreeFiles files_;
   const LikeRepackRequest& request_;
   ArchiveFile archive_;
   std::vector<std::optional<PreviewedEntry>> entries_;  // by index; nothing for markers

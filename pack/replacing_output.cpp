@@ -74,12 +74,18 @@ void ReplacingOutput::commit() {
   const int close_error = files_.close(handle_);
   handle_ = -1;
   if (close_error != 0) stop_writing(close_error);
+  // The rename is the moment the run is done: a request to stop that comes
+  // during it waits, and then finds either the old destination (and ends
+  // the run as a failure) or the new one, which nothing is to stop.
+  host::hold_stop_requests();
   const int rename_error = host::rename_file(temporary_, destination_);
   if (rename_error != 0) {
+    host::release_stop_requests();
     stop_on_host_error(FileAction::write, destination_, rename_error);
   }
   committed_ = true;
   guard_.reset();
+  host::drop_stop_requests();
 }
 
 void ReplacingOutput::stop_writing(int error) {

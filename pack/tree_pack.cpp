@@ -9,6 +9,7 @@
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
 #include "pack/replacing_output.h"
+#include "pack/scanned_tree_files.h"
 #include "pack/tree_entries.h"
 #include "pack/tree_scan.h"
 #include "report/host_errors.h"
@@ -31,7 +32,8 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
       stop_on_file_failure(FileAction::open, request.tree, "not a directory");
     }
     const std::string output_path = host_path_from_user(request.output);
-    const TreeDirectory scanned = scan_tree(request.tree);
+    ScannedTreeFiles tree_files(files);
+    const TreeDirectory scanned = tree_files.scan(request.tree);
     const std::map<std::string, std::string> own =
         own_archives_in_tree(request.tree, scanned, {output_path, std::nullopt});
     const TreeDirectory tree = without_files(scanned, paths_of(own));
@@ -45,7 +47,7 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
     }
     report_left_out(request.tree, own);
     std::vector<NewEntry> entries =
-        entries_from_tree(files, request.tree, tree, {.images = request.images});
+        entries_from_tree(tree_files, request.tree, tree, {.images = request.images});
 
     // Header bytes 0-9 are zero.
     ArchiveLayout layout;
@@ -61,17 +63,19 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
     }
     ReplacingOutput output(files, output_path);
     write_archive(
-        files, layout,
+        tree_files, layout,
         [](std::uint64_t, MutableBytes) {
           // A new archive copies nothing from another one.
         },
         output);
-    output.commit();
+    // As quarvel-pack --like: the list before the rename.
     if (request.verbose) {
       for (const std::string& file : files_below(tree)) {
         write_output_line("added " + tree_path(request.tree, file));
       }
+      if (finish_output_lines() != kStatusSuccess) return kStatusFailure;
     }
+    output.commit();
     return kStatusSuccess;
   } catch (const RunStopped& stopped) {
     return stopped.status;

@@ -14,16 +14,23 @@ std::string join(const std::string& base, const std::string& name) {
   return base.empty() ? name : base + "/" + name;
 }
 
-void scan_into(const std::string& root, TreeDirectory& directory) {
+void scan_into(const std::string& root, TreeDirectory& directory, ScannedIdentities* seen) {
   const std::string path = tree_path(root, directory.path);
   HostResult<std::vector<host::DirectoryItem>> items = host::list_directory(path);
   if (!items.ok()) {
     stop_on_host_error(FileAction::read, path, items.error);
   }
   for (const host::DirectoryItem& item : items.value) {
+    if (item.kind == host::FileKind::missing && item.error != 0) {
+      stop_on_host_error(FileAction::read, tree_path(root, join(directory.path, item.name)),
+                         item.error);
+    }
     switch (item.kind) {
       case host::FileKind::regular:
         directory.files.push_back(item.name);
+        if (seen != nullptr) {
+          (*seen)[tree_path(root, join(directory.path, item.name))] = item.identity;
+        }
         break;
       case host::FileKind::directory:
         directory.directories.push_back({item.name, join(directory.path, item.name), {}, {}});
@@ -37,7 +44,7 @@ void scan_into(const std::string& root, TreeDirectory& directory) {
   std::sort(directory.files.begin(), directory.files.end());
   std::sort(directory.directories.begin(), directory.directories.end(),
             [](const TreeDirectory& a, const TreeDirectory& b) { return a.name < b.name; });
-  for (TreeDirectory& child : directory.directories) scan_into(root, child);
+  for (TreeDirectory& child : directory.directories) scan_into(root, child, seen);
 }
 
 void collect(const TreeDirectory& directory, std::vector<std::string>& out) {
@@ -53,9 +60,9 @@ std::string tree_path(const std::string& root, const std::string& relative) {
   return root + "/" + relative;
 }
 
-TreeDirectory scan_tree(const std::string& root) {
+TreeDirectory scan_tree(const std::string& root, ScannedIdentities* seen) {
   TreeDirectory top;
-  scan_into(root, top);
+  scan_into(root, top, seen);
   return top;
 }
 

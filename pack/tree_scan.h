@@ -2,6 +2,7 @@
 // byte order of their names.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,11 +21,15 @@ struct TreeDirectory {
 // `root` joined with a path relative to it.
 std::string tree_path(const std::string& root, const std::string& relative);
 
+// Which file each regular file of a scanned tree was, by its path joined
+// with the root (tree_path).
+using ScannedIdentities = std::map<std::string, FileIdentity>;
+
 // Scans the tree below `root`. Reports and stops the run when a directory
 // cannot be read or holds something other than files and directories
 // (a symbolic link among them: the tree is taken as it lies, never followed
-// elsewhere).
-TreeDirectory scan_tree(const std::string& root);
+// elsewhere). Fills `seen` where given.
+TreeDirectory scan_tree(const std::string& root, ScannedIdentities* seen = nullptr);
 
 // Every regular file below the directory, relative to the root, in the
 // order of the scan.

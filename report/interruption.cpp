@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/run_status.h"
 #include "report/progress_meter.h"
 
 namespace quarvel {
@@ -28,23 +29,49 @@ bool claim(Slot& slot) {
   return slot.state.compare_exchange_strong(armed, kClaimed);
 }
 
-// Runs in a signal handler (or the console's event thread): calls that are
-// safe there only.
-void on_stop(const char* request) {
+// These run in a signal handler (or the console's event thread): calls that
+// are safe there only.
+
+// Whether any file was being written.
+bool remove_files_being_written() {
   interrupted.store(true);
+  bool removed = false;
   for (Slot& slot : slots) {
-    if (claim(slot)) host::remove_for_stop(slot.path, slot.file);
+    if (!claim(slot)) continue;
+    host::remove_for_stop(slot.path, slot.file);
+    removed = true;
   }
+  return removed;
+}
+
+void say_interrupted(const char* request) {
   blank_progress_line_for_crash();
   host::write_error_stream("Interrupted (");
   host::write_error_stream(request);
   host::write_error_stream("); the files being written were removed\n");
 }
 
+void on_stop(const char* request) {
+  remove_files_being_written();
+  say_interrupted(request);
+}
+
+// The reader of standard output went away (`| head`): as quiet as its
+// closing is, unless files of the run were removed.
+void on_output_closed(const char* request) {
+  if (remove_files_being_written()) say_interrupted(request);
+}
+
 }  // namespace
 
 void remove_outputs_on_interruption() {
-  host::install_stop_handlers(on_stop);
+  host::install_stop_handlers(on_stop, on_output_closed);
+}
+
+void stop_for_closed_output() {
+  if (!host::claim_stop()) return;
+  on_output_closed("standard output closed");
+  host::exit_now(kStatusFailure);
 }
 
 bool run_interrupted() {

@@ -14,6 +14,12 @@ namespace quarvel {
 // Installs the handlers of the shipped programs, once, at start-up.
 void remove_outputs_on_interruption();
 
+// A write to standard output failed for a closed pipe (Windows, or SIGPIPE
+// ignored): the files being written are removed, as on SIGPIPE, and the
+// process ends with the failure status. Returns only once the work the run
+// was for is done.
+void stop_for_closed_output();
+
 // Whether a request to stop has come: the program then says nothing more.
 bool run_interrupted();
 

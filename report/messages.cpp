@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "base/run_status.h"
 #include "host/host.h"
 #include "report/interruption.h"
 #include "report/shown_text.h"
@@ -82,6 +85,22 @@ void write_output_line(std::string_view line) {
     std::fflush(stdout);
     interlude->after_message();
   }
+  stop_if_output_closed();
+}
+
+void stop_if_output_closed() {
+  // Looked at once, as the stream's error comes: it stays set afterwards,
+  // while the host's reason is soon another's.
+  static bool failed = false;
+  if (failed || std::ferror(stdout) == 0) return;
+  failed = true;
+  if (host::write_failed_for_closed_pipe()) stop_for_closed_output();
+}
+
+int finish_output_lines() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kStatusSuccess;
+  report("Could not write the standard output (%s)\n", std::strerror(errno));
+  return kStatusFailure;
 }
 
 void write_messages(const std::string& messages) {

@@ -35,6 +35,14 @@ class MessageCapture {
 // output stream, with the progress line, if any, taken away around it.
 void write_output_line(std::string_view line);
 
+// After a write to standard output: a closed pipe ends the run as SIGPIPE
+// would have (stop_for_closed_output), where the host sent no signal.
+void stop_if_output_closed();
+
+// Flushes standard output: 0, or -1 after a line saying why it could not be
+// written (a full disk or a closed pipe must not pass for success).
+int finish_output_lines();
+
 // Writes gathered messages as report would have (into the capture of this
 // thread, when there is one).
 void write_messages(const std::string& messages);

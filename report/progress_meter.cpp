@@ -1,6 +1,7 @@
 #include "report/progress_meter.h"
 
 #include <algorithm>
+#include <new>
 
 #include "host/host.h"
 #include "report/progress_line.h"
@@ -53,8 +54,12 @@ void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string
 
   const ProgressSnapshot snapshot{index + 1,      total, bytes_written_,
                                   now - started_, name,  shown_separator()};
-  StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
-  draw(line.text, line.columns);
+  // Short of memory the line waits for the next reading.
+  try {
+    StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
+    draw(line.text, line.columns);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
@@ -76,8 +81,11 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
   if (entry_size > 0)
     snapshot.entry_percent =
         static_cast<int>(std::min<std::uint64_t>(entry_bytes, entry_size) * 100 / entry_size);
-  StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
-  draw(line.text, line.columns);
+  try {
+    StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
+    draw(line.text, line.columns);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void ProgressMeter::draw(const std::string& text, std::size_t columns) {
@@ -94,7 +102,7 @@ void ProgressMeter::draw(const std::string& text, std::size_t columns) {
 
 void ProgressMeter::erase() {
   if (shown_.empty()) return;
-  terminal_.write("\r" + std::string(shown_columns_, ' ') + "\r");
+  blank(shown_columns_);
   shown_.clear();
   shown_columns_ = 0;
   columns_to_blank_.store(0);
@@ -105,23 +113,29 @@ void ProgressMeter::erase() {
 // newline; the line is put back below it.
 void ProgressMeter::before_message() {
   drawing_.lock();
-  if (!shown_.empty()) terminal_.write("\r" + std::string(shown_columns_, ' ') + "\r");
+  if (!shown_.empty()) blank(shown_columns_);
 }
 
 void ProgressMeter::after_message() {
-  if (!shown_.empty()) terminal_.write("\r" + shown_);
+  if (!shown_.empty()) {
+    terminal_.write("\r");
+    terminal_.write(shown_);
+  }
   drawing_.unlock();
 }
 
 void ProgressMeter::blank_for_crash() {
+  const std::size_t columns = columns_to_blank_.exchange(0);
+  if (columns > 0) blank(columns);
+}
+
+void ProgressMeter::blank(std::size_t columns) {
   static constexpr char kBlanks[] = "                                ";
-  std::size_t left = columns_to_blank_.exchange(0);
-  if (left == 0) return;
   terminal_.write("\r");
-  while (left > 0) {
-    const std::size_t piece = std::min(left, sizeof(kBlanks) - 1);
+  while (columns > 0) {
+    const std::size_t piece = std::min(columns, sizeof(kBlanks) - 1);
     terminal_.write(std::string_view(kBlanks, piece));
-    left -= piece;
+    columns -= piece;
   }
   terminal_.write("\r");
 }

@@ -83,6 +83,8 @@ class ProgressMeter final : public MessageInterlude {
   // Both with `drawing_` held.
   void draw(const std::string& text, std::size_t columns);
   void erase();
+  // Writes `columns` blanks between carriage returns, asking for no memory.
+  void blank(std::size_t columns);
 
   StatusTerminal& terminal_;
   const std::uint64_t started_;

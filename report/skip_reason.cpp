@@ -2,21 +2,28 @@
 
 #include "base/format_string.h"
 #include "base/limits.h"
+#include "host/host.h"
 
 namespace quarvel {
 
 std::string skip_phrase(SkipReason reason) {
+  // The limits are counted as the host counts them.
+  const bool windows = host::name_rules() == host::NameRules::windows;
   switch (reason) {
     case SkipReason::name_outside_block:
       return "name lies outside the name block";
     case SkipReason::name_unterminated:
       return "name has no end inside the name block";
     case SkipReason::path_too_long:
-      return format_string("output path longer than %llu bytes",
-                           static_cast<unsigned long long>(kMaxOutputPathBytes));
+      return windows ? format_string("output path longer than %llu UTF-16 units",
+                                     static_cast<unsigned long long>(kMaxWindowsPathUnits))
+                     : format_string("output path longer than %llu bytes",
+                                     static_cast<unsigned long long>(kMaxOutputPathBytes));
     case SkipReason::name_too_long:
-      return format_string("output path has a name longer than %llu bytes",
-                           static_cast<unsigned long long>(kMaxOutputNameBytes));
+      return windows ? format_string("output path has a name longer than %llu UTF-16 units",
+                                     static_cast<unsigned long long>(kMaxWindowsNameUnits))
+                     : format_string("output path has a name longer than %llu bytes",
+                                     static_cast<unsigned long long>(kMaxOutputNameBytes));
     case SkipReason::leaves_working_directory:
       return "path leads outside the working directory";
     case SkipReason::data_past_end:
@@ -41,8 +48,6 @@ bool names_its_path(SkipReason reason) {
   switch (reason) {
     case SkipReason::name_outside_block:
     case SkipReason::name_unterminated:
-    case SkipReason::path_too_long:
-    case SkipReason::name_too_long:
       return false;
     default:
       return true;

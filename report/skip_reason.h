@@ -26,7 +26,7 @@ enum class SkipReason {
 std::string skip_phrase(SkipReason reason);
 
 // Whether the skip line names the output's path (rather than the entry's
-// number): every reason but an unreadable name and a path beyond the limits
+// number) where it has one: every reason but an unreadable name
 // (report/skip_subject.h).
 bool names_its_path(SkipReason reason);
 

@@ -1,10 +1,10 @@
 // What a skip line ("SUBJECT: REASON, skipped") names, for extraction's lines
-// and the companions' listings alike: the output's host path when that path
-// may be shown (nothing is wrong with it, or what is wrong is what the path
-// is: it leaves the working directory, it is the archive, Windows would take
-// it for something else), and otherwise (an unreadable name, a path beyond
-// the limits) the entry as "ARCHIVE: entry N", with " as SUFFIX" for a name
-// that a converter made from the entry's path.
+// and the companions' listings alike: the output's host path when there is
+// one to show (nothing is wrong with it, or what is wrong is what the path
+// is: too long, it leaves the working directory, it is the archive, Windows
+// would take it for something else), and otherwise (an unreadable name, a
+// path too long to be put together at all) the entry as "ARCHIVE: entry N",
+// with " as SUFFIX" for a name that a converter made from the entry's path.
 #pragma once
 
 #include <cstddef>

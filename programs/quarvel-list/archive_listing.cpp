@@ -38,6 +38,7 @@ const char* kind_name(OutputKind kind) {
 
 void print_line(const std::string& line) {
   host::write_output_stream(line);
+  stop_if_output_closed();
 }
 
 std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& output) {

@@ -30,6 +30,16 @@ using testing_support::utf8_string;
 using namespace testkit;
 using namespace std::literals;
 
+// The limits of output paths as the skip lines state them: a Windows host
+// counts UTF-16 units, and takes longer paths.
+#if defined(_WIN32)
+const std::string kPathLimit = "32767 UTF-16 units";
+const std::string kNameLimit = "255 UTF-16 units";
+#else
+const std::string kPathLimit = "4095 bytes";
+const std::string kNameLimit = "255 bytes";
+#endif
+
 ByteVector sixteen_bytes() {
   return bytes_of("0123456789abcdef");
 }
@@ -70,13 +80,20 @@ class ExtractionCli : public testing::TestWithParam<CliCase> {};
 
 TEST_P(ExtractionCli, ProducesTreeMessagesAndStatus) {
   const CliCase& c = GetParam();
-  // Under Wine every Windows file is a Linux file below the temporary folder,
-  // whose name runs past Linux's 4095-byte limit for these trees.
+  // Windows takes these trees, 4000 characters deep or more, whole; under
+  // Wine every Windows file is a Linux file below the temporary folder,
+  // whose name runs past Linux's 4095-byte limit for them.
+#if defined(_WIN32)
   const std::string_view name = c.name;
-  if (testing_support::running_under_wine() &&
-      (name == "DeepStackTooLong" || name == "ImageNameMadeLongerThanThePathLimitIsSkipped")) {
-    GTEST_SKIP() << "a tree 4000 characters deep is beyond Linux's path limit under Wine";
+  if (name == "DeepStackTooLong" || name == "ImageNameMadeLongerThanThePathLimitIsSkipped") {
+    GTEST_SKIP() << "a path of 4096 characters is no path too long on Windows";
   }
+  // Windows takes the name of 88 units, the Linux file system below Wine
+  // not its 256 bytes.
+  if (name == "NameOf256BytesAnd88Units" && testing_support::running_under_wine()) {
+    GTEST_SKIP() << "under Wine every name is also a Linux name, of at most 255 bytes";
+  }
+#endif
   TempDir input;
   TempDir output;
   input.write("archive.qvx", c.archive);
@@ -150,7 +167,8 @@ CliCase image_name_past_path_limit_case() {
   }
   items.push_back(file(std::string(235, 'n') + ".dat", placed_image(1, 2)));
   return {"ImageNameMadeLongerThanThePathLimitIsSkipped", build_archive(items), listing + "kept\n",
-          "{archive}: entry 17 as +x1y2.bmp: output path longer than 4095 bytes, skipped\n",
+          directory + std::string(235, 'n') + "+x1y2.bmp: output path longer than 4095 bytes, " +
+              "skipped\n",
           kExitFailure};
 }
 
@@ -174,8 +192,39 @@ ByteVector menu_archive(const ByteVector& second_icon) {
        pop(), file("readme.txt", bytes_of("read me")), push("sound")});
 }
 
+// Seventeen levels of 4000 bytes: too long a path on every host, one that
+// cannot even be put together, so that the line names the entry.
+ByteVector path_past_every_limit() {
+  const std::string level(4000, 'n');
+  std::vector<ArchiveItem> items;
+  for (int i = 0; i < 17; ++i) items.push_back(push(level));
+  items.push_back(file("x", bytes_of("x")));
+  for (int i = 0; i < 17; ++i) items.push_back(pop());
+  items.push_back(file("short", bytes_of("s")));
+  return build_archive(items);
+}
+
+// 84 kanji and ".txt": 256 bytes of UTF-8, 88 UTF-16 units.
+CliCase kanji_name_case() {
+  std::string archive_name;
+  std::string host_name;
+  for (int i = 0; i < 84; ++i) {
+    archive_name += "\x8a\xbf";  // 漢
+    host_name += "漢";
+  }
+  archive_name += ".txt";
+  host_name += ".txt";
+  ByteVector archive =
+      build_archive({file(archive_name, bytes_of("k")), file("kept", bytes_of("k"))});
+#if defined(_WIN32)
+  return {"NameOf256BytesAnd88Units", std::move(archive), host_name + "\nkept\n", "", 0};
+#else
+  return {"NameOf256BytesAnd88Units", std::move(archive), "kept\n",
+          host_name + ": output path has a name longer than 255 bytes, skipped\n", kExitFailure};
+#endif
+}
+
 std::vector<CliCase> cli_cases() {
-  const std::string long_name(4000, 'n');
   return {
     {"SmallArchive", docs_archive(), "docs/\ndocs/readme.txt\n", "", 0},
         {"EmptyTable", build_archive({}), "", "", 0},
@@ -241,35 +290,38 @@ std::vector<CliCase> cli_cases() {
          "a: data run past the end of the archive, skipped\n", kExitFailure},
         {"ZeroSizeEntryPastEnd", forge_archive(1, 16, {}, {{0, 5000, 0}}, bytes_of("a\0"sv)), "",
          "a: data run past the end of the archive, skipped\n", kExitFailure},
-        {"OutputPathTooLong",
-         build_archive({push(long_name), file(long_name, bytes_of("x")), pop(),
-                        file("short", bytes_of("s"))}),
-         "short\n", "{archive}: entry 1: output path longer than 4095 bytes, skipped\n",
+        {"OutputPathTooLong", path_past_every_limit(), "short\n",
+         "{archive}: entry 17: output path longer than " + kPathLimit + ", skipped\n",
          kExitFailure},
-        deep_stack_case(), image_name_past_path_limit_case(),
+        kanji_name_case(), deep_stack_case(), image_name_past_path_limit_case(),
         {"ComponentLongerThanAFileSystemNameIsSkipped",
          build_archive({file(std::string(256, 'n'), bytes_of("x")), file("kept", bytes_of("k"))}),
-         "kept\n", "{archive}: entry 0: output path has a name longer than 255 bytes, skipped\n",
+         "kept\n",
+         std::string(256, 'n') + ": output path has a name longer than " + kNameLimit +
+             ", skipped\n",
          kExitFailure},
         {"LevelLongerThanAFileSystemNameIsSkipped",
          build_archive({push(std::string(300, 'd')), file("x", bytes_of("x")), pop(),
                         file("kept", bytes_of("k"))}),
-         "kept\n", "{archive}: entry 1: output path has a name longer than 255 bytes, skipped\n",
+         "kept\n",
+         std::string(300, 'd') + "/x: output path has a name longer than " + kNameLimit +
+             ", skipped\n",
          kExitFailure},
         {"ImageNameMadeLongerThanAFileSystemNameIsSkipped",
          build_archive({file(std::string(250, 'n') + ".dat", placed_image(1, 2)),
                         file("kept", bytes_of("k"))}),
          "kept\n",
-         "{archive}: entry 0 as +x1y2.bmp: output path has a name longer than 255 bytes, skipped\n",
+         std::string(250, 'n') + "+x1y2.bmp: output path has a name longer than " + kNameLimit +
+             ", skipped\n",
          kExitFailure},
         {"SetMemberNamesPastTheLimitAreSkippedOneByOne",
          build_archive({file(std::string(251, 'n') + ".dat",
                              composition_record({placed_image(0, 0), placed_image(3, 4)})),
                         file("kept", bytes_of("k"))}),
          "kept\n",
-         "{archive}: entry 0 as +000.bmp: output path has a name longer than 255 bytes, skipped\n"
-         "{archive}: entry 0 as +001+x3y4.bmp: output path has a name longer than 255 bytes, "
-         "skipped\n",
+         std::string(251, 'n') + "+000.bmp: output path has a name longer than " + kNameLimit +
+             ", skipped\n" + std::string(251, 'n') +
+             "+001+x3y4.bmp: output path has a name longer than " + kNameLimit + ", skipped\n",
          kExitFailure},
         {"ImagesBecomeBmpFiles", menu_archive(small_image(1, 1)),
          "menu/\nmenu/icons+000.bmp\nmenu/icons+001.bmp\nmenu/icons+002.bmp\nmenu/logo.bmp\n"
@@ -405,6 +457,31 @@ TEST(ExtractionCliArguments, ArchiveThatIsNoFileIsRefused) {
   EXPECT_EQ(from_pipe.errors, "Could not open /dev/stdin (not a regular file)\n");
 #endif
 }
+
+#if !defined(_WIN32)
+// Opening a FIFO for reading waits for a writer, who may never come: each
+// program that reads an archive refuses one at once instead.
+TEST(ExtractionCliArguments, ArchiveThatIsAFifoIsRefusedWithoutWaitingForAWriter) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "ff").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "tree");
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+  } runs[] = {{QUARVEL_BINARY, {"ff"}},
+              {QUARVEL_LIST_BINARY, {"ff"}},
+              {QUARVEL_PACK_BINARY, {"--like", "ff", "tree", "out.qvx"}}};
+  for (const auto& run : runs) {
+    std::vector<std::string> arguments{"5", run.program};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    // A guard against the hang, which `timeout` ends with 124.
+    const auto result = testing_support::run_program("/usr/bin/timeout", arguments, dir.str());
+    EXPECT_EQ(result.status, kExitFailure) << run.program;
+    EXPECT_EQ(result.errors, "Could not open ff (not a regular file)\n") << run.program;
+  }
+  EXPECT_EQ(dir.listing(), "ff\ntree/\n");
+}
+#endif
 
 #if defined(_WIN32)
 TEST(ExtractionCliArguments, CygwinFormsReachTheOpenAsDrivePaths) {

@@ -161,6 +161,7 @@ struct LimitCase {
   int status;
   // The output the run stopped at, which may be left partly written.
   std::string failed_output;
+  std::vector<std::string> options = {};  // before the archive
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) {
@@ -215,10 +216,19 @@ struct ModeResult {
   std::map<std::string, std::string> tree;
 };
 
+std::vector<std::string> with_program(std::vector<std::string> arguments,
+                                      const std::vector<std::string>& program) {
+  arguments.insert(arguments.end(), program.begin(), program.end());
+  return arguments;
+}
+
 // Runs the binary on `archive` under the row's limit with QUARVEL_THREADS
 // set to `threads`; the tree is what it left in the working directory.
 ModeResult run_under_limit(const LimitCase& c, const std::string& archive, int threads) {
   TempDir output;
+  std::vector<std::string> program{QUARVEL_BINARY};
+  program.insert(program.end(), c.options.begin(), c.options.end());
+  program.push_back(archive);
   // A file-size limit would end the run with a signal at the first write
   // past it; ignored (as a shell's trap leaves it), the write fails instead.
   const std::string script = "export QUARVEL_THREADS=" + std::to_string(threads) +
@@ -228,19 +238,18 @@ ModeResult run_under_limit(const LimitCase& c, const std::string& archive, int t
     case Needs::nothing:
     case Needs::address_space_limit:
       result.run = testing_support::run_program(
-          "/bin/sh", {"-c", script + "\"$0\" \"$@\"", QUARVEL_BINARY, archive}, output.str());
+          "/bin/sh", with_program({"-c", script + "\"$0\" \"$@\""}, program), output.str());
       break;
     case Needs::user_of_its_own: {
       // A user that owns nothing else, so that the count is this run's.
       const std::string user = std::to_string(40000 + getpid() % 20000);
       std::filesystem::permissions(output.path(), std::filesystem::perms::all);
-      result.run =
-          testing_support::run_program("/bin/sh",
-                                       {"-c",
-                                        script + "/usr/bin/setpriv --reuid=" + user +
-                                            " --regid=" + user + " --clear-groups \"$0\" \"$@\"",
-                                        QUARVEL_BINARY, archive},
-                                       output.str());
+      result.run = testing_support::run_program(
+          "/bin/sh",
+          with_program({"-c", script + "/usr/bin/setpriv --reuid=" + user + " --regid=" + user +
+                                  " --clear-groups \"$0\" \"$@\""},
+                       program),
+          output.str());
       break;
     }
     case Needs::small_file_system: {
@@ -248,16 +257,13 @@ ModeResult run_under_limit(const LimitCase& c, const std::string& archive, int t
       // out before it ends. Status 77 says it could not be mounted.
       std::filesystem::create_directory(output.path() / "disk");
       std::filesystem::create_directory(output.path() / "tree");
-      std::vector<std::string> arguments{is_posix_root() ? "-m" : "-Urm",
-                                         "/bin/sh",
-                                         "-c",
+      std::vector<std::string> arguments{is_posix_root() ? "-m" : "-Urm", "/bin/sh", "-c",
                                          "mount -t tmpfs -o size=2m none disk 2>/dev/null || "
                                          "exit 77; cd disk; (" +
                                              script +
                                              "\"$0\" \"$@\"); status=$?; cp -a . ../tree; "
-                                             "exit $status",
-                                         QUARVEL_BINARY,
-                                         archive};
+                                             "exit $status"};
+      arguments = with_program(arguments, program);
       result.run = testing_support::run_program("/usr/bin/unshare", arguments, output.str());
       result.tree = tree_summary(output.path() / "tree");
       return result;
@@ -339,6 +345,25 @@ std::vector<LimitCase> limit_cases() {
          return build_archive({file("a.dat", image), file("b.dat", image), file("c.dat", image)});
        },
        "--as=65536000", Needs::address_space_limit, "a.bmp\nb.bmp\nc.bmp\n", "", 0, ""},
+      // The same as PNG files, each written whole in memory beside its
+      // pixels: two at once do not fit in 120 MB, one does beside the
+      // workers' stacks.
+      {"PngImagesThatFitOnlyOneAtATime",
+       [] {
+         const ByteVector image = run_length_image(6144, 1024, 1200000);
+         std::vector<ArchiveItem> items;
+         for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat"}) {
+           items.push_back(file(name, image));
+         }
+         return build_archive(items);
+       },
+       "--as=120000000",
+       Needs::address_space_limit,
+       "a.png\nb.png\nc.png\nd.png\ne.png\n",
+       "",
+       0,
+       "",
+       {"--png"}},
       {"SmallFileSystemFills", files_for_a_small_disk, "", Needs::small_file_system,
        small_disk_listing(), "Could not write d1/f4.bin (No space left on device)\n", kExitFailure,
        "d1/f4.bin"},
@@ -366,6 +391,105 @@ INSTANTIATE_TEST_SUITE_P(Limits, ExtractionUnderLimits, testing::ValuesIn(limit_
                          [](const testing::TestParamInfo<LimitCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// Raw files copied in chunks and read whole, images and an image set, so
+// that every kind of buffer an entry needs is asked for.
+ByteVector entries_of_every_kind() {
+  std::vector<ArchiveItem> items{push("raw")};
+  for (int f = 0; f < 6; ++f)
+    items.push_back(file("big" + std::to_string(f) + ".bin",
+                         counting(static_cast<std::size_t>(600000 + 7 * f))));
+  for (int f = 0; f < 30; ++f)
+    items.push_back(file("s" + std::to_string(f) + ".txt", counting(static_cast<std::size_t>(f))));
+  items.push_back(pop());
+  items.push_back(file("logo.dat", graphics_record(picture_image(256, 256, 0, 1, 5))));
+  items.push_back(
+      file("set.dat", composition_record({graphics_record(picture_image(96, 64, 1, 2, 6)),
+                                          graphics_record(picture_image(64, 96, 2, 0, 7))})));
+  return build_archive(items);
+}
+
+// Runs `arguments` under a limit of `kib` KiB of address space.
+ProgramResult run_in_address_space(std::uint64_t kib, int threads,
+                                   const std::vector<std::string>& arguments,
+                                   const std::string& directory) {
+  std::vector<std::string> shell{"-c",
+                                 "export QUARVEL_THREADS=" + std::to_string(threads) +
+                                     "; exec /usr/bin/prlimit --as=" + std::to_string(kib << 10) +
+                                     " \"$0\" \"$@\"",
+                                 QUARVEL_BINARY};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  return testing_support::run_program("/bin/sh", shell, directory);
+}
+
+// From the least address space the program starts in, up a megabyte: a run
+// either succeeds or says only that memory ran short (status 255), and every
+// file it leaves is whole. A crash's line and status, or a cut file, fail.
+TEST(ExtractionUnderLimits, TightAddressSpaceEndsWithMemoryLinesAndWholeFiles) {
+  if (const char* threads = std::getenv("QUARVEL_THREADS");
+      threads != nullptr && std::string_view(threads) == "1") {
+    GTEST_SKIP() << "runs both thread modes itself; the suite's other pass covers it";
+  }
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit to set limits";
+  if (const std::string why = unmet_need(Needs::address_space_limit); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  TempDir input;
+  input.write("archive.qvx", entries_of_every_kind());
+  const std::string archive = (input.path() / "archive.qvx").string();
+  // What a run with memory enough leaves, with BMP and with PNG files.
+  std::map<std::string, std::string> expected[2];
+  for (const bool png : {false, true}) {
+    TempDir whole;
+    ASSERT_EQ(testing_support::run_quarvel(png ? std::vector<std::string>{"--png", archive}
+                                               : std::vector<std::string>{archive},
+                                           whole.str())
+                  .status,
+              0);
+    expected[png] = tree_summary(whole.path());
+  }
+
+  // The least limit under which the program starts at all.
+  std::uint64_t low = 1024;
+  std::uint64_t high = 256 << 10;
+  while (high - low > 16) {
+    const std::uint64_t middle = (low + high) / 2;
+    (run_in_address_space(middle, 1, {"--version"}, input.str()).status == 0 ? high : low) = middle;
+  }
+  for (std::uint64_t kib = high; kib < high + 1024; kib += 32) {
+    const struct {
+      int threads;
+      bool png;
+    } modes[] = {{1, false}, {4, false}, {4, true}};
+    for (const auto [threads, png] : modes) {
+      TempDir output;
+      const ProgramResult run = run_in_address_space(
+          kib, threads,
+          png ? std::vector<std::string>{"--png", archive} : std::vector<std::string>{archive},
+          output.str());
+      const std::string where = std::to_string(kib) + " KiB, " + std::to_string(threads) +
+                                " threads" + (png ? ", PNG: " : ": ") + run.errors;
+      const std::map<std::string, std::string> left = tree_summary(output.path());
+      if (run.status == 0) {
+        EXPECT_EQ(left, expected[png]) << where;
+        EXPECT_EQ(run.errors, "") << where;
+        continue;
+      }
+      EXPECT_EQ(run.status, kExitFailure) << where;
+      for (std::size_t line = 0; line < run.errors.size(); line = run.errors.find('\n', line) + 1) {
+        EXPECT_NE(run.errors.substr(line, run.errors.find('\n', line) - line)
+                      .find(": not enough memory to "),
+                  std::string::npos)
+            << where;
+      }
+      for (const auto& [name, contents] : left) {
+        const auto found = expected[png].find(name);
+        EXPECT_TRUE(found != expected[png].end() && found->second == contents)
+            << name << ", " << where;
+      }
+    }
+  }
+}
 #endif
 
 // An image set of a few kilobytes whose hundred members would take 400 GiB

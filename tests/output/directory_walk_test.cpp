@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/forwarding_file_system.h"
 #include "host/host.h"
 #include "tests/support_lib/temp_dir.h"
 
@@ -15,9 +16,10 @@ using testing_support::TempDir;
 
 // The machine's file system below a temporary directory, counting the bytes
 // of the paths the system is handed: what it walks for each call.
-class CountingFileSystem final : public FileSystem {
+class CountingFileSystem final : public ForwardingFileSystem {
  public:
-  explicit CountingFileSystem(std::string root) : root_(std::move(root) + "/") {}
+  explicit CountingFileSystem(std::string root)
+      : ForwardingFileSystem(host::file_system()), root_(std::move(root) + "/") {}
 
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     return host_.open_for_reading(rooted(path));
@@ -28,16 +30,6 @@ class CountingFileSystem final : public FileSystem {
   HostResult<FileHandle> create_new(const std::string& path, FileMode mode) override {
     return create_new_in(kNoDirectory, path, mode);
   }
-  HostResult<FileStatus> status(FileHandle file) override { return host_.status(file); }
-  int truncate(FileHandle file) override { return host_.truncate(file); }
-  HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
-                                  std::span<std::uint8_t> out) override {
-    return host_.read_at(file, position, out);
-  }
-  HostResult<std::size_t> write_all(FileHandle file, std::span<const std::uint8_t> data) override {
-    return host_.write_all(file, data);
-  }
-  int close(FileHandle file) override { return host_.close(file); }
   int make_directory(const std::string& path, FileMode mode) override {
     return make_directory_in(kNoDirectory, path, mode);
   }
@@ -72,7 +64,7 @@ class CountingFileSystem final : public FileSystem {
     return base == kNoDirectory ? rooted(path) : path;
   }
 
-  FileSystem& host_ = host::file_system();
+  FileSystem& host_ = inner();
   std::string root_;
   std::size_t walked_ = 0;
   int open_ = 0;

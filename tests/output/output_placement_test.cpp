@@ -28,9 +28,11 @@ void PrintTo(const PlacementCase& c, std::ostream* out) {
 
 class PlaceOutputTest : public testing::TestWithParam<PlacementCase> {};
 
+// With a POSIX host's rules, on every host; the limits of a Windows host
+// are the next table's.
 TEST_P(PlaceOutputTest, DecidesWhereAnOutputGoes) {
   const PlacementCase& c = GetParam();
-  const OutputPlacement placement = place_output(c.path);
+  const OutputPlacement placement = place_output(c.path, host::NameRules::posix);
   EXPECT_EQ(placement.skip, c.skip);
   EXPECT_EQ(placement.reduced_absolute, c.reduced_absolute);
   EXPECT_EQ(placement.host_path, c.host_path);
@@ -83,6 +85,68 @@ INSTANTIATE_TEST_SUITE_P(
                                     return a;
                                   }()}),
     [](const testing::TestParamInfo<PlacementCase>& row) { return std::string(row.param.name); });
+
+// What each host counts of a path and of each name in it: bytes of UTF-8 on
+// a POSIX host (4095 a path, 255 a name), UTF-16 units on Windows (32767 a
+// path, 255 a name). Kanji are two bytes in the archive, three in UTF-8 and
+// one unit in UTF-16.
+struct LimitCase {
+  const char* name;
+  std::string path;  // in the archive
+  std::optional<SkipReason> posix;
+  std::optional<SkipReason> windows;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+std::string kanji(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "\x8a\xbf";  // 漢
+  return text;
+}
+
+// `count` levels of `level` and a separator each.
+std::string levels_of(int count, const std::string& level) {
+  std::string path;
+  for (int i = 0; i < count; ++i) path += level + "\\";
+  return path;
+}
+
+class NameLimitsTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(NameLimitsTest, CountWhatTheHostCounts) {
+  const LimitCase& c = GetParam();
+  EXPECT_EQ(place_output(c.path, host::NameRules::posix).skip, c.posix) << "POSIX";
+  EXPECT_EQ(place_output(c.path, host::NameRules::windows).skip, c.windows) << "Windows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, NameLimitsTest,
+    testing::Values(
+        LimitCase{"NameOf255Units", std::string(255, 'n'), std::nullopt, std::nullopt},
+        LimitCase{"NameOf256Units", std::string(256, 'n'), SkipReason::name_too_long,
+                  SkipReason::name_too_long},
+        // 256 bytes of UTF-8, 88 units.
+        LimitCase{"KanjiNameOf88Units", kanji(84) + ".txt", SkipReason::name_too_long,
+                  std::nullopt},
+        LimitCase{"KanjiNameOf255Units", kanji(251) + ".txt", SkipReason::name_too_long,
+                  std::nullopt},
+        LimitCase{"KanjiNameOf256Units", kanji(252) + ".txt", SkipReason::name_too_long,
+                  SkipReason::name_too_long},
+        LimitCase{"KanjiLevelOf256Units", kanji(256) + "\\x", SkipReason::name_too_long,
+                  SkipReason::name_too_long},
+        // 11 levels of 130 kanji: 4301 bytes, 1441 units.
+        LimitCase{"KanjiPathOf1441Units", levels_of(11, kanji(130)) + "x",
+                  SkipReason::path_too_long, std::nullopt},
+        // 127 levels of 255 characters and a name of 255: 32767 units.
+        LimitCase{"PathOf32767Units", levels_of(127, std::string(255, 'd')) + std::string(255, 'n'),
+                  SkipReason::path_too_long, std::nullopt},
+        LimitCase{"PathOf32768Units",
+                  levels_of(127, std::string(255, 'd')) + std::string(253, 'n') + "\\nn",
+                  SkipReason::path_too_long, SkipReason::path_too_long}),
+    [](const testing::TestParamInfo<LimitCase>& row) { return std::string(row.param.name); });
 
 // The rules of a Windows host, which hold on every host: names the file
 // system would take for a device, a stream of another file or another name.

@@ -1,6 +1,8 @@
 // What the output policy guarantees a user, through the real binary: the
 // archive being extracted is never an output, whatever name leads to it, and
 // allocations whose size the archive decides end in a message, never a crash.
+// In-process, on the in-memory file system: the room an image set needs,
+// counted with what the files it replaces give back.
 #include "output/output_policy.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +17,14 @@
 #include <fstream>
 #include <string>
 
+#include "base/run_status.h"
+#include "extract/extraction_driver.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/engine_image_builder.h"
+#include "tools/testkit/memory_file_system.h"
 
 namespace quarvel {
 namespace {
@@ -238,6 +243,66 @@ TEST(NameBlockReading, NamesCostWhatTheyHoldNotWhatTheBlockHolds) {
   EXPECT_EQ(output.read("a"), bytes_of("1"));
   EXPECT_LT(testing_support::peak_above_start_kib(result, QUARVEL_BINARY), 64 * 1024);
 }
+
+}  // namespace
+}  // namespace quarvel
+
+namespace quarvel {
+namespace {
+
+struct RoomCase {
+  const char* name;
+  std::uint64_t free;
+  std::uint64_t each_replaced;  // bytes of the file already at each member's name; 0: none
+  bool fits;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class RoomForAnImageSet : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(RoomForAnImageSet, CountsWhatTheReplacedFilesGiveBack) {
+  const RoomCase& c = GetParam();
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  // Two members of 512 x 512 at 32 bits: BMP files of 1 MiB and a header.
+  const ByteVector member = graphics_record(picture_image(512, 512, 0, 0, 7));
+  MemoryFileSystem files;
+  ASSERT_TRUE(files.add_file(
+      "archive.qvx", build_archive({file("set.dat", composition_record({member, member}))})));
+  const char* const names[] = {"set+000.bmp", "set+001.bmp"};
+  for (const char* name : names) {
+    if (c.each_replaced > 0) {
+      ASSERT_TRUE(files.add_file(name, ByteVector(c.each_replaced, 'o')));
+    }
+  }
+  files.set_free_space(c.free * kMiB);
+
+  testing::internal::CaptureStderr();
+  const int status = run_extraction(files, "archive.qvx", nullptr, 1);
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  if (c.fits) {
+    EXPECT_EQ(status, kStatusSuccess) << errors;
+    for (const char* name : names) {
+      ASSERT_NE(files.find_file(name), nullptr) << name;
+      EXPECT_GT(files.find_file(name)->size(), kMiB) << name;
+    }
+  } else {
+    EXPECT_EQ(errors, "Could not write set+000.bmp (No space left on device)\n");
+    EXPECT_EQ(status, kStatusFailure);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomForAnImageSet,
+    testing::Values(RoomCase{"NothingToReplace", 1, 0, false},
+                    // 2 MiB of new files over 3 MiB of old ones, 1 MiB free.
+                    RoomCase{"ReplacedFilesLargerThanTheNewOnes", 1, 3 << 19, true},
+                    RoomCase{"ReplacedFilesGiveBackTooLittle", 1, 1 << 18, false},
+                    RoomCase{"RoomWithoutReplacing", 3, 0, true}),
+    [](const testing::TestParamInfo<RoomCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace quarvel

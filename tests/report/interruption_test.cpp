@@ -5,14 +5,46 @@
 // must stay, one line must say so, and it must end by the signal, as a shell
 // expects (130, 143). On Windows the console's Ctrl-Break, as a console
 // program gets it.
+#include <string>
+#include <vector>
+
+#include "tools/testkit/archive_builder.h"
+
+namespace quarvel {
+namespace {
+
+// Files of 48 KB under paths of some 100 bytes and 200 more for each level:
+// what -v lists fills a stream's buffer from the first entries on (with four
+// levels a pipe's too), and a reader that goes away meets the run while it
+// writes.
+std::vector<testkit::ArchiveItem> files_with_long_names(int levels_of_200_bytes) {
+  std::string levels;
+  for (int level = 0; level < levels_of_200_bytes; ++level)
+    levels += std::string(200, static_cast<char>('d' + level)) + "/";
+  levels.pop_back();
+  std::vector<testkit::ArchiveItem> items{testkit::push(levels)};
+  for (int f = 0; f < 400; ++f) {
+    items.push_back(testkit::file(std::string(80, 'n') + std::to_string(f) + ".bin",
+                                  testkit::counting(48000 + static_cast<std::size_t>(f))));
+  }
+  items.push_back(testkit::pop());
+  return items;
+}
+
+}  // namespace
+}  // namespace quarvel
+
 #if defined(_WIN32)
 #include <windows.h>
 //
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/support_lib/run_program.h"
@@ -90,6 +122,72 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
   FAIL() << "the program was never caught part-way through its file";
 }
 
+// A closed pipe is no signal on Windows but a failed write: the run stops at
+// it all the same, the files being written removed, with the failure status,
+// and every file left is whole. The lister, which writes no file, says
+// nothing.
+TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
+  TempDir dir;
+  dir.write("a.qvx", testkit::build_archive(files_with_long_names(1)));
+  const fs::path archive = dir.path() / "a.qvx";
+  TempDir whole;
+  ASSERT_EQ(
+      testing_support::run_quarvel({testing_support::utf8_string(archive)}, whole.str()).status, 0);
+  const std::map<std::string, testkit::ByteVector> expected = whole.tree();
+  for (const bool list : {false, true}) {
+    TempDir out;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+    CloseHandle(read_end);  // no reader: every write fails
+    const fs::path errors_path = dir.path() / (list ? "list-errors.txt" : "errors.txt");
+    HANDLE errors = CreateFileW(errors_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(errors, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write_end;
+    startup.hStdError = errors;
+    std::wstring line = L"\"" + fs::path(list ? QUARVEL_LIST_BINARY : QUARVEL_BINARY).wstring() +
+                        L"\"" + (list ? L"" : L" -v") + L" \"" + archive.wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        out.path().c_str(), &startup, &process);
+    CloseHandle(write_end);
+    CloseHandle(errors);
+    ASSERT_TRUE(started);
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, 60'000);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+
+    const std::string said = testing_support::read_captured_stream(errors_path);
+    EXPECT_EQ(static_cast<int>(status), testing_support::kExitFailure) << said;
+    if (list) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    const std::map<std::string, testkit::ByteVector> left = out.tree();
+    for (const auto& [name, bytes] : left) {
+      // Empty: as on POSIX hosts, an output created but not yet guarded.
+      if (bytes.empty()) continue;
+      const auto found = expected.find(name);
+      EXPECT_TRUE(found != expected.end() && found->second == bytes) << name << " is not whole";
+    }
+    // It stopped at the failed write, not at the end with a line about it.
+    // (With workers every entry may be written before the first line is.)
+    EXPECT_EQ(said.find("Could not write"), std::string::npos) << said;
+    if (const char* threads = std::getenv("QUARVEL_THREADS");
+        threads != nullptr && std::string_view(threads) == "1") {
+      EXPECT_LT(left.size(), expected.size()) << "the run went on past the failed write";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarvel
 #else
@@ -104,15 +202,20 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tests/support_lib/run_program.h"
+#include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
 
@@ -296,6 +399,130 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptCase{"PackerCtrlC", true, Stream::terminal, SIGINT, "SIGINT"},
                     InterruptCase{"PackerSighup", true, Stream::pipe, SIGHUP, "SIGHUP"}),
     [](const testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
+
+struct ClosedOutput {
+  int status = -1;
+  std::string errors;
+};
+
+// Runs `program` with standard output into `head -c 1`, which reads the
+// first byte and goes away: the status is the program's own.
+ClosedOutput run_into_head(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& directory) {
+  std::vector<std::string> shell{"-c", "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | head -c 1",
+                                 program};
+  shell.insert(shell.end(), arguments.begin(), arguments.end());
+  const testing_support::ProgramResult run =
+      testing_support::run_program("/bin/sh", shell, directory);
+  ClosedOutput result;
+  const std::size_t at = run.errors.rfind("status ");
+  if (at != std::string::npos) result.status = std::stoi(run.errors.substr(at + 7));
+  result.errors = run.errors.substr(0, at);
+  return result;
+}
+
+// A standard output closed under the program (`| head`) ends it as SIGPIPE
+// does (141), after the files being written are removed: every file left is
+// whole, and a pack leaves no OUTPUT. The lister, which writes no file, says
+// nothing.
+TEST(ClosedStandardOutput, EndsTheRunAsSigpipeWithEveryFileLeftWhole) {
+  TempDir dir;
+  dir.write("a.qvx", testkit::build_archive(files_with_long_names(4)));
+  const std::string archive = (dir.path() / "a.qvx").string();
+  TempDir whole;
+  ASSERT_EQ(testing_support::run_quarvel({archive}, whole.str()).status, 0);
+  const std::map<std::string, testkit::ByteVector> expected = whole.tree();
+
+  TempDir out;
+  const ClosedOutput extracted = run_into_head(QUARVEL_BINARY, {"-v", archive}, out.str());
+  EXPECT_EQ(extracted.status, 128 + SIGPIPE) << extracted.errors;
+  const std::map<std::string, testkit::ByteVector> left = out.tree();
+  for (const auto& [name, bytes] : left) {
+    // Empty: a worker's output created but not yet guarded when the run
+    // ended. That window belongs to the creation of outputs, not to how a
+    // closed output ends the run: what this test asks is that no file is
+    // left cut part-way.
+    if (bytes.empty()) continue;
+    const auto found = expected.find(name);
+    EXPECT_TRUE(found != expected.end() && found->second == bytes)
+        << name << " is not whole: " << bytes.size() << " bytes";
+  }
+
+  const ClosedOutput listed = run_into_head(QUARVEL_LIST_BINARY, {archive}, dir.str());
+  EXPECT_EQ(listed.status, 128 + SIGPIPE);
+  EXPECT_EQ(listed.errors, "");
+
+  const ClosedOutput packed =
+      run_into_head(QUARVEL_PACK_BINARY, {"-v", whole.str(), "new.qvx"}, dir.str());
+  EXPECT_EQ(packed.status, 128 + SIGPIPE) << packed.errors;
+  EXPECT_FALSE(fs::exists(dir.path() / "new.qvx"));
+  EXPECT_FALSE(fs::exists(dir.path() / "new.qvx.part"));
+}
+
+// The rename over OUTPUT is the moment a pack is done: a SIGINT at any time
+// around it leaves either the old OUTPUT and a failure status, or the new
+// archive and status 0, never the new archive with the status of an
+// interrupted run.
+TEST(InterruptedPack, StatusSaysWhetherOutputWasReplaced) {
+  if (const char* threads = std::getenv("QUARVEL_THREADS");
+      threads != nullptr && std::string_view(threads) == "1") {
+    GTEST_SKIP() << "the packer has one thread either way; the suite's other pass covers it";
+  }
+  TempDir dir;
+  fs::create_directories(dir.path() / "tree");
+  for (int f = 0; f < 40; ++f) {
+    std::ofstream(dir.path() / "tree" / ("f" + std::to_string(f) + ".bin"), std::ios::binary)
+        << std::string(200000, static_cast<char>('a' + f % 26));
+  }
+  const std::string program = QUARVEL_PACK_BINARY;
+  const auto pack = [&](std::chrono::microseconds delay) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 || chdir(dir.str().c_str()) != 0)
+        _exit(127);
+      execl(program.c_str(), program.c_str(), "tree", "out.qvx", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (delay.count() >= 0) {
+      std::this_thread::sleep_for(delay);
+      kill(child, SIGINT);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    return wait_status;
+  };
+  // The new archive, and the time a pack takes.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(pack(std::chrono::microseconds(-1)), 0);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  const testkit::ByteVector packed = dir.read("out.qvx");
+  const testkit::ByteVector old = testkit::bytes_of("the old archive");
+
+  int replaced = 0;
+  int kept = 0;
+  // Fewer under the sanitizers, whose runs are slower but no less spread.
+  const int attempts =
+      testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild ? 30 : 60;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    dir.write("out.qvx", old);
+    // From half the time a pack takes to a little past its end.
+    const auto delay = took / 2 + took * (attempt % 30) / 40;
+    const int wait_status = pack(delay);
+    const testkit::ByteVector now = dir.read("out.qvx");
+    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) {
+      EXPECT_EQ(now, packed) << "status 0 with the old OUTPUT";
+      ++replaced;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT) << wait_status;
+      EXPECT_EQ(now, old) << "an interrupted run replaced OUTPUT";
+      ++kept;
+    }
+  }
+  RecordProperty("replaced", replaced);
+  RecordProperty("kept", kept);
+}
 
 }  // namespace
 }  // namespace quarvel

@@ -304,6 +304,7 @@ HostResult<FileStatus> MemoryFileSystem::status(FileHandle file) {
 int MemoryFileSystem::truncate(FileHandle file) {
   auto found = handles_.find(file);
   if (found == handles_.end() || !found->second.writing) return EBADF;
+  give_back_space(found->second.node->bytes.size());
   found->second.node->bytes.clear();
   return 0;
 }
@@ -370,8 +371,18 @@ int MemoryFileSystem::remove(const std::string& path) {
   if (found == place.parent->children.end()) return ENOENT;
   if (found->second->directory && !found->second->children.empty()) return ENOTEMPTY;
   if (place.parent->read_only) return EACCES;
+  if (found->second.use_count() == 1) give_back_space(found->second->bytes.size());
   place.parent->children.erase(found);
   return 0;
+}
+
+std::optional<std::uint64_t> MemoryFileSystem::free_space(const std::string&) {
+  if (free_space_ == UINT64_MAX) return std::nullopt;
+  return free_space_;
+}
+
+void MemoryFileSystem::give_back_space(std::uint64_t bytes) {
+  if (free_space_ != UINT64_MAX) free_space_ += std::min(bytes, UINT64_MAX - 1 - free_space_);
 }
 
 int MemoryFileSystem::make_directory(const std::string& path, FileMode) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,7 +76,9 @@ class MemoryFileSystem final : public FileSystem {
   // may still be rewritten.
   bool set_read_only(std::string_view directory, bool read_only);
   // Writes beyond this many further bytes fail with "no space left": the
-  // bytes that still fit are written, as a disk that fills up does.
+  // bytes that still fit are written, as a disk that fills up does. Once set,
+  // free_space tells it, and a file cut or removed (its last name, no handle
+  // open) gives its bytes back.
   void set_free_space(std::uint64_t bytes) { free_space_ = bytes; }
   void set_read_hook(ReadHook hook) { read_hook_ = std::move(hook); }
   void set_create_hook(CreateHook hook) { create_hook_ = std::move(hook); }
@@ -105,6 +108,7 @@ class MemoryFileSystem final : public FileSystem {
   int close(FileHandle file) override;
   int make_directory(const std::string& path, FileMode mode) override;
   int remove(const std::string& path) override;
+  std::optional<std::uint64_t> free_space(const std::string& directory) override;
 
  private:
   struct Node;
@@ -130,6 +134,7 @@ class MemoryFileSystem final : public FileSystem {
   Place locate_for_call(const std::string& path);
   Node* find_node(std::string_view path) const;
   std::shared_ptr<Node> new_node(bool directory);
+  void give_back_space(std::uint64_t bytes);
 
   static constexpr std::uint64_t kDevice = 1;
   std::uint64_t next_serial_ = 1;

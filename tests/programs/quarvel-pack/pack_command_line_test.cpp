@@ -458,6 +458,27 @@ TEST(PackModes, NewArchiveFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
   EXPECT_EQ(pack_under_umask("077", dir).status, 0);
   EXPECT_EQ(mode_of(dir.path() / "out.qvx"), 0604u);
 }
+
+// A directory that can be listed but not searched: its files are named, but
+// what they are cannot be told. The line names the cause. Root reads it all
+// unless it gives up the capability to override permissions.
+TEST(PackTreeRights, DirectoryListedButNotSearchedNamesTheCause) {
+  const bool root = geteuid() == 0;
+  if (root && !fs::exists("/usr/bin/setpriv"))
+    GTEST_SKIP() << "root, and no setpriv to drop rights";
+  TempDir dir;
+  put(dir, "tree/d/b.txt", bytes_of("b"));
+  chmod((dir.path() / "tree/d").c_str(), 0444);
+  const std::string drop =
+      root ? "exec /usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search \"$0\" \"$@\""
+           : "exec \"$0\" \"$@\"";
+  const ProgramResult result = testing_support::run_program(
+      "/bin/sh", {"-c", drop, QUARVEL_PACK_BINARY, "tree", "out.qvx"}, dir.str());
+  chmod((dir.path() / "tree/d").c_str(), 0755);
+  EXPECT_EQ(result.errors, "Could not read tree/d/b.txt (Permission denied)\n");
+  EXPECT_EQ(result.status, testing_support::kExitFailure);
+  EXPECT_FALSE(fs::exists(dir.path() / "out.qvx"));
+}
 #endif
 
 // A run that was killed leaves its temporary file; the next run takes that
