@@ -33,6 +33,7 @@ class DirectoriesOnly final : public FileSystem {
   int close(FileHandle) override { return 0; }
   int make_directory(const std::string&, FileMode) override { return 0; }
   int remove(const std::string&) override { return 1; }
+  int remove_name(const std::string&) override { return 1; }
 };
 
 struct Tree {

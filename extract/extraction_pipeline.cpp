@@ -321,7 +321,7 @@ void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buff
   }
   if (shortage) {
     // Done again later, it says everything afresh, and counts what it
-    // writes afresh (it cuts what it wrote when it opens it again).
+    // writes afresh (it replaces what it wrote when it writes it again).
     slot.messages.resize(slot.decided_length);
     job.target.uncount_written();
     Lock lock(mutex_);
@@ -468,7 +468,7 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
   first_deferred_.store(kNone);
   // After a shortage of disk space, the entry that found no room and every
   // later one that wrote in the meantime took room that a one-thread run
-  // would only fill after it: their files are cut, and those done are done
+  // would only fill after it: their files are removed, and those done are done
   // again after it.
   std::vector<std::size_t> emptied;
   if (space_short_from_) {
@@ -488,7 +488,7 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
     space_short_from_.reset();
   }
   lock.unlock();
-  for (const std::size_t index : emptied) slots_[index].job->target.empty_files();
+  for (const std::size_t index : emptied) slots_[index].job->target.remove_files();
   std::sort(redo.begin(), redo.end(),
             [](const Redo& a, const Redo& b) { return a.index < b.index; });
   EntryBuffers buffers;

@@ -42,6 +42,11 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.make_directory(path, mode);
   }
   int remove(const std::string& path) override { return inner_.remove(path); }
+  int remove_name(const std::string& path) override { return inner_.remove_name(path); }
+  HostResult<FileIdentity> identity_of(const std::string& path) override {
+    return inner_.identity_of(path);
+  }
+  std::uint64_t room_held_by(const std::string& path) override { return inner_.room_held_by(path); }
   DirectoryHandle open_directory(DirectoryHandle base, const std::string& path) override {
     return inner_.open_directory(base, path);
   }

@@ -80,6 +80,26 @@ class FileSystem {
   // A file just created needs no look at what it is.
   virtual HostResult<FileHandle> create_new(const std::string& path, FileMode mode) = 0;
   virtual HostResult<FileStatus> status(FileHandle file) = 0;
+  // Which file `path` leads to, links followed. Opens it where the host has
+  // no other way; a POSIX host does not, since opening a pipe would wait.
+  virtual HostResult<FileIdentity> identity_of(const std::string& path) {
+    const HostResult<FileHandle> opened = open_for_reading(path);
+    if (!opened.ok()) return {{}, opened.error};
+    const HostResult<FileStatus> found = status(opened.value);
+    close(opened.value);
+    return {found.value.identity, found.error};
+  }
+  // The room that replacing what stands at `path` gives back: the length of
+  // a plain file that no other name holds, else 0. A POSIX host looks at the
+  // name itself (never what a link leads to) and opens nothing (a pipe would
+  // wait); elsewhere the file is opened.
+  virtual std::uint64_t room_held_by(const std::string& path) {
+    const HostResult<FileHandle> opened = open_for_reading(path);
+    if (!opened.ok()) return 0;
+    const HostResult<FileStatus> found = status(opened.value);
+    close(opened.value);
+    return found.ok() && found.value.regular ? found.value.length : 0;
+  }
   // Cuts a file open for writing to length zero.
   virtual int truncate(FileHandle file) = 0;
   // Reads up to out.size() bytes at an absolute position; fewer only at the
@@ -95,6 +115,10 @@ class FileSystem {
   virtual int make_directory(const std::string& path, FileMode mode) = 0;
   // Removes a file, or a directory that is empty.
   virtual int remove(const std::string& path) = 0;
+  // Removes the name `path` itself, whatever it names but a directory (a
+  // file, a link, a pipe): a file's other names keep it. EISDIR for a
+  // directory.
+  virtual int remove_name(const std::string& path) = 0;
 
   // Opens the directory at `path` below `base` (the working directory for
   // kNoDirectory); kNoDirectory when it cannot, for any reason: the caller
@@ -272,6 +296,16 @@ void drop_stop_requests();
 // signal handler. (Windows cannot remove a file that is open: the handle is
 // closed first.)
 void remove_for_stop(const char* path, FileHandle file);
+// Removes an empty directory for `on_stop`: safe in a signal handler.
+void remove_directory_for_stop(const char* path);
+
+// Around the few calls that create a file the stop handler does not know of
+// yet: a request to stop is not handled on the calling thread in between (a
+// POSIX host blocks the stop signals there; a Windows host handles requests
+// on a thread of its own), so that the handler, on whichever thread, can wait
+// for the creation to end. Not nested.
+void mask_stop_requests_here();
+void unmask_stop_requests_here();
 
 // A write past the process's file-size limit fails ("File too large")
 // instead of ending the process with a signal.

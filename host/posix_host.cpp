@@ -89,6 +89,21 @@ class PosixFileSystem final : public FileSystem {
     return {result, 0};
   }
 
+  HostResult<FileIdentity> identity_of(const std::string& path) override {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return {{}, errno};
+    return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+            0};
+  }
+
+  std::uint64_t room_held_by(const std::string& path) override {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+      return 0;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+  }
+
   int truncate(FileHandle file) override { return ::ftruncate(file, 0) == 0 ? 0 : errno; }
 
   HostResult<std::size_t> read_at(FileHandle file, std::uint64_t position,
@@ -142,6 +157,16 @@ class PosixFileSystem final : public FileSystem {
 
   int remove(const std::string& path) override {
     return std::remove(path.c_str()) == 0 ? 0 : errno;
+  }
+
+  int remove_name(const std::string& path) override {
+    if (::unlink(path.c_str()) == 0) return 0;
+    // POSIX lets a directory refuse with EPERM.
+    struct stat status {};
+    if (errno == EPERM && ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      return EISDIR;
+    }
+    return errno;
   }
 
   std::optional<std::uint64_t> free_space(const std::string& directory) override {

@@ -1,5 +1,6 @@
 // POSIX side of stopping on request: the stop signals' handler, and the
 // signal a write past the file-size limit would send.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,6 +23,16 @@ StopHandler stop_handler = nullptr;
 StopHandler output_closed_handler = nullptr;
 std::atomic<int> state{kRunning};
 std::atomic<int> held_signal{0};
+
+// The calling thread's signal mask before mask_stop_requests_here.
+thread_local sigset_t mask_before_hold;
+
+sigset_t stop_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kStopSignals) sigaddset(&set, signal_number);
+  return set;
+}
 
 const char* name_of(int signal_number) {
   switch (signal_number) {
@@ -77,8 +88,7 @@ void install_stop_handlers(StopHandler on_stop, StopHandler on_output_closed) {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kStopSignals) sigaddset(&action.sa_mask, signal_number);
+  action.sa_mask = stop_signal_set();
   for (int signal_number : kStopSignals) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) != 0) continue;
@@ -124,6 +134,22 @@ void await_stop() {
 
 void remove_for_stop(const char* path, FileHandle) {
   unlink(path);
+}
+
+void remove_directory_for_stop(const char* path) {
+  rmdir(path);
+}
+
+// Without handlers (tests, tools) there is nothing to keep off.
+void mask_stop_requests_here() {
+  if (stop_handler == nullptr) return;
+  const sigset_t stop_set = stop_signal_set();
+  pthread_sigmask(SIG_BLOCK, &stop_set, &mask_before_hold);
+}
+
+void unmask_stop_requests_here() {
+  if (stop_handler == nullptr) return;
+  pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }
 
 void ignore_file_size_signal() {

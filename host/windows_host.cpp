@@ -196,6 +196,12 @@ class WindowsFileSystem final : public FileSystem {
     return _wunlink(name.c_str()) == 0 ? 0 : errno;
   }
 
+  int remove_name(const std::string& path) override {
+    const std::wstring name = windows_path(path);
+    if (_wunlink(name.c_str()) == 0) return 0;
+    return errno == EACCES && is_directory(attributes_of(name)) ? EISDIR : errno;
+  }
+
   std::optional<std::uint64_t> free_space(const std::string& directory) override {
     // The call wants a directory named with its trailing separator.
     std::wstring name = windows_path(directory);

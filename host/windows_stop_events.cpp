@@ -99,27 +99,47 @@ void await_stop() {
   for (;;) Sleep(INFINITE);
 }
 
-void remove_for_stop(const char* path, FileHandle file) {
-  // The writer's next write fails; nothing is said any more, and the
-  // process ends before the writer could go on.
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
-  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+namespace {
+
+// `path` as the \\?\ form of its full path, which takes any length, in
+// full_path; the path as it stands when there is no full path to be had, and
+// false when it is no UTF-8.
+bool full_wide_path(const char* path, const wchar_t*& result) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, wide_path, 32768);
-  if (length <= 0) return;
-  // The \\?\ form of the full path takes any length.
+  if (length <= 0) return false;
+  result = wide_path;
   wcscpy(full_path, L"\\\\?\\");
   const DWORD full = GetFullPathNameW(wide_path, 32768, full_path + 4, nullptr);
-  if (full == 0 || full >= 32768) {
-    DeleteFileW(wide_path);
-    return;
-  }
+  if (full == 0 || full >= 32768) return true;
   if (full_path[4] == L'\\' && full_path[5] == L'\\') {
     // A UNC path: \\?\UNC\server\share.
     wmemmove(full_path + 8, full_path + 6, full - 1);
     wmemcpy(full_path + 4, L"UNC\\", 4);
   }
-  DeleteFileW(full_path);
+  result = full_path;
+  return true;
 }
+
+}  // namespace
+
+void remove_for_stop(const char* path, FileHandle file) {
+  // The writer's next write fails; nothing is said any more, and the
+  // process ends before the writer could go on.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file));
+  if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  const wchar_t* name = nullptr;
+  if (full_wide_path(path, name)) DeleteFileW(name);
+}
+
+void remove_directory_for_stop(const char* path) {
+  const wchar_t* name = nullptr;
+  if (full_wide_path(path, name)) RemoveDirectoryW(name);
+}
+
+// The console's events come on a thread of their own, which never
+// interrupts a creation.
+void mask_stop_requests_here() {}
+void unmask_stop_requests_here() {}
 
 void ignore_file_size_signal() {}
 

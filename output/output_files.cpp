@@ -1,6 +1,7 @@
 #include "output/output_files.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "report/host_errors.h"
 #include "report/messages.h"
@@ -9,9 +10,14 @@
 namespace quarvel {
 
 OutputWriter::OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                           bool removable, WriteListener* listener)
-    : files_(files), file_(file), host_path_(host_path), listener_(listener) {
-  if (removable) guard_.emplace(host_path, file.get());
+                           bool removable, GuardedOutput guard, WriteListener* listener)
+    : files_(files),
+      file_(file),
+      host_path_(host_path),
+      listener_(listener),
+      removable_(removable),
+      guard_(std::move(guard)) {
+  if (removable && !guard_.active()) guard_ = GuardedOutput(host_path, file.get());
 }
 
 void OutputWriter::write(Bytes bytes) {
@@ -30,14 +36,12 @@ void OutputWriter::write(Bytes bytes) {
 void OutputWriter::close() {
   const int error = file_.close();
   if (error != 0) fail(error);
-  guard_.reset();
+  guard_.release();
 }
 
 void OutputWriter::fail(int error) {
-  if (guard_) {
-    files_.remove(host_path_);
-    guard_.reset();
-  }
+  if (removable_) files_.remove(host_path_);
+  guard_.release();
   stop_on_host_error(FileAction::write, host_path_, error);
 }
 
@@ -50,9 +54,9 @@ void OutputFiles::report_failed_member(std::string_view prefix, std::uint32_t in
 }
 
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                            bool removable, std::initializer_list<Bytes> pieces,
+                            OpenedOutput& opened, std::initializer_list<Bytes> pieces,
                             WriteListener* listener) {
-  OutputWriter writer(files, file, host_path, removable, listener);
+  OutputWriter writer(files, file, host_path, opened.regular, std::move(opened.guard), listener);
   for (Bytes piece : pieces) writer.write(piece);
   writer.close();
 }

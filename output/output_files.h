@@ -78,11 +78,12 @@ class WriteListener {
 // kMaxWriteBytes: "Could not write %s (%s)" and a stopped run when the host
 // refuses. The file is closed then, and a plain file (`removable`) removed,
 // so that no part-written file looks like a good one; the same happens when
-// the run is interrupted while it is written.
+// the run is interrupted while it is written (`guard`, when the file was
+// created guarded, else from now on).
 class OutputWriter {
  public:
   OutputWriter(FileSystem& files, ScopedFile& file, const std::string& host_path, bool removable,
-               WriteListener* listener = nullptr);
+               GuardedOutput guard, WriteListener* listener = nullptr);
   void write(Bytes bytes);
   // A failed close can be the first word of a failed write (deferred on some
   // file systems), so it counts as one.
@@ -95,13 +96,14 @@ class OutputWriter {
   ScopedFile& file_;
   const std::string& host_path_;
   WriteListener* listener_;
-  std::optional<GuardedOutput> guard_;
+  bool removable_;
+  GuardedOutput guard_;
 };
 
-// Writes the pieces to a file opened for writing under `host_path` and closes
-// it, as OutputWriter does.
+// Writes the pieces to `opened`, a file opened for writing under `host_path`
+// and held by `file`, and closes it, as OutputWriter does.
 void write_pieces_and_close(FileSystem& files, ScopedFile& file, const std::string& host_path,
-                            bool removable, std::initializer_list<Bytes> pieces,
+                            OpenedOutput& opened, std::initializer_list<Bytes> pieces,
                             WriteListener* listener = nullptr);
 
 }  // namespace quarvel

@@ -56,14 +56,8 @@ void EntryOutput::fail(const RunStopped& stop) {
   throw stop;
 }
 
-void EntryOutput::empty_files() {
-  FileSystem& files = policy_.files_;
-  for (const std::string& file : written_files_) {
-    const HostResult<FileHandle> opened = files.open_for_writing(file, kNewFileMode);
-    if (!opened.ok()) continue;
-    const ScopedFile written(files, opened.value);
-    files.truncate(written.get());
-  }
+void EntryOutput::remove_files() {
+  for (const std::string& file : written_files_) policy_.files_.remove_name(file);
 }
 
 void EntryOutput::written(std::size_t bytes, const std::string& host_path) {
@@ -142,6 +136,17 @@ DirectoryHandle EntryOutput::base_for(const std::string& host_path, std::string&
   }
   name.assign(host_path, prefix);
   return directory_.open->handle();
+}
+
+std::size_t EntryOutput::directories_made_above(const std::string& host_path) const {
+  std::size_t levels = 0;
+  for (const std::string& directory : made_directories_) {
+    if (host_path.size() > directory.size() && host_path.starts_with(directory) &&
+        host_path[directory.size()] == '/') {
+      ++levels;
+    }
+  }
+  return levels;
 }
 
 void EntryOutput::skip_output(const OutputName& name, std::string_view why) {
@@ -246,10 +251,10 @@ std::optional<OpenedOutput> OutputPolicy::open(const EntryOutput& entry,
                                                std::vector<std::string>& written) {
   std::string name;
   const DirectoryHandle base = entry.base_for(host_path, name);
-  std::optional<OpenedOutput> opened =
-      open_for_overwrite_unless(files_, host_path, archive_, base, name);
-  // Only a plain file is ever removed again: never a device or a pipe that
-  // an output's name led to.
+  std::optional<OpenedOutput> opened = replace_output_unless(
+      files_, host_path, archive_, entry.directories_made_above(host_path), base, name);
+  // A file made here, in place of whatever stood at the name: the entry's
+  // to remove should it fail.
   if (opened && opened->regular) written.push_back(host_path);
   return opened;
 }
@@ -263,15 +268,11 @@ void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::
       files_.free_space(separator == std::string::npos ? "." : first.substr(0, separator));
   if (!free || bytes <= *free) return;
   // Files that stand at the paths give their room back when replaced (one
-  // just opened was cut already).
+  // just opened replaced its own already).
   std::uint64_t replaced = 0;
   for (const std::string& path : host_paths) {
     if (opened != nullptr && path == first) continue;
-    const HostResult<FileHandle> existing = files_.open_for_reading(path);
-    if (!existing.ok()) continue;
-    const ScopedFile file(files_, existing.value);
-    const HostResult<FileStatus> status = files_.status(file.get());
-    if (status.ok() && status.value.regular) replaced += status.value.length;
+    replaced += files_.room_held_by(path);
   }
   if (replaced >= bytes || bytes - replaced <= *free) return;
   if (opened != nullptr) {
@@ -283,13 +284,13 @@ void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::
 
 bool OutputPolicy::write(EntryOutput& entry, const std::string& host_path,
                          std::initializer_list<Bytes> pieces, std::vector<std::string>& written) {
-  const std::optional<OpenedOutput> opened = open(entry, host_path, written);
+  std::optional<OpenedOutput> opened = open(entry, host_path, written);
   if (!opened) return false;
   ScopedFile file(files_, opened->handle);
   std::uint64_t bytes = 0;
   for (const Bytes& piece : pieces) bytes += piece.size();
   if (bytes >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, bytes, &file);
-  write_pieces_and_close(files_, file, host_path, opened->regular, pieces, &entry);
+  write_pieces_and_close(files_, file, host_path, *opened, pieces, &entry);
   return true;
 }
 
@@ -297,14 +298,14 @@ bool OutputPolicy::write_in_chunks(EntryOutput& entry, std::uint64_t size, Bytes
                                    MutableBytes buffer, const ChunkReader& read,
                                    std::vector<std::string>& written) {
   const std::string& host_path = entry.host_path();
-  const std::optional<OpenedOutput> opened = open(entry, host_path, written);
+  std::optional<OpenedOutput> opened = open(entry, host_path, written);
   if (!opened) {
     skip(host_path, skip_phrase(SkipReason::is_the_archive));
     return false;
   }
   ScopedFile file(files_, opened->handle);
   if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
-  OutputWriter writer(files_, file, host_path, opened->regular, &entry);
+  OutputWriter writer(files_, file, host_path, opened->regular, std::move(opened->guard), &entry);
   writer.write(first);
   copy_in_chunks(first.size(), size, buffer, read, [&](Bytes piece) { writer.write(piece); });
   writer.close();

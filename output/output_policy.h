@@ -80,10 +80,10 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   void defer_shortages(bool defer) { defer_shortages_ = defer; }
   bool defers_shortages() const { return defer_shortages_; }
 
-  // Cuts the files this entry wrote to length zero, keeping them where they
-  // are (a link stays a link): its work is to be done again, and meanwhile
-  // the room they took is free.
-  void empty_files();
+  // Removes the files this entry wrote, keeping the directories made for
+  // them: its work is to be done again, and meanwhile the room they took is
+  // free (and no empty file stands in their place, should the run end).
+  void remove_files();
   // The run stopped under this entry's work: a shortage that the entry
   // defers becomes EntryShortage (what it made stays, to be done again);
   // anything else leaves nothing of the entry.
@@ -95,8 +95,8 @@ class EntryOutput final : public OutputFiles, public WriteListener {
 
   // Counts the bytes written for this entry, and in the run's total.
   void written(std::size_t bytes, const std::string& host_path) override;
-  // Its work is to be done again (what it wrote is cut, or will be when it
-  // opens it again): the bytes it wrote so far leave the run's total, so that
+  // Its work is to be done again (what it wrote is removed, or replaced when
+  // it writes it again): the bytes it wrote so far leave the run's total, so that
   // the total counts them once.
   void uncount_written();
 
@@ -113,6 +113,8 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   // The name by which `host_path`, one of this entry's outputs, is created:
   // inside the entry's directory held open, or its whole path.
   DirectoryHandle base_for(const std::string& host_path, std::string& name) const;
+  // How many of the directories along `host_path` this entry made.
+  std::size_t directories_made_above(const std::string& host_path) const;
 
  private:
   // What a skip line names for the output at `placement` whose converter
@@ -225,8 +227,8 @@ class OutputPolicy final : public WriteListener {
   // Stops the run ("Could not write PATH (No space left on device)") when
   // `bytes` more cannot fit on the file system of the first of `host_paths`,
   // counting what the files already standing there give back when they are
-  // replaced. `opened`, the first path's file just opened for writing (and
-  // so already cut), is closed and removed first.
+  // replaced. `opened`, the first path's file just created for writing (in
+  // place of what stood there), is closed and removed first.
   void ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
                    ScopedFile* opened);
 

@@ -26,17 +26,18 @@ ReplacingOutput::ReplacingOutput(FileSystem& files, std::string destination)
   // A file that is replaced keeps its mode; a new one gets the usual.
   const HostResult<FileMode> kept = host::file_mode(destination_);
   const FileMode mode = kept.ok() ? kept.value : kNewFileMode;
-  HostResult<FileHandle> created = host::create_new_file(temporary_, mode);
+  // Guarded from the instant it exists.
+  const auto create = [&] { return host::create_new_file(temporary_, mode); };
+  HostResult<FileHandle> created = guard_.emplace().create(temporary_, 0, create);
   if (!created.ok() && created.error == host::error_exists()) {
     // Left behind by a run that was killed, which nothing will finish: one
     // temporary name is reused, so they never pile up.
     const int removed = host::remove_file(temporary_);
-    created = removed == 0 ? host::create_new_file(temporary_, mode)
-                           : HostResult<FileHandle>{-1, removed};
+    created =
+        removed == 0 ? guard_->create(temporary_, 0, create) : HostResult<FileHandle>{-1, removed};
   }
   if (!created.ok()) stop_on_host_error(FileAction::open, destination_, created.error);
   handle_ = created.value;
-  guard_.emplace(temporary_, handle_);
   // The umask narrowed the mode at creation. Keeping it is a courtesy: a
   // file system that keeps no modes does not stop the run.
   if (kept.ok()) static_cast<void>(host::set_file_mode(handle_, kept.value));

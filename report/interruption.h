@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "host/host.h"
 
@@ -34,15 +35,41 @@ class GuardedOutput {
   static constexpr std::size_t kSlots = 72;
   static constexpr std::size_t kPathBytes = 4224;
 
+  // Guards nothing (yet).
+  GuardedOutput() = default;
+  // Guards a file that exists already: one opened, not created here.
   GuardedOutput(const std::string& path, FileHandle file);
   ~GuardedOutput() { release(); }
+  GuardedOutput(GuardedOutput&& other) noexcept : slot_(other.slot_) { other.slot_ = kNone; }
+  GuardedOutput& operator=(GuardedOutput&& other) noexcept;
   GuardedOutput(const GuardedOutput&) = delete;
   GuardedOutput& operator=(const GuardedOutput&) = delete;
 
+  // Creates the file `path` by `create()`, which returns its handle or the
+  // host's error, and guards it from the instant it exists: a request to stop
+  // that comes meanwhile waits for the creation and then removes the file,
+  // with those of the `made_levels` innermost directories of `path` (the
+  // ones made for it) that are left empty. `create` must not allocate: the
+  // request may be waiting for it on a thread that holds the heap's lock.
+  template <typename Create>
+  HostResult<FileHandle> create(const std::string& path, std::size_t made_levels, Create&& create) {
+    return create_by(path, made_levels, &call<std::remove_reference_t<Create>>, &create);
+  }
+
+  // Whether a file is guarded (not one whose path is too long).
+  bool active() const { return slot_ != kNone; }
   // The file is whole, or removed by its owner: no longer the handler's.
   void release();
 
  private:
+  using Creator = HostResult<FileHandle> (*)(const void* context);
+  template <typename Create>
+  static HostResult<FileHandle> call(const void* context) {
+    return (*static_cast<const Create*>(context))();
+  }
+  HostResult<FileHandle> create_by(const std::string& path, std::size_t made_levels,
+                                   Creator creator, const void* context);
+
   static constexpr std::size_t kNone = kSlots;
   std::size_t slot_ = kNone;
 };

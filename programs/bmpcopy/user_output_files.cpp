@@ -12,9 +12,9 @@ namespace quarvel {
 
 void UserOutputFiles::write_file(const OutputName& name, std::initializer_list<Bytes> pieces) {
   const std::string host_path = host_path_from_user(name.joined());
-  const OpenedOutput opened = open_output_or_stop(files_, host_path);
+  OpenedOutput opened = open_output_or_stop(files_, host_path);
   ScopedFile file(files_, opened.handle);
-  write_pieces_and_close(files_, file, host_path, opened.regular, pieces);
+  write_pieces_and_close(files_, file, host_path, opened, pieces);
 }
 
 void UserOutputFiles::skip_output(const OutputName& name, std::string_view why) {

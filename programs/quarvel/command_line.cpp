@@ -76,10 +76,13 @@ std::size_t threads_for_the_run() {
   const char* setting = std::getenv("QUARVEL_THREADS");
   const ThreadsChoice chosen = extraction_threads(setting, host::available_cores());
   if (chosen.refused) {
+    // Widened for the format: MinGW's printf checks know no %zu.
     report(
-        "QUARVEL_THREADS=%s: not a number from 1 to %zu; using %zu threads (one per core, at "
-        "most %zu)\n",
-        setting, kMaxExtractionThreads, chosen.threads, kDefaultMaxExtractionThreads);
+        "QUARVEL_THREADS=%s: not a number from 1 to %llu; using %llu threads (one per core, at "
+        "most %llu)\n",
+        setting, static_cast<unsigned long long>(kMaxExtractionThreads),
+        static_cast<unsigned long long>(chosen.threads),
+        static_cast<unsigned long long>(kDefaultMaxExtractionThreads));
   }
   return chosen.threads;
 }

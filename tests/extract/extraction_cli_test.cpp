@@ -710,8 +710,8 @@ void PrintTo(const FaultCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-// A device that is always full, a file-size limit and directory permissions
-// that bind the writer are POSIX things: Windows has none of them (its
+// A file-size limit and directory permissions that bind the writer are POSIX
+// things: Windows has none of them (its
 // read-only attribute does not keep new files out of a directory).
 bool posix_only(std::string& why) {
 #if defined(_WIN32)
@@ -721,16 +721,6 @@ bool posix_only(std::string& why) {
   static_cast<void>(why);
   return true;
 #endif
-}
-
-bool full_disk_at(const TempDir& output, const char* name, std::string& why) {
-  if (!posix_only(why)) return false;
-  if (!std::filesystem::exists("/dev/full")) {
-    why = "this host has no /dev/full";
-    return false;
-  }
-  std::filesystem::create_symlink("/dev/full", output.path() / name);
-  return true;
 }
 
 // Files of at most 2048 bytes; the signal a write past it sends is left as
@@ -796,16 +786,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 return true;
                               },
                               "Could not open blocker/inside (Not a directory)\n", ""},
-                    FaultCase{"FullDisk", file("full", bytes_of("x")),
-                              [](const TempDir& output, std::string& why) {
-                                return full_disk_at(output, "full", why);
-                              },
-                              "Could not write full (No space left on device)\n", ""},
-                    FaultCase{"FullDiskUnderABmp", file("logo.dat", small_image()),
-                              [](const TempDir& output, std::string& why) {
-                                return full_disk_at(output, "logo.bmp", why);
-                              },
-                              "Could not write logo.bmp (No space left on device)\n", ""},
                     // A file-size limit refuses the write part-way, as a disk that fills up
                     // does, rather than ending the program with its signal.
                     FaultCase{"FileSizeLimit", file("big", ByteVector(4096, 'b')),

@@ -268,6 +268,7 @@ class RootedFileSystem final : public FileSystem {
     return host_.make_directory(rooted(path), mode);
   }
   int remove(const std::string& path) override { return host_.remove(rooted(path)); }
+  int remove_name(const std::string& path) override { return host_.remove_name(rooted(path)); }
 
  private:
   std::string rooted(const std::string& path) const { return root_ + "/" + path; }

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +68,29 @@ TEST(HostFileSystem, ReadsAtAPositionAreTheirOwnAcrossThreads) {
   EXPECT_TRUE(past.ok());
   EXPECT_EQ(past.value, 0u);
   EXPECT_EQ(files.close(opened.value), 0);
+}
+
+// What an output gives back when it replaces what stands at its name: only a
+// plain file that no other name keeps. A link's target, a hard link's bytes
+// and a pipe (which must not be opened, or the run would wait) give nothing.
+TEST(HostFileSystem, RoomHeldByANameIsWhatReplacingItFrees) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  dir.write("plain", std::vector<std::uint8_t>(5000, 'p'));
+  dir.write("outside", std::vector<std::uint8_t>(7000, 'o'));
+  fs::create_hard_link(dir.path() / "outside", dir.path() / "hard");
+  FileSystem& files = host::file_system();
+  EXPECT_EQ(files.room_held_by(dir.str() + "/plain"), 5000u);
+  EXPECT_EQ(files.room_held_by(dir.str() + "/missing"), 0u);
+#if defined(_WIN32)
+  GTEST_SKIP() << "a Windows host opens the name and counts what it leads to";
+#else
+  EXPECT_EQ(files.room_held_by(dir.str() + "/hard"), 0u);
+  fs::create_symlink(dir.path() / "plain", dir.path() / "link");
+  EXPECT_EQ(files.room_held_by(dir.str() + "/link"), 0u);
+  ASSERT_EQ(mkfifo((dir.str() + "/pipe").c_str(), 0644), 0);
+  EXPECT_EQ(files.room_held_by(dir.str() + "/pipe"), 0u);
+#endif
 }
 
 }  // namespace

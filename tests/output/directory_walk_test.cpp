@@ -34,6 +34,13 @@ class CountingFileSystem final : public ForwardingFileSystem {
     return make_directory_in(kNoDirectory, path, mode);
   }
   int remove(const std::string& path) override { return host_.remove(rooted(path)); }
+  int remove_name(const std::string& path) override { return host_.remove_name(rooted(path)); }
+  HostResult<FileIdentity> identity_of(const std::string& path) override {
+    return host_.identity_of(rooted(path));
+  }
+  std::uint64_t room_held_by(const std::string& path) override {
+    return host_.room_held_by(rooted(path));
+  }
 
   DirectoryHandle open_directory(DirectoryHandle base, const std::string& path) override {
     walked_ += path.size();

@@ -1,18 +1,24 @@
 // What the output policy guarantees a user, through the real binary: the
-// archive being extracted is never an output, whatever name leads to it, and
-// allocations whose size the archive decides end in a message, never a crash.
-// In-process, on the in-memory file system: the room an image set needs,
-// counted with what the files it replaces give back.
+// archive being extracted is never an output, whatever name leads to it; an
+// output replaces whatever else stands at its name, so that nothing is
+// written through a link and two runs into one folder never mix their files;
+// and allocations whose size the archive decides end in a message, never a
+// crash. In-process, on the in-memory file system: the room an image set
+// needs, counted with what the files it replaces give back.
 #include "output/output_policy.h"
 
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,6 +130,172 @@ TEST(ArchiveIsNeverAnOutputTest, ReadOnlyArchiveIsRecognisedWhenTheOpenIsRefused
   EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_EQ(dir.read("a.qvx"), archive);
   EXPECT_EQ(dir.read("after"), bytes_of("2"));
+}
+
+// What stands at an output's name when the run begins.
+enum class InTheWay {
+  symbolic_link_outside,
+  dangling_symbolic_link,
+  hard_link_outside,
+  symbolic_link_to_a_device,
+  pipe
+};
+
+struct InTheWayCase {
+  const char* name;
+  InTheWay what;
+  const char* output;  // its name, from an entry `g.txt` or an image `logo.dat`
+};
+
+void PrintTo(const InTheWayCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Why it cannot be set up here, or empty once it is.
+std::string put_in_the_way(InTheWay what, const fs::path& at, const fs::path& outside) {
+  std::error_code refused;
+  switch (what) {
+    case InTheWay::symbolic_link_outside:
+      fs::create_symlink(outside, at, refused);
+      break;
+    case InTheWay::dangling_symbolic_link:
+      fs::create_symlink("missing.txt", at, refused);
+      break;
+    case InTheWay::hard_link_outside:
+      fs::create_hard_link(outside, at, refused);
+      break;
+    case InTheWay::symbolic_link_to_a_device:
+      if (!fs::exists("/dev/null")) return "no /dev/null here";
+      fs::create_symlink("/dev/null", at, refused);
+      break;
+    case InTheWay::pipe:
+#if defined(_WIN32)
+      return "no named pipes in a Windows folder";
+#else
+      if (mkfifo(at.c_str(), 0644) != 0) return "mkfifo failed";
+#endif
+      break;
+  }
+  // Windows makes symbolic links only for some users, Wine not at all.
+  return refused ? "cannot make it here: " + refused.message() : "";
+}
+
+class ExistingNameIsReplaced : public testing::TestWithParam<InTheWayCase> {};
+
+TEST_P(ExistingNameIsReplaced, TheOutputIsAFileOfItsOwnAndNothingOutsideChanges) {
+  const InTheWayCase& c = GetParam();
+  TempDir dir;
+  fs::create_directories(dir.path() / "out");
+  fs::create_directories(dir.path() / "outside");
+  dir.write("outside/target.txt", bytes_of("outside, untouched"));
+  dir.write("a.qvx", build_archive({file("g.txt", bytes_of("the new bytes")),
+                                    file("logo.dat", graphics_record(picture_image(3, 2, 1, 0, 1))),
+                                    file("after", bytes_of("2"))}));
+  TempDir clean;
+  ASSERT_EQ(run_quarvel({(dir.path() / "a.qvx").string()}, clean.str()).status, 0);
+  const fs::path at = dir.path() / "out" / c.output;
+  if (const std::string why = put_in_the_way(c.what, at, dir.path() / "outside" / "target.txt");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+
+  const ProgramResult result = run_quarvel({"../a.qvx"}, (dir.path() / "out").string());
+
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at)));
+  EXPECT_EQ(dir.read(std::string("out/") + c.output), clean.read(c.output));
+  EXPECT_EQ(dir.read("outside/target.txt"), bytes_of("outside, untouched"));
+  // Nothing at the dangling link's target, nothing left of the old name.
+  EXPECT_EQ(dir.listing(),
+            "a.qvx\nout/\nout/after\nout/g.txt\nout/logo.bmp\noutside/\noutside/target.txt\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheWay, ExistingNameIsReplaced,
+    testing::Values(
+        InTheWayCase{"SymbolicLinkToAFileOutside", InTheWay::symbolic_link_outside, "g.txt"},
+        InTheWayCase{"SymbolicLinkAtAnImagesName", InTheWay::symbolic_link_outside, "logo.bmp"},
+        InTheWayCase{"DanglingSymbolicLink", InTheWay::dangling_symbolic_link, "g.txt"},
+        InTheWayCase{"HardLinkToAFileOutside", InTheWay::hard_link_outside, "g.txt"},
+        InTheWayCase{"HardLinkAtAnImagesName", InTheWay::hard_link_outside, "logo.bmp"},
+        InTheWayCase{"SymbolicLinkToADevice", InTheWay::symbolic_link_to_a_device, "g.txt"},
+        InTheWayCase{"NamedPipe", InTheWay::pipe, "g.txt"}),
+    [](const testing::TestParamInfo<InTheWayCase>& row) { return std::string(row.param.name); });
+
+// A link the user made to a directory is the user's way of placing the tree:
+// it stays, and what goes below it lands where it leads.
+TEST(ExistingNameIsReplacedTest, SymbolicLinkToADirectoryOnThePathIsFollowed) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "out");
+  fs::create_directories(dir.path() / "elsewhere");
+  std::error_code refused;
+  fs::create_directory_symlink(dir.path() / "elsewhere", dir.path() / "out" / "d", refused);
+  if (refused) GTEST_SKIP() << "no symbolic links here: " << refused.message();
+  dir.write("a.qvx", build_archive({push("d"), file("x.txt", bytes_of("below the link")), pop()}));
+
+  const ProgramResult result = run_quarvel({"../a.qvx"}, (dir.path() / "out").string());
+
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "out" / "d"));
+  EXPECT_EQ(dir.read("elsewhere/x.txt"), bytes_of("below the link"));
+}
+
+// Two runs into one folder at once, caught at the worst moment: the first is
+// held half-way through a large file while the second writes that name
+// whole, then let go. The second run's file replaced the first one's name, so
+// the first run goes on writing a file of its own, which no name leads to any
+// more: the file left is wholly the second run's, and both runs succeed.
+TEST(ConcurrentRuns, TheLaterRunsFileWinsWhole) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows refuses to remove a file that another program has open";
+#else
+  constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+  TempDir input;
+  TempDir output;
+  write_sparse_archive(input.path() / "a.qvx", {file("g.bin", {})}, 0, kLarge);
+  input.write("b.qvx", build_archive({file("g.bin", ByteVector(std::size_t{1} << 20, 'b'))}));
+  const std::string first_archive = (input.path() / "a.qvx").string();
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+        chdir(output.path().c_str()) != 0) {
+      _exit(127);
+    }
+    execl(QUARVEL_BINARY, QUARVEL_BINARY, first_archive.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const fs::path at = output.path() / "g.bin";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool held_half_way = false;
+  int wait_status = 0;
+  while (!held_half_way && std::chrono::steady_clock::now() < give_up &&
+         waitpid(first, &wait_status, WNOHANG) == 0) {
+    std::error_code absent;
+    const std::uintmax_t size = fs::file_size(at, absent);
+    if (!absent && size > 0 && size < kLarge) {
+      kill(first, SIGSTOP);
+      waitpid(first, &wait_status, WUNTRACED);
+      held_half_way = fs::file_size(at, absent) < kLarge;
+    }
+  }
+  ProgramResult second;
+  if (held_half_way) second = run_quarvel({(input.path() / "b.qvx").string()}, output.str());
+  kill(first, SIGCONT);
+  while (waitpid(first, &wait_status, 0) != first) {
+  }
+  // A run that finished its file before it was held proves nothing.
+  if (!held_half_way) GTEST_SKIP() << "the first run was never caught half-way";
+
+  EXPECT_EQ(second.errors, "");
+  EXPECT_EQ(second.status, 0);
+  EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0) << wait_status;
+  EXPECT_EQ(output.listing(), "g.bin\n");
+  EXPECT_TRUE(output.read("g.bin") == ByteVector(std::size_t{1} << 20, 'b'));
+#endif
 }
 
 // Runs quarvel with its address space limited to 128 MiB, as on a machine

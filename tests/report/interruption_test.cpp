@@ -43,21 +43,39 @@ std::vector<testkit::ArchiveItem> files_with_long_names(int levels_of_200_bytes)
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
+#include "tests/support_lib/whole_extraction.h"
 #include "tools/testkit/archive_builder.h"
 
 namespace quarvel {
 namespace {
 
+using testing_support::ByteVector;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+
+// Sends Ctrl-Break to the process group `process` leads and waits for its end:
+// its exit code, or nothing (the process ended) when there is no console to
+// send the event through.
+std::optional<DWORD> break_and_wait(PROCESS_INFORMATION& process) {
+  const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
+  if (!sent) TerminateProcess(process.hProcess, 1);
+  WaitForSingleObject(process.hProcess, 120'000);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  if (!sent) return std::nullopt;
+  return status;
+}
 
 // Ctrl-Break rather than Ctrl-C: a program started in a process group of its
 // own, which the event is sent to, ignores Ctrl-C.
@@ -101,16 +119,11 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
       }
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId) != 0;
-    if (!sent) TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, 60'000);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    if (!sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
-    if (status == 0) continue;  // it finished first: again
+    const std::optional<DWORD> status = break_and_wait(process);
+    if (!status) GTEST_SKIP() << "no console to send Ctrl-Break through";
+    if (*status == 0) continue;  // it finished first: again
 
-    EXPECT_EQ(status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+    EXPECT_EQ(*status, static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
     EXPECT_FALSE(fs::exists(large));
     EXPECT_EQ(dir.read("first"), testkit::bytes_of("1111"));
     const std::string said = testing_support::read_captured_stream(errors_path);
@@ -120,6 +133,45 @@ TEST(Interruption, CtrlBreakRemovesTheFileBeingWrittenWithTheStatusOfCtrlC) {
     return;
   }
   FAIL() << "the program was never caught part-way through its file";
+}
+
+// Ctrl-Break at random moments of runs over many small files: every file
+// left is whole. Each start of the program costs most of a second under Wine,
+// so there are few rounds.
+TEST(InterruptionAtAnyMoment, EveryFileLeftIsWhole) {
+  AllocConsole();
+  TempDir input;
+  const testing_support::WholeExtraction whole = testing_support::extract_whole(input, 4);
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> moment(0, whole.span.count() / 2);
+  int cut_short = 0;
+  for (int round = 0; round < 6; ++round) {
+    TempDir output;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring line = L"\"" + fs::path(QUARVEL_BINARY).wstring() + L"\" \"" +
+                        fs::path(whole.archive).wstring() + L"\"";
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                               CREATE_NEW_PROCESS_GROUP, nullptr, output.path().c_str(), &startup,
+                               &process));
+    CloseHandle(process.hThread);
+    // Once it writes, a moment within its work.
+    while (fs::is_empty(output.path()) &&
+           WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    const std::optional<DWORD> status = break_and_wait(process);
+    if (!status) GTEST_SKIP() << "no console to send Ctrl-Break through";
+    ASSERT_TRUE(*status == 0 || *status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT))
+        << "round " << round << ": status " << *status;
+    const std::map<std::string, ByteVector> left = output.tree();
+    if (*status != 0 && !left.empty() && left.size() < whole.tree.size()) ++cut_short;
+    EXPECT_EQ(testing_support::first_damaged(left, whole), "")
+        << "round " << round << ", seed " << seed;
+  }
+  EXPECT_GT(cut_short, 0) << "seed " << seed;
 }
 
 // A closed pipe is no signal on Windows but a failed write: the run stops at
@@ -173,8 +225,6 @@ TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
     }
     const std::map<std::string, testkit::ByteVector> left = out.tree();
     for (const auto& [name, bytes] : left) {
-      // Empty: as on POSIX hosts, an output created but not yet guarded.
-      if (bytes.empty()) continue;
       const auto found = expected.find(name);
       EXPECT_TRUE(found != expected.end() && found->second == bytes) << name << " is not whole";
     }
@@ -208,6 +258,7 @@ TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -217,11 +268,13 @@ TEST(ClosedStandardOutput, FailedWriteEndsTheRunWithEveryFileLeftWhole) {
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/sanitizer_build.h"
 #include "tests/support_lib/temp_dir.h"
+#include "tests/support_lib/whole_extraction.h"
 #include "tools/testkit/archive_builder.h"
 
 namespace quarvel {
 namespace {
 
+using testing_support::ByteVector;
 using testing_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -356,11 +409,13 @@ TEST_P(Interruption, RemovesTheFileBeingWrittenAndEndsByTheSignal) {
       arguments = {"tree", "out.qvx"};
       whole = std::uint64_t{kLarge} + 1;  // anything but its name going away
     } else {
+      // The directories made for it go with it.
       testkit::write_sparse_archive(
           dir.path() / "a.qvx",
-          {testkit::file("first", testkit::bytes_of("1111")), testkit::file("large", {})}, 1,
-          kLarge);
-      being_written = dir.path() / "large";
+          {testkit::file("first", testkit::bytes_of("1111")), testkit::push("deep"),
+           testkit::push("er"), testkit::file("large", {})},
+          3, kLarge);
+      being_written = dir.path() / "deep" / "er" / "large";
       arguments = {"a.qvx"};
       whole = kLarge;
     }
@@ -400,6 +455,53 @@ INSTANTIATE_TEST_SUITE_P(
                     InterruptCase{"PackerSighup", true, Stream::pipe, SIGHUP, "SIGHUP"}),
     [](const testing::TestParamInfo<InterruptCase>& row) { return std::string(row.param.name); });
 
+pid_t start_quiet(const std::string& archive, const std::string& directory) {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0 ||
+        chdir(directory.c_str()) != 0) {
+      _exit(127);
+    }
+    execl(QUARVEL_BINARY, QUARVEL_BINARY, archive.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// With QUARVEL_THREADS as the suite sets it: both thread modes, one per pass.
+TEST(InterruptionAtAnyMoment, EveryFileLeftIsWhole) {
+  TempDir input;
+  const testing_support::WholeExtraction whole = testing_support::extract_whole(input, 12);
+  // Each run under a sanitizer costs many times as much.
+  const bool sanitized =
+      testing_support::kAddressSanitizerBuild || testing_support::kThreadSanitizerBuild;
+  const int rounds = sanitized ? 12 : 60;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long long> moment(0, whole.span.count() * 5 / 4);
+  int cut_short = 0;
+  for (int round = 0; round < rounds; ++round) {
+    TempDir output;
+    const pid_t child = start_quiet(whole.archive, output.str());
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(child, SIGINT);
+    int wait_status = 0;
+    while (waitpid(child, &wait_status, 0) != child) {
+    }
+    const bool by_signal = WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == SIGINT;
+    ASSERT_TRUE(by_signal || (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0))
+        << "round " << round << ", seed " << seed << ": status " << wait_status;
+    const std::map<std::string, ByteVector> left = output.tree();
+    if (by_signal && !left.empty() && left.size() < whole.tree.size()) ++cut_short;
+    ASSERT_EQ(testing_support::first_damaged(left, whole), "")
+        << "round " << round << ", seed " << seed;
+  }
+  // Otherwise the requests all came before or after the work.
+  EXPECT_GT(cut_short, 0) << "seed " << seed;
+}
+
 struct ClosedOutput {
   int status = -1;
   std::string errors;
@@ -438,11 +540,6 @@ TEST(ClosedStandardOutput, EndsTheRunAsSigpipeWithEveryFileLeftWhole) {
   EXPECT_EQ(extracted.status, 128 + SIGPIPE) << extracted.errors;
   const std::map<std::string, testkit::ByteVector> left = out.tree();
   for (const auto& [name, bytes] : left) {
-    // Empty: a worker's output created but not yet guarded when the run
-    // ended. That window belongs to the creation of outputs, not to how a
-    // closed output ends the run: what this test asks is that no file is
-    // left cut part-way.
-    if (bytes.empty()) continue;
     const auto found = expected.find(name);
     EXPECT_TRUE(found != expected.end() && found->second == bytes)
         << name << " is not whole: " << bytes.size() << " bytes";

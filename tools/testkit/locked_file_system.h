@@ -54,6 +54,10 @@ class LockedFileSystem final : public FileSystem {
     const std::lock_guard lock(mutex_);
     return inner_.remove(path);
   }
+  int remove_name(const std::string& path) override {
+    const std::lock_guard lock(mutex_);
+    return inner_.remove_name(path);
+  }
 
  private:
   FileSystem& inner_;

@@ -281,16 +281,13 @@ HostResult<FileHandle> MemoryFileSystem::open_for_writing(const std::string& pat
 }
 
 HostResult<FileHandle> MemoryFileSystem::create_new(const std::string& path, FileMode mode) {
-  // Only a plain absent name is created here (as an open for writing, hooks
-  // and counts included); for anything else the caller's open for writing
-  // says what stands in the way.
+  // A name that exists is refused here; any other name is opened for
+  // writing, which creates it or says why not (hooks and counts included).
   const Place place = locate(path);
-  const bool absent = place.error == 0 && !place.name.empty() && !place.trailing_separator &&
-                      place.parent->children.find(place.name) == place.parent->children.end();
-  if (!absent) return {-1, EEXIST};
-  // A refusal is left to the open for writing that follows, so that it is
-  // met (and counted) once, as the n-th open.
-  if (create_hook_ && create_hook_(path, creates_) != 0) return {-1, EEXIST};
+  if (place.error == 0 && !place.name.empty() &&
+      place.parent->children.find(place.name) != place.parent->children.end()) {
+    return {-1, EEXIST};
+  }
   return open_for_writing(path, mode);
 }
 
@@ -370,6 +367,19 @@ int MemoryFileSystem::remove(const std::string& path) {
   auto found = place.parent->children.find(place.name);
   if (found == place.parent->children.end()) return ENOENT;
   if (found->second->directory && !found->second->children.empty()) return ENOTEMPTY;
+  if (place.parent->read_only) return EACCES;
+  if (found->second.use_count() == 1) give_back_space(found->second->bytes.size());
+  place.parent->children.erase(found);
+  return 0;
+}
+
+int MemoryFileSystem::remove_name(const std::string& path) {
+  Place place = locate_for_call(path);
+  if (place.error != 0) return place.error;
+  if (place.name.empty() || place.trailing_separator) return EISDIR;
+  auto found = place.parent->children.find(place.name);
+  if (found == place.parent->children.end()) return ENOENT;
+  if (found->second->directory) return EISDIR;
   if (place.parent->read_only) return EACCES;
   if (found->second.use_count() == 1) give_back_space(found->second->bytes.size());
   place.parent->children.erase(found);

@@ -108,6 +108,8 @@ class MemoryFileSystem final : public FileSystem {
   int close(FileHandle file) override;
   int make_directory(const std::string& path, FileMode mode) override;
   int remove(const std::string& path) override;
+  int remove_name(const std::string& path) override;
+
   std::optional<std::uint64_t> free_space(const std::string& directory) override;
 
  private:

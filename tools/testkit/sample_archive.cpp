@@ -66,4 +66,24 @@ SampleArchive sample_archive() {
   return sample;
 }
 
+std::vector<ArchiveItem> many_files_archive(int directories) {
+  std::vector<ArchiveItem> items;
+  for (int directory = 0; directory < directories; ++directory) {
+    items.push_back(push("d" + std::to_string(directory)));
+    for (int f = 0; f < 250; ++f) {
+      const std::size_t size = 1 + static_cast<std::size_t>((f * 37 + directory * 11) % 400);
+      items.push_back(
+          file("f" + std::to_string(f), ByteVector(size, static_cast<std::uint8_t>('a' + f % 26))));
+    }
+    items.push_back(file("picture.dat", graphics_record(picture_image(
+                                            40, 30, 1, 0, static_cast<std::uint32_t>(directory)))));
+    if (directory % 4 == 0) {
+      items.push_back(file("large.bin",
+                           ByteVector(std::size_t{3} << 20, static_cast<std::uint8_t>(directory))));
+    }
+    items.push_back(pop());
+  }
+  return items;
+}
+
 }  // namespace quarvel::testkit

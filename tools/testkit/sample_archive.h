@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/testkit/archive_builder.h"
 #include "tools/testkit/byte_writer.h"
 
 namespace quarvel::testkit {
@@ -25,5 +26,10 @@ struct SampleArchive {
 };
 
 SampleArchive sample_archive();
+
+// `directories` directories of 250 small files each (1 to 400 bytes), an
+// image in each and a 3 MiB file in every fourth: a run over it spends its
+// time creating files, as runs over games' archives do.
+std::vector<ArchiveItem> many_files_archive(int directories);
 
 }  // namespace quarvel::testkit
