@@ -7,8 +7,9 @@ namespace quarvel {
 
 ArchiveWalk::ArchiveWalk(const ArchiveFile& archive)
     : archive_(archive),
-      stack_(host::name_rules() == host::NameRules::windows ? kMaxWindowsArchivePathBytes
-                                                            : kMaxOutputPathBytes) {}
+      stack_(static_cast<std::size_t>(host::name_rules() == host::NameRules::windows
+                                          ? kMaxWindowsArchivePathBytes
+                                          : kMaxOutputPathBytes)) {}
 
 namespace {
 

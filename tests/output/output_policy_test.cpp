@@ -446,7 +446,7 @@ TEST_P(RoomForAnImageSet, CountsWhatTheReplacedFilesGiveBack) {
   const char* const names[] = {"set+000.bmp", "set+001.bmp"};
   for (const char* name : names) {
     if (c.each_replaced > 0) {
-      ASSERT_TRUE(files.add_file(name, ByteVector(c.each_replaced, 'o')));
+      ASSERT_TRUE(files.add_file(name, ByteVector(static_cast<std::size_t>(c.each_replaced), 'o')));
     }
   }
   files.set_free_space(c.free * kMiB);
