@@ -131,25 +131,30 @@ def measure(workload, args, quarvel, generator, work):
     return rows, png_ratios
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def add_common_arguments(parser, workloads, baseline_help):
+    """The options every end-to-end script takes."""
     parser.add_argument("--build-dir", default="build/release",
                         help="where quarvel and tools/make_bench_archive are built")
-    parser.add_argument("--quarvel", default=None,
-                        help="the binary to time (default: the one in the build directory)")
-    parser.add_argument("--baseline", default=None,
-                        help="another build (an older commit, say) timed in the same rounds")
+    parser.add_argument("--baseline", default=None, help=baseline_help)
     parser.add_argument("--work-dir", default=None,
                         help="scratch directory (default: a new one in the temporary directory)")
     parser.add_argument("--scale", type=float, default=1.0,
                         help="fraction of the full workloads' counts and sizes (0 < S <= 1)")
     parser.add_argument("--runs", type=int, default=5, help="timed rounds after the warm-up")
-    parser.add_argument("--workloads", default=",".join(WORKLOADS),
-                        help="comma-separated subset of " + ", ".join(WORKLOADS))
-    parser.add_argument("--png", action="store_true",
-                        help="also time quarvel --png, against the BMP run")
+    parser.add_argument("--workloads", default=",".join(workloads),
+                        help="comma-separated subset of " + ", ".join(workloads))
     parser.add_argument("--modes", default="1,default",
                         help="QUARVEL_THREADS values to time ('default' leaves it unset)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    add_common_arguments(parser, WORKLOADS,
+                         "another build (an older commit, say) timed in the same rounds")
+    parser.add_argument("--quarvel", default=None,
+                        help="the binary to time (default: the one in the build directory)")
+    parser.add_argument("--png", action="store_true",
+                        help="also time quarvel --png, against the BMP run")
     args = parser.parse_args()
     args.modes = [mode for mode in args.modes.split(",") if mode]
 

@@ -67,8 +67,12 @@ std::uint64_t conversion_memory(Bytes entry, ImageFileType images) {
   } else {
     pixels = composition_largest_pixel_array(entry, images);
   }
-  // A stored PNG file is about as large as the pixels it holds.
-  return images == ImageFileType::png ? pixels * 2 : pixels;
+  // A PNG file is held whole while it is written: counted at a quarter of
+  // the pixels, about what artwork takes (the bench images 25 %, the artwork
+  // 9 %). Counting the most it can take (the pixels' size, for noise) left
+  // workers waiting on the budget on 8 cores for memory never used; a file
+  // of noise takes more for the moment it is written.
+  return images == ImageFileType::png ? pixels + pixels / 4 : pixels;
 }
 
 bool may_be_converted(Bytes first_bytes) {

@@ -84,14 +84,15 @@ std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header) {
 std::uint64_t graphics_output_bytes(const GraphicsHeader& header, ImageFileType images) {
   const std::uint32_t bytes_per_pixel = bytes_per_pixel_of(header.pixel_type).value_or(4);
   if (images == ImageFileType::png) {
-    // Rows with their filter bytes in stored deflate blocks (5 bytes for
-    // each, and the encoder hands zlib 8 KiB of room at a time, so a block
-    // holds less than that; 6 for the stream), in chunks of at most 8 KiB
-    // (12 bytes each), after the signature, the header and a full palette.
+    // The most the encoder writes, when no row compresses: rows with their
+    // filter bytes in stored deflate blocks (at most 65,535 bytes and 6 of
+    // their own each, a band of rows starting a new one), the stream's
+    // header, end and checksum, chunks of at most 2^31 - 1 bytes (12 of
+    // their own each) after the signature, the header and a full palette.
     const std::uint64_t rows = (std::uint64_t{header.width} * bytes_per_pixel + 1) * header.height;
-    const std::uint64_t stream = rows + 5 * (rows / 8000 + 1) + 6;
+    const std::uint64_t stream = rows + 6 * (rows / 65535 + header.height) + 8;
     const std::uint64_t palette = bytes_per_pixel == 1 ? 12 + 3 * 256 : 0;
-    return 8 + 25 + palette + stream + 12 * (stream / 8192 + 1) + 12;
+    return 8 + 25 + palette + stream + 12 * (stream / 0x7FFFFFFF + 1) + 12;
   }
   const std::uint64_t colour_table = bytes_per_pixel == 1 ? kBmpMaxColourTableSize : 0;
   return bmp_file_size(header.width, header.height, bytes_per_pixel, colour_table,

@@ -32,8 +32,8 @@ bool graphics_header_convertible(const GraphicsHeader& header, std::uint64_t rec
                                  ImageFileType images = ImageFileType::bmp);
 
 // For a header the converter takes: the bytes of the image's pixel array,
-// and of the file of type `images` it becomes (for a PNG file, the most its
-// stored form can take).
+// and of the file of type `images` it becomes (for a PNG file, the most it
+// can take: pixels that do not compress).
 std::uint64_t graphics_pixel_bytes(const GraphicsHeader& header);
 std::uint64_t graphics_output_bytes(const GraphicsHeader& header,
                                     ImageFileType images = ImageFileType::bmp);

@@ -373,8 +373,7 @@ std::vector<Seed> png_seeds() {
       palette[i] = load_u32(image.palette, i * 4).value();
     }
     ByteVector file;
-    quarvel::encode_png(image.pixels, 7, 5, bytes_per_pixel, 256, palette.data(),
-                        bytes_per_pixel == 3 ? 6 : 0, file);
+    quarvel::encode_png(image.pixels, 7, 5, bytes_per_pixel, 256, palette.data(), file);
     seeds.push_back({"png_codec", "written_" + std::to_string(bytes_per_pixel * 8) + "bit", file});
   }
   // What editors write beside it.

@@ -8,8 +8,14 @@
 //   deep        63,535 small files at the bottom of one chain of 2,000
 //               directory levels (paths of about 4 KB)
 //   huge        one entry of 1.5 GiB of zeros, written as a sparse file
+//   artwork     60 pictures of 1024 x 768 that look like a game's (smooth
+//               gradients at 32 bits, flat shapes with soft alpha edges,
+//               bands of film grain at 24 bits, dithered 8-bit palette
+//               pictures), and one background of 4000 x 3000 at 32 bits
 // --scale S multiplies the counts (levels included) and the huge entry's
 // size, so that a smoke test can build each in moments.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +24,7 @@
 
 #include "base/bytes.h"
 #include "tools/testkit/archive_builder.h"
+#include "tools/testkit/bench_pictures.h"
 #include "tools/testkit/engine_image_builder.h"
 
 namespace {
@@ -25,22 +32,7 @@ namespace {
 using quarvel::testkit::ArchiveItem;
 using quarvel::testkit::ByteVector;
 
-// A small fast generator with a fixed seed: the archives are the same on
-// every machine and in every run.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
-
- private:
-  std::uint64_t state_;
-};
+using Random = quarvel::testkit::BenchRandom;
 
 std::size_t scaled(std::size_t count, double scale) {
   const auto value = static_cast<std::size_t>(static_cast<double>(count) * scale);
@@ -75,29 +67,6 @@ std::vector<ArchiveItem> raw_heavy(double scale) {
   return items;
 }
 
-// Artwork rather than noise: flat areas, gradients and a noisy patch, with
-// an opaque fourth byte.
-ByteVector artwork(std::uint16_t width, std::uint16_t height, std::uint64_t seed) {
-  Random random(seed);
-  ByteVector pixels(std::size_t{width} * height * 4);
-  for (std::size_t y = 0; y < height; ++y) {
-    for (std::size_t x = 0; x < width; ++x) {
-      std::uint8_t* pixel = &pixels[(y * width + x) * 4];
-      const std::size_t region = (x / 128 + y / 96 + seed) % 4;
-      for (std::size_t channel = 0; channel < 3; ++channel) {
-        std::uint8_t value = 0;
-        if (region == 0) value = static_cast<std::uint8_t>(seed * 37 + channel * 80);
-        if (region == 1) value = static_cast<std::uint8_t>(x / 4 + channel * y / 8);
-        if (region == 2) value = static_cast<std::uint8_t>(y / 3 + channel * 50);
-        if (region == 3) value = static_cast<std::uint8_t>(random.next() >> 56);
-        pixel[channel] = value;
-      }
-      pixel[3] = 0xFF;
-    }
-  }
-  return pixels;
-}
-
 std::vector<ArchiveItem> image_heavy(double scale) {
   const std::size_t images = scaled(300, scale);
   // A few distinct pictures per coding, used in turn: encoding is slow and
@@ -110,7 +79,7 @@ std::vector<ArchiveItem> image_heavy(double scale) {
       image.height = 768;
       image.pixel_type = 0;
       image.compression = compression;
-      image.pixels = artwork(image.width, image.height, seed + 1);
+      image.pixels = quarvel::testkit::bench_picture(image.width, image.height, seed + 1);
       records[compression].push_back(quarvel::testkit::graphics_record(image));
     }
   }
@@ -121,6 +90,32 @@ std::vector<ArchiveItem> image_heavy(double scale) {
     items.push_back(
         quarvel::testkit::file(numbered("picture", i, ".gra"), pool[(i / 3) % pool.size()]));
   }
+  return items;
+}
+
+std::vector<ArchiveItem> artwork_set(double scale) {
+  const std::size_t pictures = scaled(60, scale);
+  std::vector<ArchiveItem> items;
+  items.push_back(quarvel::testkit::push("artwork"));
+  // Three distinct pictures of each kind, in turn, stored and in both codes.
+  std::vector<ByteVector> records;
+  for (std::size_t i = 0; i < std::min<std::size_t>(pictures, 12); ++i) {
+    quarvel::testkit::GraphicsImage image =
+        quarvel::testkit::game_picture(1024, 768, static_cast<unsigned>(i % 4), i / 4);
+    image.compression = static_cast<std::uint8_t>(i % 3);
+    records.push_back(quarvel::testkit::graphics_record(image));
+  }
+  for (std::size_t i = 0; i < pictures; ++i) {
+    items.push_back(
+        quarvel::testkit::file(numbered("picture", i, ".gra"), records[i % records.size()]));
+  }
+  const auto side = [&](std::size_t full) {
+    return static_cast<std::uint16_t>(std::max<std::size_t>(
+        16, static_cast<std::size_t>(static_cast<double>(full) * std::sqrt(scale))));
+  };
+  items.push_back(quarvel::testkit::file(
+      "background.gra", quarvel::testkit::graphics_record(
+                            quarvel::testkit::game_picture(side(4000), side(3000), 0, 99))));
   return items;
 }
 
@@ -199,7 +194,8 @@ int main(int argc, char** argv) {
   double scale = 1.0;
   if (argc == 5 && std::string(argv[3]) == "--scale") scale = std::atof(argv[4]);
   if ((argc != 3 && argc != 5) || scale <= 0 || scale > 1) {
-    std::fprintf(stderr, "usage: %s raw|images|long-paths|deep|huge <output.qvx> [--scale S]\n",
+    std::fprintf(stderr,
+                 "usage: %s raw|images|long-paths|deep|huge|artwork <output.qvx> [--scale S]\n",
                  argv[0]);
     return 2;
   }
@@ -216,6 +212,8 @@ int main(int argc, char** argv) {
     ok = write_archive(path, deep_tree(scale));
   } else if (kind == "huge") {
     ok = write_huge(path, scale);
+  } else if (kind == "artwork") {
+    ok = write_archive(path, artwork_set(scale));
   } else {
     std::fprintf(stderr, "unknown archive kind %s\n", kind.c_str());
     return 2;

@@ -71,7 +71,7 @@ std::vector<std::uint8_t> stored_pixels(const PictureFile& picture, std::uint32_
   return pixels;
 }
 
-PictureFile written_and_read(const PictureFile& picture, std::uint32_t bytes_per_pixel, int level) {
+PictureFile written_and_read(const PictureFile& picture, std::uint32_t bytes_per_pixel) {
   std::array<std::uint32_t, 256> palette{};
   for (std::size_t i = 0; i < picture.palette.size(); ++i) {
     const auto& entry = picture.palette[i];
@@ -80,7 +80,7 @@ PictureFile written_and_read(const PictureFile& picture, std::uint32_t bytes_per
   std::vector<std::uint8_t> file;
   require(encode_png(stored_pixels(picture, bytes_per_pixel), picture.width, picture.height,
                      bytes_per_pixel, static_cast<std::uint32_t>(picture.palette.size()),
-                     palette.data(), level, file),
+                     palette.data(), file),
           "a picture the writer could not write");
   PictureRead read = decode_png(file, kMaxSide, kMaxSide);
   require(read.picture.has_value(), "the writer's file was refused: " + read.problem);
@@ -89,8 +89,8 @@ PictureFile written_and_read(const PictureFile& picture, std::uint32_t bytes_per
   return std::move(*read.picture);
 }
 
-void check_written(const PictureFile& picture, int level) {
-  const PictureFile rgba = written_and_read(picture, 4, level);
+void check_written(const PictureFile& picture) {
+  const PictureFile rgba = written_and_read(picture, 4);
   // Alpha 0 in every pixel is a fourth byte never used: written as RGB.
   bool alpha_unused = true;
   for (std::size_t i = 3; i < picture.rgba.size(); i += 4) alpha_unused &= picture.rgba[i] == 0;
@@ -104,11 +104,11 @@ void check_written(const PictureFile& picture, int level) {
             "RGBA written is not what was read");
   }
   if (!picture.has_alpha) {
-    const PictureFile rgb = written_and_read(picture, 3, level);
+    const PictureFile rgb = written_and_read(picture, 3);
     require(rgb.rgba == picture.rgba && !rgb.has_alpha, "RGB written is not what was read");
   }
   if (!picture.palette.empty()) {
-    const PictureFile indexed = written_and_read(picture, 1, level);
+    const PictureFile indexed = written_and_read(picture, 1);
     require(indexed.indices == picture.indices, "indices written are not what was read");
     require(indexed.palette.size() == picture.palette.size() && !indexed.has_alpha,
             "a palette written with another count, or with alpha");
@@ -130,8 +130,7 @@ void fuzz_png_codec(Bytes input) {
   }
   require(read.problem.empty(), "a picture with a problem");
   check_picture(*read.picture);
-  // Stored and deflated, by the input's last byte.
-  check_written(*read.picture, input.back() % 2 == 0 ? 0 : 1);
+  check_written(*read.picture);
 }
 
 }  // namespace quarvel::fuzzing

@@ -84,8 +84,8 @@ TEST_P(GraphicsKinds, ConvertToTheExactBmp) {
 }
 
 // With --png the image is a PNG file named alike, no larger than the room an
-// image set's members are checked for (the most a stored PNG takes), and
-// hardly smaller; an image without pixels has no PNG form and is declined.
+// image set's members are checked for (the most a PNG of pixels that do not
+// compress takes); an image without pixels has no PNG form and is declined.
 TEST_P(GraphicsKinds, ConvertToAPngOfTheSizeTheRoomCheckCounts) {
   const KindCase& c = GetParam();
   const ByteVector record =
@@ -101,7 +101,6 @@ TEST_P(GraphicsKinds, ConvertToAPngOfTheSizeTheRoomCheckCounts) {
   const std::uint64_t counted =
       graphics_output_bytes(*parse_graphics_header(record), ImageFileType::png);
   EXPECT_LE(made.written.files["dir/pic.png"].size(), counted);
-  EXPECT_GE(made.written.files["dir/pic.png"].size() * 101 / 100, counted);
 }
 
 // Pixel types: 0 is 32-bit, 1 is 24-bit, 2 is 8-bit with a palette;

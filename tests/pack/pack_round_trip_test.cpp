@@ -554,7 +554,7 @@ TEST(TreePack, WithImagesBmpFilesBecomeRecordsThatExtractToTheSamePixels) {
 TEST(TreePack, WithImagesRefusesEveryImageFileThatDoesNotDecode) {
   std::vector<std::uint8_t> png;
   const ByteVector pixels = picture_pixels(37, 23, 1, 1);
-  ASSERT_TRUE(encode_png(pixels, 37, 23, 3, 0, nullptr, 0, png));
+  ASSERT_TRUE(encode_png(pixels, 37, 23, 3, 0, nullptr, png));
   png.resize(100);
   ByteVector bmp = bmp_of(24, 37, 23, 1);
   bmp.resize(60);

@@ -1,5 +1,6 @@
 #include "tests/support_lib/run_program.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -51,9 +52,10 @@ long peak_above_start_kib(const ProgramResult& result, const std::string& progra
     if (known != start_kib.end()) {
       start = known->second;
     } else {
-      // A run too short to be seen running has no reading: try again.
-      for (int tries = 0; tries < 3 && start == 0; ++tries) {
-        start = run_program(program, {"--version"}, ".").peak_resident_kib;
+      // A run is read every few milliseconds, so one may be read before it
+      // has loaded all it needs, or not at all: the most of a few runs.
+      for (int tries = 0; tries < 3; ++tries) {
+        start = (std::max)(start, run_program(program, {"--version"}, ".").peak_resident_kib);
       }
       start_kib.emplace(program, start);
     }
