@@ -14,36 +14,26 @@ OutputName composition_member_base(std::string_view set_prefix, std::uint32_t in
   return {std::string(set_prefix), format_string("+%03d", static_cast<int>(index))};
 }
 
-std::optional<std::uint64_t> composition_member_size(std::uint64_t set_size, std::uint64_t position,
-                                                     std::optional<std::uint32_t> data_size) {
-  if (!data_size) return std::nullopt;
-  const std::uint64_t size = kGraphicsHeaderSize + std::uint64_t{*data_size};
-  if (!range_fits(set_size, position, size)) return std::nullopt;
-  return size;
-}
-
 namespace {
 
-bool is_composition(Bytes record) {
-  return record.size() >= kCompositionHeaderSize && starts_with_text(record, kCompositionMagic);
+// Up to a member header's bytes of `record` from `offset` on.
+Bytes member_head(Bytes record, std::uint64_t offset) {
+  const Bytes rest = record.subspan(static_cast<std::size_t>(offset));
+  return rest.first(std::min(rest.size(), kGraphicsHeaderSize));
 }
 
 // Calls `visit` with the number and header of each member the converter
 // will reach that it takes by its header, in order.
 template <typename Visit>
 void for_each_convertible_member(Bytes record, ImageFileType images, Visit visit) {
-  const std::uint32_t member_count = load_u32(record, kCompositionMemberCountField).value();
-  std::uint64_t position = kCompositionHeaderSize;
-  for (std::uint32_t index = 0; index < member_count; ++index) {
-    const std::optional<std::uint64_t> member_size = composition_member_size(
-        record.size(), position, load_u32(record, position + kGraphicsImageDataSizeField));
-    if (!member_size) return;
-    const Bytes member = record.subspan(static_cast<std::size_t>(position));
-    const std::optional<GraphicsHeader> header = parse_graphics_header(member);
-    if (header && graphics_header_convertible(*header, member.size(), images)) {
-      visit(index, *header);
+  CompositionWalk walk(record, record.size());
+  while (const std::optional<CompositionMember> member =
+             walk.next(member_head(record, walk.next_offset()))) {
+    // The converter gives each member every byte to the end of the set.
+    if (member->size && member->header &&
+        graphics_header_convertible(*member->header, record.size() - member->offset, images)) {
+      visit(member->index, *member->header);
     }
-    position += *member_size;
   }
 }
 
@@ -66,29 +56,19 @@ std::optional<CompositionMembers> CompositionMembers::of(Bytes record, std::stri
 
 CompositionMembers::CompositionMembers(Bytes record, std::string_view set_prefix,
                                        ImageFileType images)
-    : record_(record),
-      set_prefix_(set_prefix),
-      images_(images),
-      member_count_(load_u32(record, kCompositionMemberCountField).value()),
-      position_(kCompositionHeaderSize) {}
+    : record_(record), set_prefix_(set_prefix), images_(images), walk_(record, record.size()) {}
 
 std::optional<CompositionMembers::Member> CompositionMembers::next() {
-  if (index_ >= member_count_) return std::nullopt;
-  Member member{index_++, ImageConversion::declined()};
-  const std::optional<std::uint64_t> member_size = composition_member_size(
-      record_.size(), position_, load_u32(record_, position_ + kGraphicsImageDataSizeField));
-  if (!member_size) {
-    // Every later position would be a guess: this member is the last.
-    member_count_ = index_;
-    return member;
-  }
+  const std::optional<CompositionMember> member =
+      walk_.next(member_head(record_, walk_.next_offset()));
+  if (!member) return std::nullopt;
+  if (!member->size) return Member{member->index, ImageConversion::declined()};
   // The member gets every byte to the end of the set, as its converter
   // reads by its own header.
-  const Bytes bytes = record_.subspan(static_cast<std::size_t>(position_));
-  position_ += *member_size;
+  const Bytes bytes = record_.subspan(static_cast<std::size_t>(member->offset));
   return Member{
-      member.index,
-      convert_graphics(bytes, composition_member_base(set_prefix_, member.index), images_)};
+      member->index,
+      convert_graphics(bytes, composition_member_base(set_prefix_, member->index), images_)};
 }
 
 std::vector<OutputFiles::PlannedOutput> CompositionMembers::planned_outputs() const {

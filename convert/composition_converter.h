@@ -10,17 +10,12 @@
 
 #include "base/bytes.h"
 #include "codecs/picture/image_file_type.h"
+#include "convert/composition_walk.h"
 #include "convert/image_conversion.h"
 #include "output/output_files.h"
 #include "output/output_name.h"
 
 namespace quarvel {
-
-inline constexpr char kCompositionMagic[] = "BSS-Composition";
-inline constexpr std::size_t kCompositionHeaderSize = 32;
-// The member count, a u32 at an odd position; bytes 15-16 and 21-31 are not
-// interpreted.
-inline constexpr std::size_t kCompositionMemberCountField = 17;
 
 // An image set's members, converted one at a time as the caller asks for
 // them (so that at most one member's image is held at once), each named
@@ -54,9 +49,7 @@ class CompositionMembers {
   Bytes record_;
   std::string set_prefix_;
   ImageFileType images_;
-  std::uint32_t member_count_;
-  std::uint32_t index_ = 0;
-  std::uint64_t position_;
+  CompositionWalk walk_;
 };
 
 // The largest pixel array among the members the converter reaches, writing
@@ -68,12 +61,5 @@ std::uint64_t composition_largest_pixel_array(Bytes record,
 // The name member `index` is converted under, before the converter adds
 // its offsets and extension: "+%03d" after the set's prefix.
 OutputName composition_member_base(std::string_view set_prefix, std::uint32_t index);
-
-// Bytes of the member whose header starts at `position` of a set of
-// `set_size` bytes, given its image_data_size field (nothing when the field
-// lies past the set's end): nothing when the member does not lie inside the
-// set, which ends the set, since every later position would be a guess.
-std::optional<std::uint64_t> composition_member_size(std::uint64_t set_size, std::uint64_t position,
-                                                     std::optional<std::uint32_t> data_size);
 
 }  // namespace quarvel

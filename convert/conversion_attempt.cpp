@@ -45,7 +45,7 @@ ConversionResult attempt_conversion(OutputFiles& output, std::string_view entry_
 
   std::optional<CompositionMembers> members = CompositionMembers::of(entry, prefix, images);
   if (!members) return ConversionResult::declined;
-  if (members->planned_bytes() >= kRoomCheckBytes) {
+  if (room_checked_for(members->planned_bytes())) {
     output.check_room_for(members->planned_outputs());
   }
   bool all_converted = true;

@@ -142,34 +142,24 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
   if (std::optional<GraphicsHeader> header = convertible_header(head, size, images)) {
     return {image_output(OutputKind::graphics, entry, prefix, *header, 0, size, images)};
   }
-  if (head.size() < kCompositionHeaderSize || !starts_with_text(head, kCompositionMagic)) {
-    return {raw};
-  }
+  if (!is_composition(head)) return {raw};
 
   // An image set, member by member as the converter walks it; a member that
   // would fail makes extraction write the entry raw as well.
   std::vector<PlannedOutput> outputs;
-  const std::uint32_t member_count = load_u32(head, kCompositionMemberCountField).value();
-  std::uint64_t position = kCompositionHeaderSize;
   bool all_convert = true;
-  for (std::uint32_t index = 0; index < member_count; ++index) {
-    const std::vector<std::uint8_t> member_head = read(position, kGraphicsHeaderSize);
-    const std::optional<std::uint64_t> member_size =
-        composition_member_size(size, position, load_u32(member_head, kGraphicsImageDataSizeField));
-    if (!member_size) {
-      all_convert = false;
-      break;
-    }
+  CompositionWalk walk(head, size);
+  while (const std::optional<CompositionMember> member =
+             walk.next(read(walk.next_offset(), kGraphicsHeaderSize))) {
     // The converter gives each member every byte to the end of the set.
-    if (std::optional<GraphicsHeader> header =
-            convertible_header(member_head, size - position, images)) {
+    if (member->size && member->header &&
+        graphics_header_convertible(*member->header, size - member->offset, images)) {
       outputs.push_back(image_output(OutputKind::composition, entry,
-                                     composition_member_base(prefix, index), *header, position,
-                                     *member_size, images));
+                                     composition_member_base(prefix, member->index),
+                                     *member->header, member->offset, *member->size, images));
     } else {
       all_convert = false;
     }
-    position += *member_size;
   }
   if (!all_convert) outputs.push_back(raw);
   return outputs;

@@ -36,7 +36,7 @@ class OutputFiles {
   // The outputs about to be written one after another, with their sizes:
   // outputs that can tell they will not fit on their file system stop the
   // run before the first is written ("Could not write FIRST (No space left
-  // on device)"). Asked only when they come to kRoomCheckBytes or more.
+  // on device)"). Asked only when room_checked_for their bytes.
   struct PlannedOutput {
     OutputName name;
     std::uint64_t bytes = 0;
@@ -59,6 +59,9 @@ class OutputFiles {
 // ones meet a full disk as they write: asking the host about every small file
 // would cost a noticeable share of writing it.
 inline constexpr std::uint64_t kRoomCheckBytes = std::uint64_t{1} << 20;
+inline bool room_checked_for(std::uint64_t bytes) {
+  return bytes >= kRoomCheckBytes;
+}
 
 // The most bytes handed to the host in one write. A file written in one call
 // of many megabytes makes some kernels back it with very large page-cache

@@ -156,12 +156,11 @@ void EntryOutput::skip_output(const OutputName& name, std::string_view why) {
 void EntryOutput::skip_if_selected(std::string_view converter_suffix,
                                    const OutputPlacement& placement, std::string_view why) {
   const std::string shown = subject(converter_suffix, placement);
-  // A subject that is no path ("ARCHIVE: entry N as ...") matches nothing.
-  const bool named_by_path = shown == placement.host_path;
-  if (!policy_.selects_everything() && !every_output_selected_ &&
-      !(named_by_path && selects(shown)))
-    return;
-  policy_.skip(shown, why);
+  const bool shown_line =
+      every_output_selected_ ||
+      policy_.skip_line_shown(shown, placement.host_path,
+                              [this](std::string_view host_path) { return selects(host_path); });
+  if (shown_line) policy_.skip(shown, why);
 }
 
 void EntryOutput::skip_output_short_of_memory(const OutputName& name) {
@@ -210,9 +209,8 @@ std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
   if (!placement.skip) return placement;
   const std::string subject =
       skip_subject(archive_name_, index, placement.host_path, placement.skip);
-  // With patterns, only a skip named by a path they select is reported.
-  const bool named_by_path = subject == placement.host_path;
-  if (selects_everything() || (named_by_path && note_selected(placement.host_path))) {
+  if (skip_line_shown(subject, placement.host_path,
+                      [this](std::string_view host_path) { return note_selected(host_path); })) {
     skip(subject, skip_phrase(*placement.skip));
   }
   return std::nullopt;
@@ -235,9 +233,10 @@ EntryOutput OutputPolicy::begin_entry(std::size_t index, std::string_view joined
 }
 
 void OutputPolicy::skip_entry(std::size_t index, SkipReason reason) {
-  // An entry named by its number has no path a pattern could select.
-  if (!selects_everything()) return;
-  skip(skip_subject(archive_name_, index, {}, reason), skip_phrase(reason));
+  const std::string subject = skip_subject(archive_name_, index, {}, reason);
+  if (skip_line_shown(subject, {}, [](std::string_view) { return false; })) {
+    skip(subject, skip_phrase(reason));
+  }
 }
 
 void OutputPolicy::skip(const std::string& subject, std::string_view why) {
@@ -261,7 +260,7 @@ std::optional<OpenedOutput> OutputPolicy::open(const EntryOutput& entry,
 
 void OutputPolicy::ensure_room(const std::vector<std::string>& host_paths, std::uint64_t bytes,
                                ScopedFile* opened) {
-  if (bytes < kRoomCheckBytes) return;
+  if (!room_checked_for(bytes)) return;
   const std::string& first = host_paths.front();
   const std::size_t separator = first.rfind('/');
   const std::optional<std::uint64_t> free =
@@ -289,7 +288,7 @@ bool OutputPolicy::write(EntryOutput& entry, const std::string& host_path,
   ScopedFile file(files_, opened->handle);
   std::uint64_t bytes = 0;
   for (const Bytes& piece : pieces) bytes += piece.size();
-  if (bytes >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, bytes, &file);
+  if (room_checked_for(bytes) && opened->regular) ensure_room({host_path}, bytes, &file);
   write_pieces_and_close(files_, file, host_path, *opened, pieces, &entry);
   return true;
 }
@@ -304,7 +303,7 @@ bool OutputPolicy::write_in_chunks(EntryOutput& entry, std::uint64_t size, Bytes
     return false;
   }
   ScopedFile file(files_, opened->handle);
-  if (size >= kRoomCheckBytes && opened->regular) ensure_room({host_path}, size, &file);
+  if (room_checked_for(size) && opened->regular) ensure_room({host_path}, size, &file);
   OutputWriter writer(files_, file, host_path, opened->regular, std::move(opened->guard), &entry);
   writer.write(first);
   copy_in_chunks(first.size(), size, buffer, read, [&](Bytes piece) { writer.write(piece); });

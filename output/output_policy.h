@@ -203,6 +203,16 @@ class OutputPolicy final : public WriteListener {
   }
   bool selects_everything() const { return selection_ == nullptr || selection_->everything(); }
 
+  // Whether the skip line naming `subject`, for the output at `host_path`,
+  // is shown: always without patterns; with them, only when the line names
+  // that path (an entry named by its number, "ARCHIVE: entry N ...", has no
+  // path a pattern could select) and `selected(host_path)` says they take it.
+  template <typename Selected>
+  bool skip_line_shown(std::string_view subject, std::string_view host_path, Selected selected) {
+    if (selects_everything()) return true;
+    return subject == host_path && selected(host_path);
+  }
+
   // Called with each directory the policy is about to make (not one known to
   // exist): the pipeline waits there for entries in flight whose outputs
   // could take that name.
@@ -218,7 +228,7 @@ class OutputPolicy final : public WriteListener {
   std::optional<OpenedOutput> open(const EntryOutput& entry, const std::string& host_path,
                                    std::vector<std::string>& written);
   // Opens, checks and writes one file; false when it turned out to be the
-  // archive (after its skip line).
+  // archive, which the caller then names in a skip line.
   bool write(EntryOutput& entry, const std::string& host_path, std::initializer_list<Bytes> pieces,
              std::vector<std::string>& written);
   // False when it turned out to be the archive (after its skip line).

@@ -12,49 +12,16 @@
 
 #include "base/checked_size.h"
 #include "base/format_string.h"
+#include "codecs/picture/bmp_header.h"
+#include "codecs/picture/bmp_layout.h"
 
 namespace quarvel {
 namespace {
 
-// biCompression values, and what OS/2 2.x headers mean by two of them.
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitFields = 3;
-constexpr std::uint32_t kJpeg = 4;
-constexpr std::uint32_t kPng = 5;
-constexpr std::uint32_t kAlphaBitFields = 6;
-
-// Information header sizes. 12 is the OS/2 1.x core header (16-bit sizes,
-// 3-byte colour entries); 64 and 16 are the OS/2 2.x header and its short
-// form; the others extend the 40-byte one, field for field.
-constexpr std::uint32_t kCoreHeader = 12;
-constexpr std::uint32_t kOs2ShortHeader = 16;
-constexpr std::uint32_t kInfoHeader = 40;
-constexpr std::uint32_t kV2Header = 52;  // + red, green, blue masks
-constexpr std::uint32_t kV3Header = 56;  // + alpha mask
-constexpr std::uint32_t kOs2Header = 64;
-constexpr std::uint32_t kV4Header = 108;
-constexpr std::uint32_t kV5Header = 124;
-
-constexpr std::size_t kFileHeader = 14;
-
-struct Header {
-  std::uint32_t info_size = 0;
-  std::uint64_t headers_end = 0;
-  std::uint32_t pixel_offset = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  bool top_down = false;
-  std::uint32_t bits = 0;
-  std::uint32_t compression = kRgb;
-  std::uint32_t colours_used = 0;
-  std::uint32_t entry_size = 4;   // bytes per colour table entry
-  std::uint64_t profile_end = 0;  // end of an embedded colour profile, 0 for none
-};
+using namespace bmp_compression;
 
 struct HeaderRead {
-  std::optional<Header> header;
+  std::optional<BmpHeader> header;
   std::string problem;
 };
 
@@ -63,9 +30,9 @@ HeaderRead header_problem(std::string text) {
 }
 
 const char* compression_name(std::uint32_t compression, std::uint32_t info_size) {
-  if (info_size == kOs2Header) {
-    if (compression == 3) return "OS/2 Huffman 1D";
-    if (compression == 4) return "OS/2 RLE24";
+  if (info_size == bmp_info_header::kOs2) {
+    if (compression == kOs2Huffman1D) return "OS/2 Huffman 1D";
+    if (compression == kOs2Rle24) return "OS/2 RLE24";
   }
   switch (compression) {
     case kJpeg:
@@ -74,21 +41,6 @@ const char* compression_name(std::uint32_t compression, std::uint32_t info_size)
       return "PNG inside the BMP file";
     default:
       return "unknown";
-  }
-}
-
-bool known_header(std::uint32_t size) {
-  switch (size) {
-    case kCoreHeader:
-    case kInfoHeader:
-    case kV2Header:
-    case kV3Header:
-    case kOs2Header:
-    case kV4Header:
-    case kV5Header:
-      return true;
-    default:
-      return false;
   }
 }
 
@@ -109,57 +61,17 @@ bool compression_fits_depth(std::uint32_t compression, std::uint32_t bits) {
 }
 
 HeaderRead read_header(Bytes file) {
-  if (!starts_with_text(file, "BM")) {
-    return header_problem("not a BMP file (it does not start with BM)");
+  BmpHeader h;
+  if (const BmpDecodeResult read = parse_bmp_headers(file, BmpHeaderForms::all, h); !read.ok()) {
+    return header_problem(bmp_problem_text(read));
   }
-  const std::optional<std::uint32_t> info_size = load_u32(file, kFileHeader);
-  if (!info_size) return header_problem("truncated BMP file (shorter than its headers)");
-  if (*info_size == kOs2ShortHeader) {
-    return header_problem("unsupported BMP (OS/2 2.x 16-byte information header)");
-  }
-  if (!known_header(*info_size)) {
-    return header_problem(
-        format_string("unsupported BMP (%u-byte information header)", *info_size));
-  }
-  Header h;
-  h.info_size = *info_size;
-  h.headers_end = kFileHeader + std::uint64_t{*info_size};
-  if (file.size() < h.headers_end) {
-    return header_problem("truncated BMP file (shorter than its headers)");
-  }
-  // Every field below lies inside the headers just checked.
-  auto u16 = [&](std::size_t at) { return std::uint32_t{load_u16(file, at).value_or(0)}; };
-  auto u32 = [&](std::size_t at) { return load_u32(file, at).value_or(0); };
-  h.pixel_offset = u32(10);
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  if (h.info_size == kCoreHeader) {
-    width = u16(18);
-    height = u16(20);
-    h.bits = u16(24);
-    h.entry_size = 3;
-  } else {
-    width = static_cast<std::int32_t>(u32(18));
-    height = static_cast<std::int32_t>(u32(22));
-    h.bits = u16(28);
-    h.compression = u32(30);
-    h.colours_used = u32(46);
-  }
-  if (width < 0) return header_problem("unsupported BMP (negative width)");
-  h.width = static_cast<std::uint32_t>(width);
-  h.top_down = height < 0;
-  h.height = static_cast<std::uint32_t>(height < 0 ? -height : height);
-  if (h.info_size == kV5Header) {
-    // The profile's offset counts from the information header.
-    const std::uint32_t profile_offset = u32(kFileHeader + 112);
-    const std::uint32_t profile_size = u32(kFileHeader + 116);
-    if (profile_size != 0)
-      h.profile_end = kFileHeader + std::uint64_t{profile_offset} + profile_size;
-  }
+  // Editors never write one; a file that has one is damaged.
+  if (h.negative_width) return header_problem("unsupported BMP (negative width)");
 
-  const bool known_compression =
-      h.compression <= kAlphaBitFields && h.compression != kJpeg && h.compression != kPng &&
-      !(h.info_size == kOs2Header && (h.compression == 3 || h.compression == 4));
+  const bool os2_code = h.info_size == bmp_info_header::kOs2 &&
+                        (h.compression == kOs2Huffman1D || h.compression == kOs2Rle24);
+  const bool known_compression = h.compression <= kAlphaBitFields && h.compression != kJpeg &&
+                                 h.compression != kPng && !os2_code;
   if (!known_compression) {
     return header_problem(format_string("unsupported BMP (compression %u: %s)", h.compression,
                                         compression_name(h.compression, h.info_size)));
@@ -229,7 +141,7 @@ struct MasksRead {
   std::string problem;
 };
 
-MasksRead read_masks(Bytes file, const Header& h) {
+MasksRead read_masks(Bytes file, const BmpHeader& h) {
   MasksRead read;
   read.table_start = h.headers_end;
   if (h.compression != kBitFields && h.compression != kAlphaBitFields) {
@@ -241,9 +153,11 @@ MasksRead read_masks(Bytes file, const Header& h) {
   }
   // The masks are fields of the longer headers; after a 40-byte one they
   // follow it, where the colour table would be.
-  const bool in_header = h.info_size >= kV2Header && h.info_size != kOs2Header;
-  const std::uint64_t at = in_header ? kFileHeader + 40 : h.headers_end;
-  const bool with_alpha = in_header ? h.info_size >= kV3Header : h.compression == kAlphaBitFields;
+  const bool in_header =
+      h.info_size >= bmp_info_header::kV2 && h.info_size != bmp_info_header::kOs2;
+  const std::uint64_t at = in_header ? kBmpHeadersSize : h.headers_end;
+  const bool with_alpha =
+      in_header ? h.info_size >= bmp_info_header::kV3 : h.compression == kAlphaBitFields;
   const std::uint64_t count = with_alpha ? 4 : 3;
   const std::optional<Bytes> fields = sub_bytes(file, at, count * 4);
   if (!fields) {
@@ -303,11 +217,11 @@ class Canvas {
 };
 
 // Stored row `s` (as the file counts them) is this row of the picture.
-std::size_t picture_row(const Header& h, std::uint64_t s) {
+std::size_t picture_row(const BmpHeader& h, std::uint64_t s) {
   return static_cast<std::size_t>(h.top_down ? s : h.height - 1 - s);
 }
 
-void read_indexed_rows(Bytes pixels, std::uint64_t stride, const Header& h, Canvas& canvas) {
+void read_indexed_rows(Bytes pixels, std::uint64_t stride, const BmpHeader& h, Canvas& canvas) {
   const std::uint32_t per_byte = 8 / h.bits;
   const auto low_mask = static_cast<std::uint8_t>((1u << h.bits) - 1);
   for (std::uint64_t s = 0; s < h.height; ++s) {
@@ -323,8 +237,8 @@ void read_indexed_rows(Bytes pixels, std::uint64_t stride, const Header& h, Canv
   }
 }
 
-void read_true_colour_rows(Bytes pixels, std::uint64_t stride, const Header& h, const Masks& masks,
-                           Canvas& canvas) {
+void read_true_colour_rows(Bytes pixels, std::uint64_t stride, const BmpHeader& h,
+                           const Masks& masks, Canvas& canvas) {
   const Channel red = channel_of(masks.red);
   const Channel green = channel_of(masks.green);
   const Channel blue = channel_of(masks.blue);
@@ -368,7 +282,7 @@ void read_true_colour_rows(Bytes pixels, std::uint64_t stride, const Header& h, 
 // RLE8 and RLE4: runs and literal stretches of indices, with codes for the
 // end of a row, a move right and down, and the end of the bitmap. Every
 // pixel lands inside the picture or the file is refused.
-std::string read_run_lengths(Bytes data, const Header& h, Canvas& canvas) {
+std::string read_run_lengths(Bytes data, const BmpHeader& h, Canvas& canvas) {
   const char* name = h.compression == kRle8 ? "RLE8" : "RLE4";
   auto broken = [&](const char* what) { return format_string("broken %s data (%s)", name, what); };
   const bool four_bit = h.compression == kRle4;
@@ -433,7 +347,7 @@ PictureRead problem(std::string text) {
 PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
   HeaderRead header = read_header(file);
   if (!header.header) return problem(std::move(header.problem));
-  const Header& h = *header.header;
+  const BmpHeader& h = *header.header;
   if (h.width > limits.max_width || h.height > limits.max_height) {
     return problem(format_string("too large (%u x %u pixels, at most %u x %u)", h.width, h.height,
                                  limits.max_width, limits.max_height));
@@ -451,16 +365,15 @@ PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
     const std::uint32_t full = 1u << h.bits;
     std::uint64_t entries = h.colours_used == 0 ? full : h.colours_used;
     if (entries > 256) {
-      return problem(
-          format_string("unsupported BMP (%u colour table entries, at most 256)", h.colours_used));
+      return problem(bmp_problem_text({BmpProblem::too_many_colours, h.colours_used}));
     }
     // OS/2 1.x files have no entry count: a full table, or as much of one as
     // lies before the pixels.
-    if (h.info_size == kCoreHeader && h.pixel_offset > h.headers_end) {
+    if (h.info_size == bmp_info_header::kCore && h.pixel_offset > h.headers_end) {
       entries = std::min<std::uint64_t>(entries, (h.pixel_offset - h.headers_end) / h.entry_size);
     }
     const std::optional<Bytes> table = sub_bytes(file, h.headers_end, entries * h.entry_size);
-    if (!table) return problem("truncated BMP file (the colour table runs past its end)");
+    if (!table) return problem(bmp_problem_text({BmpProblem::short_colour_table}));
     for (std::uint64_t i = 0; i < entries; ++i) {
       const std::uint8_t* e = table->data() + i * h.entry_size;
       palette.push_back({e[2], e[1], e[0], 255});
@@ -479,9 +392,9 @@ PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
     stride = *row;
     // The pixels must be there before anything is allocated for them.
     stored = sub_bytes(file, h.pixel_offset, *length);
-    if (!stored) return problem("truncated BMP file (the pixel array runs past its end)");
+    if (!stored) return problem(bmp_problem_text({BmpProblem::short_pixels}));
   } else if (h.pixel_offset > file.size()) {
-    return problem("truncated BMP file (the pixel array runs past its end)");
+    return problem(bmp_problem_text({BmpProblem::short_pixels}));
   }
   if (!canvas.allocate(h.width, h.height, indexed)) {
     return problem(format_string("not enough memory for a %u x %u picture", h.width, h.height));
@@ -519,7 +432,7 @@ PictureRead decode_bmp_picture(Bytes file, const PictureLimits& limits) {
 std::optional<std::uint64_t> bmp_file_size_bound(Bytes head, const PictureLimits& limits) {
   const HeaderRead header = read_header(head);
   if (!header.header) return std::nullopt;
-  const Header& h = *header.header;
+  const BmpHeader& h = *header.header;
   if (h.width > limits.max_width || h.height > limits.max_height) return std::nullopt;
   // Headers, masks and the largest colour table.
   std::uint64_t bound = h.headers_end + 16 + 256 * 4;

@@ -9,32 +9,14 @@
 #include <optional>
 
 #include "base/checked_size.h"
-#include "base/format_string.h"
 #include "codecs/picture/bmp_layout.h"
 
 namespace quarvel {
 namespace {
 
-// biCompression values. Bit fields only say where the channels lie in 16- and
-// 32-bit pixels; the bytes themselves are stored as in an uncompressed file,
-// so they are delivered as they are and the masks are not looked at.
-constexpr std::uint32_t kCompressionNone = 0;
-constexpr std::uint32_t kCompressionBitFields = 3;
-
-// The information headers read: the classic 40 bytes and the longer forms
-// that extend it (colour space, then ICC profile fields), whose first 40 bytes
-// mean the same. The 12-byte core header and the OS/2 forms lay their fields
-// out differently and are refused.
-constexpr std::uint32_t kInfoHeaderV4Size = 108;
-constexpr std::uint32_t kInfoHeaderV5Size = 124;
-
 // Sizes of the delivered arrays; fewer bytes than a BMP's 32-bit size fields
 // can describe.
 constexpr std::uint64_t kMaxArrayBytes = std::numeric_limits<std::uint32_t>::max();
-
-bool known_info_header(std::uint32_t size) {
-  return size == kBmpInfoHeaderSize || size == kInfoHeaderV4Size || size == kInfoHeaderV5Size;
-}
 
 bool depth_taken(std::uint32_t bit_count, std::uint32_t flags) {
   switch (bit_count) {
@@ -51,40 +33,12 @@ bool depth_taken(std::uint32_t bit_count, std::uint32_t flags) {
   }
 }
 
+// Bit fields only say where the channels lie in 16- and 32-bit pixels; the
+// bytes themselves are stored as in an uncompressed file, so they are
+// delivered as they are and the masks are not looked at.
 bool compression_taken(std::uint32_t compression, std::uint32_t bit_count) {
-  return compression == kCompressionNone ||
-         (compression == kCompressionBitFields && (bit_count == 16 || bit_count == 32));
-}
-
-const char* compression_name(std::uint32_t compression) {
-  switch (compression) {
-    case 1:
-      return "RLE8";
-    case 2:
-      return "RLE4";
-    case 3:
-      return "bit fields";
-    case 4:
-      return "JPEG";
-    case 5:
-      return "PNG";
-    case 6:
-      return "alpha bit fields";
-    default:
-      return "unknown";
-  }
-}
-
-// |value| of a signed 32-bit field; the most negative one has no positive
-// counterpart in 32 signed bits, but does unsigned.
-std::uint32_t magnitude(std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  return value < 0 ? 0u - bits : bits;
-}
-
-// A header field that lies inside bytes already checked to be there.
-std::uint32_t header_u32(Bytes file, std::size_t offset) {
-  return load_u32(file, offset).value_or(0);
+  return compression == bmp_compression::kRgb ||
+         (compression == bmp_compression::kBitFields && (bit_count == 16 || bit_count == 32));
 }
 
 std::unique_ptr<std::uint8_t[]> allocate(std::uint32_t size) {
@@ -123,20 +77,18 @@ struct StoredBmp {
 // Validation: the headers, what the flags refuse, and whether the file holds
 // every byte they describe. Fills `bmp` only when it does.
 BmpDecodeResult check_bmp(Bytes file, std::uint32_t flags, StoredBmp& bmp) {
-  if (!starts_with_text(file, "BM")) return problem(BmpProblem::not_bmp);
-  const std::optional<std::uint32_t> info_size = load_u32(file, bmp_field::kInfoSize);
-  if (!info_size) return problem(BmpProblem::short_headers);
-  if (!known_info_header(*info_size)) return problem(BmpProblem::unsupported_header, *info_size);
-  const std::uint64_t headers_end = kBmpFileHeaderSize + std::uint64_t{*info_size};
-  if (file.size() < headers_end) return problem(BmpProblem::short_headers);
-
-  // Every field below lies inside the headers just checked.
-  const std::uint32_t pixel_offset = header_u32(file, bmp_field::kPixelOffset);
-  const auto raw_width = static_cast<std::int32_t>(header_u32(file, bmp_field::kWidth));
-  const auto raw_height = static_cast<std::int32_t>(header_u32(file, bmp_field::kHeight));
-  const std::uint32_t bit_count = load_u16(file, bmp_field::kBitCount).value_or(0);
-  const std::uint32_t compression = header_u32(file, bmp_field::kCompression);
-  const std::uint32_t colours_used = header_u32(file, bmp_field::kColoursUsed);
+  // The 40-byte information header and the longer ones that extend it with
+  // colour space and profile fields; every other form is refused.
+  BmpHeader header;
+  if (const BmpDecodeResult read = parse_bmp_headers(file, BmpHeaderForms::info_v4_v5, header);
+      !read.ok()) {
+    return read;
+  }
+  const std::uint64_t headers_end = header.headers_end;
+  const std::uint32_t pixel_offset = header.pixel_offset;
+  const std::uint32_t bit_count = header.bits;
+  const std::uint32_t compression = header.compression;
+  const std::uint32_t colours_used = header.colours_used;
 
   if (!depth_taken(bit_count, flags)) return problem(BmpProblem::unsupported_depth, bit_count);
   if (!compression_taken(compression, bit_count)) {
@@ -150,8 +102,9 @@ BmpDecodeResult check_bmp(Bytes file, std::uint32_t flags, StoredBmp& bmp) {
                                                     : colours_used;
   if (entries > kBmpMaxColourEntries) return problem(BmpProblem::too_many_colours, colours_used);
 
-  const std::uint32_t width = magnitude(raw_width);
-  const std::uint32_t height = magnitude(raw_height);
+  // A negative width is taken as its magnitude, as a negative height is.
+  const std::uint32_t width = header.width;
+  const std::uint32_t height = header.height;
   const bool expand = indexed && (flags & READ_EXPAND_8BIT) != 0;
   const std::optional<std::uint32_t> stride = fit_u32(padded_stride(width, bytes_per_pixel));
   std::optional<std::uint32_t> length;
@@ -181,7 +134,7 @@ BmpDecodeResult check_bmp(Bytes file, std::uint32_t flags, StoredBmp& bmp) {
   bmp.stride = *stride;
   bmp.length = *length;
   bmp.entries = entries;
-  bmp.top_down = raw_height < 0;
+  bmp.top_down = header.top_down;
   bmp.expand = expand;
   if (expand) {
     bmp.expanded_stride = *expanded_stride;
@@ -246,35 +199,6 @@ BmpDecodeResult expand_rows(const StoredBmp& bmp, ImageRead& image) {
 }
 
 }  // namespace
-
-std::string bmp_problem_text(const BmpDecodeResult& result) {
-  switch (result.problem) {
-    case BmpProblem::none:
-      return "no problem";
-    case BmpProblem::unsupported_depth:
-      return format_string("Unsupported color depth (%d-bit)", static_cast<int>(result.value));
-    case BmpProblem::not_bmp:
-      return "not a BMP file (it does not start with BM)";
-    case BmpProblem::short_headers:
-      return "truncated BMP file (shorter than its headers)";
-    case BmpProblem::unsupported_header:
-      return format_string("unsupported BMP (%u-byte information header)", result.value);
-    case BmpProblem::unsupported_compression:
-      return format_string("unsupported BMP (compression %u: %s)", result.value,
-                           compression_name(result.value));
-    case BmpProblem::too_many_colours:
-      return format_string("unsupported BMP (%u colour table entries, at most 256)", result.value);
-    case BmpProblem::too_large:
-      return "unsupported BMP (image too large: its pixel array would pass 4 GiB)";
-    case BmpProblem::short_colour_table:
-      return "truncated BMP file (the colour table runs past its end)";
-    case BmpProblem::short_pixels:
-      return "truncated BMP file (the pixel array runs past its end)";
-    case BmpProblem::no_memory:
-      return "not enough memory for the pixel array";
-  }
-  return "unknown problem";
-}
 
 BmpDecodeResult decode_bmp(Bytes file, std::uint32_t flags, ImageRead& image,
                            std::uint32_t* palette_count, std::uint32_t* palette) {

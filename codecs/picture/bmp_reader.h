@@ -6,10 +6,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "base/bytes.h"
+#include "codecs/picture/bmp_header.h"
 
 namespace quarvel {
 
@@ -32,32 +31,6 @@ inline constexpr std::uint32_t READ_REJECT_32BIT = 8;
 // 8-bit images delivered as blue, green, red from their colour table, in rows
 // of exactly width x 3 bytes.
 inline constexpr std::uint32_t READ_EXPAND_8BIT = 16;
-
-// Why a file gives no image. `value` in the result carries the field that
-// decided it where there is one.
-enum class BmpProblem {
-  none,
-  unsupported_depth,        // biBitCount: refused by the flags, or not 8, 16, 24 or 32
-  not_bmp,                  // no "BM" at the start
-  short_headers,            // shorter than the headers it declares
-  unsupported_header,       // biSize: neither 40 nor the longer 108 or 124
-  unsupported_compression,  // biCompression
-  too_many_colours,         // biClrUsed above 256 in an 8-bit file
-  too_large,                // an array size beyond 32 bits
-  short_colour_table,       // the colour table runs past the end of the file
-  short_pixels,             // the pixel array runs past the end of the file
-  no_memory,                // the delivered array could not be allocated
-};
-
-struct BmpDecodeResult {
-  BmpProblem problem = BmpProblem::none;
-  std::uint32_t value = 0;
-  bool ok() const { return problem == BmpProblem::none; }
-};
-
-// The message text for a problem, without the file name:
-// "Unsupported color depth (24-bit)", "not a BMP file (no BM signature)", ...
-std::string bmp_problem_text(const BmpDecodeResult& result);
 
 // Decodes a whole BMP file held in memory. On success fills `image` and, for
 // 8-bit images delivered as indices, copies the colour table into `palette`

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/entry_outputs.h"
 #include "tools/testkit/engine_image_builder.h"
 
 namespace quarvel {
@@ -157,6 +158,34 @@ TEST_P(CompositionShortSets, ConvertWhatLiesInsideAndStopAtTheFirstMemberThatDoe
   SetRun run = convert(GetParam().record);
   EXPECT_EQ(run.converted, GetParam().converted);
   EXPECT_EQ(run.failed, GetParam().failed);
+}
+
+// The plan measured against free space and the lister's outputs walk the
+// set as the converter does.
+TEST_P(CompositionShortSets, PlanAndListingSeeTheMembersTheConverterReaches) {
+  const ByteVector& record = GetParam().record;
+  std::vector<std::string> planned;
+  for (const OutputFiles::PlannedOutput& output :
+       CompositionMembers::of(record, "dir/set")->planned_outputs()) {
+    planned.push_back(output.name.joined());
+  }
+  EXPECT_EQ(planned, GetParam().converted);
+
+  PreviewedEntry entry;
+  entry.record.data_size = static_cast<std::uint32_t>(record.size());
+  entry.archive_path = "dir/set.dat";
+  entry.host_path = "dir/set.dat";
+  std::vector<std::string> listed;
+  bool raw = false;
+  for (const PlannedOutput& output : outputs_by_headers(entry, reader_of(record))) {
+    if (output.kind == OutputKind::raw) {
+      raw = true;
+    } else {
+      listed.push_back(output.host_path.value_or("(skipped)"));
+    }
+  }
+  EXPECT_EQ(listed, GetParam().converted);
+  EXPECT_EQ(raw, !GetParam().failed.empty());
 }
 
 ByteVector with_data_size(ByteVector record, std::size_t member_start, std::uint32_t size) {
