@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/run_status.h"
+#include "names/folded_path.h"
 #include "report/messages.h"
-#include "text/case_folding.h"
 
 namespace quarvel {
 namespace {
@@ -30,23 +30,14 @@ namespace {
 //
 // A path names the same place whatever empty or "." components it holds
 // ("a//b" and "./a/./b" are "a/b"), and entries' paths keep theirs: the key is
-// taken over the path without them.
+// taken over the path without them (names/folded_path.h, which the packer
+// uses to tell which entry's output a file is).
 std::size_t output_key(std::string_view host_path) {
-  std::string path;
-  path.reserve(host_path.size());
-  std::size_t start = 0;
-  while (start <= host_path.size()) {
-    const std::size_t slash = std::min(host_path.find('/', start), host_path.size());
-    const std::string_view component = host_path.substr(start, slash - start);
-    start = slash + 1;
-    if (component.empty() || component == ".") continue;
-    if (!path.empty()) path += '/';
-    path += component;
-  }
+  std::string path = folded_path_key(host_path);
   const std::size_t slash = path.rfind('/');
   const std::size_t stem = path.find_first_of(".+", slash == std::string::npos ? 0 : slash + 1);
   if (stem != std::string::npos) path.resize(stem);
-  return std::hash<std::string>{}(fold_case(path));
+  return std::hash<std::string>{}(path);
 }
 
 // The entries the worker on this thread finished and has not yet told of.

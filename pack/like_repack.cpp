@@ -53,10 +53,11 @@ class LikeRepack {
     entries_.resize(archive_.entry_count());
     open_levels_ = preview_extraction(
         archive_, [&](const PreviewedEntry& entry) { entries_[entry.index] = entry; });
-    compared_ = compare_tree(files_, archive_, request_.tree, own_, entries_);
+    const std::vector<std::string> tree_files = files_below(tree);
+    compared_ = compare_tree(files_, archive_, request_.tree, tree_files, entries_);
 
     std::set<std::string> unheld;
-    for (const std::string& file : files_below(tree)) {
+    for (const std::string& file : tree_files) {
       if (!compared_.claims.contains(file)) unheld.insert(file);
     }
     // Too many entries to append is refused before any line about the tree.
@@ -71,24 +72,24 @@ class LikeRepack {
       }
     }
     report_left_out(request_.tree, own_);
-    for (const std::string& file : unheld) {
-      report("%s: not in %s%s\n", tree_path(request_.tree, file).c_str(), archive_.path().c_str(),
-             request_.add ? ", added" : ", left out (--add appends it)");
-    }
+    if (!request_.add) report_unheld(unheld, ", left out (--add appends it)");
 
     for (const auto& [path, claim] : compared_.claims) {
       if (claim.differs) differing_[claim.entry].push_back(path);
     }
     ArchiveLayout layout = plan(tree, unheld);
-    // Every unusable file gets its line, and then nothing is written.
-    if (!compared_.problems.empty()) {
+    // Every unusable file gets its line, and then nothing is written (nor
+    // said to be added).
+    if (!compared_.problems.empty() || !add_refusals_.empty()) {
       for (const std::string& line : compared_.problems) report("%s", line.c_str());
+      for (const std::string& line : add_refusals_) report("%s", line.c_str());
       return kStatusFailure;
     }
     if (std::optional<std::string> problem = archive_limit_problem(layout)) {
       report("%s: %s\n", output_path.c_str(), problem->c_str());
       return kStatusFailure;
     }
+    if (request_.add) report_unheld(unheld, ", added");
     ReplacingOutput output(files_, output_path);
     if (!changed_ && (unheld.empty() || !request_.add)) {
       copy_original(output);
@@ -130,6 +131,12 @@ class LikeRepack {
     return tree_path(request_.tree, relative);
   }
 
+  void report_unheld(const std::set<std::string>& unheld, const char* fate) const {
+    for (const std::string& file : unheld) {
+      report("%s: not in %s%s\n", in_tree(file).c_str(), archive_.path().c_str(), fate);
+    }
+  }
+
   // The entry's new bytes when the tree changes it, else nothing.
   std::optional<PackedEntry> changed_data(const PreviewedEntry& entry) {
     const auto found = differing_.find(entry.index);
@@ -139,7 +146,7 @@ class LikeRepack {
     PackedEntry data;
     // New contents under the raw output's name replace the entry whole.
     for (const std::string& path : differing) {
-      if (path == entry.host_path) {
+      if (compared_.claims.at(path).raw) {
         data.data = EntryData::host_file;
         data.host_file = in_tree(path);
         const std::uint64_t length = tree_file_length(files_, data.host_file);
@@ -155,17 +162,16 @@ class LikeRepack {
     }
     try {
       data.data = EntryData::bytes;
-      data.bytes = std::make_shared<const ByteBuffer>(with_edited_images(entry, differing));
+      data.bytes = std::make_shared<const ByteBuffer>(with_edited_images(entry));
     } catch (const std::bad_alloc&) {
       stop_out_of_memory(in_tree(entry.host_path), "the entry");
     }
     return data;
   }
 
-  // The entry's bytes with the edited images among `differing` in place of
-  // the records they came from.
-  ByteBuffer with_edited_images(const PreviewedEntry& entry,
-                                const std::vector<std::string>& differing) {
+  // The entry's bytes with its edited images in place of the records they
+  // came from.
+  ByteBuffer with_edited_images(const PreviewedEntry& entry) {
     const ByteBuffer original = hold_entry(archive_, entry, in_tree(entry.host_path));
     const std::vector<PlannedOutput> planned = outputs_by_headers(entry, reader_of(original));
     ByteBuffer rebuilt;
@@ -173,10 +179,7 @@ class LikeRepack {
     for (const PlannedOutput& output : planned) {
       if (output.kind == OutputKind::raw || !output.host_path) continue;
       const auto edited = compared_.edited_images.find({entry.index, *output.host_path});
-      if (edited == compared_.edited_images.end() ||
-          std::find(differing.begin(), differing.end(), *output.host_path) == differing.end()) {
-        continue;
-      }
+      if (edited == compared_.edited_images.end()) continue;
       const Bytes original_header = Bytes(original).subspan(
           static_cast<std::size_t>(output.record_offset), kGraphicsHeaderSize);
       const GraphicsHeader header = parse_graphics_header(original_header).value();
@@ -210,8 +213,11 @@ class LikeRepack {
     archive_.read_exactly(0, layout.leading);
     std::vector<NewEntry> added;
     if (request_.add && !unheld.empty()) {
-      added = entries_from_tree(files_, request_.tree, only_files(tree, unheld),
-                                {.images = request_.images, .refuse_empty_directories = false});
+      TreeEntries walked =
+          entries_from_tree(files_, request_.tree, only_files(tree, unheld),
+                            {.images = request_.images, .refuse_empty_directories = false});
+      added = std::move(walked.entries);
+      add_refusals_ = std::move(walked.refusals);
       // Levels the original leaves open would hold the added files.
       added.insert(added.begin(), open_levels_, NewEntry{"<", {}});
     }
@@ -284,6 +290,7 @@ class LikeRepack {
   std::map<std::size_t, std::vector<std::string>> differing_;
   std::vector<std::size_t> replaced_;  // entries given new bytes, in table order
   bool changed_ = false;
+  std::vector<std::string> add_refusals_;  // files --add cannot append
   // What the tree changes; lines for files that cannot be used, in table
   // order, those the layout finds among them.
   TreeComparison compared_;

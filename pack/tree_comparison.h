@@ -18,15 +18,18 @@
 
 namespace quarvel {
 
-// One output extraction writes from ORIGINAL, claimed by the last entry
-// that writes it.
+// A file of the tree that stands for an output extraction writes from
+// ORIGINAL, claimed by the last entry that writes it there.
 struct Claim {
   std::size_t entry = 0;
   bool differs = false;
+  bool raw = false;  // the entry's bytes as they are, not an image made of them
 };
 
 struct TreeComparison {
-  std::map<std::string, Claim> claims;  // by host path relative to the tree
+  // By the tree's own name for the file, relative to the tree (which may
+  // differ in case from the path extraction writes it by).
+  std::map<std::string, Claim> claims;
   // The images edited files make, by entry index and the path extraction
   // writes them at.
   std::map<std::pair<std::size_t, std::string>, RecordImage> edited_images;
@@ -39,12 +42,13 @@ struct TreeComparison {
 std::vector<std::uint8_t> hold_entry(const ArchiveFile& archive, const PreviewedEntry& entry,
                                      const std::string& shown);
 
-// Compares the tree `tree` (as the user named it) with what extraction writes
-// for `entries` (by index; nothing for markers), leaving out the packer's
-// own archives `own` (relative paths). Entries none of whose possible
-// outputs are in the tree are never read.
+// Compares the files `tree_files` (relative paths, as the scan names them,
+// the packer's own archives left out) of the tree `tree` (as the user named
+// it) with what extraction writes for `entries` (by index; nothing for
+// markers). Entries none of whose possible outputs are in the tree are never
+// read.
 TreeComparison compare_tree(FileSystem& files, const ArchiveFile& archive, const std::string& tree,
-                            const std::map<std::string, std::string>& own,
+                            const std::vector<std::string>& tree_files,
                             const std::vector<std::optional<PreviewedEntry>>& entries);
 
 }  // namespace quarvel

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "base/limits.h"
 #include "base/run_status.h"
@@ -76,39 +77,55 @@ class TreeWalk {
 
   void directory(const TreeDirectory& dir, const std::string& levels) {
     if (options_.refuse_empty_directories && !dir.path.empty() && files_below(dir).empty()) {
-      refuse(tree_path(root_, dir.path),
-             "empty directory, which extraction cannot recreate (an archive holds only files)");
+      // One line for the outermost, not one more for each directory in it.
+      return refuse_file(
+          tree_path(root_, dir.path),
+          "empty directory, which extraction cannot recreate (an archive holds only files)");
     }
+    // Files refused here get no second line for what they hold.
+    std::set<std::string> refused;
     if (options_.images) {
       // NAME.bmp and NAME.png would both become the record NAME.
       for (const std::string& file : dir.files) {
         if (!file.ends_with(".png") || !image_name_of(file)) continue;
         const std::string bmp = file.substr(0, file.size() - 4) + ".bmp";
         if (std::find(dir.files.begin(), dir.files.end(), bmp) != dir.files.end()) {
-          refuse(tree_path(root_, joined_with(dir.path, file)),
-                 "and " + bmp + " would both be the image " + file.substr(0, file.size() - 4) +
-                     ": keep only one of them");
+          refuse_file(tree_path(root_, joined_with(dir.path, file)),
+                      "and " + bmp + " would both be the image " + file.substr(0, file.size() - 4) +
+                          ": keep only one of them");
+          refused.insert(file);
         }
       }
     }
-    for (const std::string& file : dir.files) add_file(dir.path, file, levels);
+    for (const std::string& file : dir.files) {
+      if (!refused.contains(file)) add_file(dir.path, file, levels);
+    }
     for (const TreeDirectory& child : dir.directories) {
-      const std::string level = archive_name(tree_path(root_, child.path), child.name);
-      entries.push_back({">" + level, {}});
-      directory(child, levels + level + "/");
-      entries.push_back({"<", {}});
+      // A directory refused is one line, not one more for each file below it.
+      const std::optional<std::string> level =
+          archive_name(tree_path(root_, child.path), child.name);
+      if (!level) continue;
+      result.entries.push_back({">" + *level, {}});
+      directory(child, levels + *level + "/");
+      result.entries.push_back({"<", {}});
     }
   }
 
-  std::vector<NewEntry> entries;
-  // The lines for files named as images that give no picture.
-  std::vector<std::string> picture_problems;
+  TreeEntries result;
 
  private:
-  std::string archive_name(const std::string& shown, const std::string& host_name) {
+  void refuse_file(const std::string& shown, const std::string& why) {
+    result.refusals.push_back(refusal(shown, why));
+  }
+
+  std::optional<std::string> archive_name(const std::string& shown, const std::string& host_name) {
     std::optional<std::string> name = archive_name_of(host_name);
-    if (!name) refuse(shown, "name cannot be written in CP932, the archive's character set");
-    return *name;
+    if (!name) {
+      refuse_file(shown,
+                  "name cannot be written in CP932, the archive's character set: rename it "
+                  "with characters CP932 holds (ASCII and Japanese ones)");
+    }
+    return name;
   }
 
   void add_file(const std::string& relative_dir, const std::string& file,
@@ -120,12 +137,13 @@ class TreeWalk {
         if (add_image(relative, shown, *image, levels)) return;
       }
     }
-    const std::string name = archive_name(shown, file);
-    const std::string joined = levels + name;
+    const std::optional<std::string> name = archive_name(shown, file);
+    if (!name) return;
+    const std::string joined = levels + *name;
     const OutputPlacement placement = place_output(joined);
-    if (placement.skip) refuse(shown, skip_phrase(*placement.skip));
+    if (placement.skip) return refuse_file(shown, skip_phrase(*placement.skip));
     if (placement.host_path != relative) {
-      refuse(shown, "extraction would write it as " + placement.host_path);
+      return refuse_file(shown, "extraction would write it as " + placement.host_path);
     }
     const std::uint64_t length = tree_file_length(files_, shown);
     // Extraction converts whatever holds an engine image, whatever its name.
@@ -137,17 +155,17 @@ class TreeWalk {
     const std::vector<std::uint8_t> head = read_tree_file_prefix(files_, shown, 64);
     const std::vector<PlannedOutput> planned = outputs_by_headers(preview, reader_of(head));
     if (planned.size() != 1 || planned[0].kind != OutputKind::raw) {
-      refuse(shown, "holds an engine image record, which extraction would convert");
+      return refuse_file(shown, "holds an engine image record, which extraction would convert");
     }
     PackedEntry data;
     data.data = EntryData::host_file;
     data.host_file = shown;
     data.data_size = preview.record.data_size;
     if (length > kMaxArchiveBytes) {
-      refuse(shown, std::string("larger than an archive may be (") + kLimitText<kMaxArchiveBytes> +
-                        " bytes)");
+      return refuse_file(shown, std::string("larger than an archive may be (") +
+                                    kLimitText<kMaxArchiveBytes> + " bytes)");
     }
-    entries.push_back({name, std::move(data)});
+    result.entries.push_back({*name, std::move(data)});
   }
 
   // False when the file is to be stored as it is: a record of its name
@@ -156,8 +174,9 @@ class TreeWalk {
   // read whole only once its record is known to be written back at its path.
   bool add_image(const std::string& relative, const std::string& shown, const ImageName& image,
                  const std::string& levels) {
-    const std::string name = archive_name(shown, image.record_name);
-    const std::string joined = levels + name;
+    const std::optional<std::string> name = archive_name(shown, image.record_name);
+    if (!name) return true;
+    const std::string joined = levels + *name;
     const OutputPlacement placement = place_output(joined);
     const std::optional<std::string> written =
         placement.skip
@@ -171,14 +190,14 @@ class TreeWalk {
     if (!written || *written != relative_as_bmp) return false;
     const PictureCheck check = check_tree_picture(files_, shown);
     if (!check.problem.empty()) {
-      picture_problems.push_back(refusal(shown, check.problem));
+      refuse_file(shown, check.problem);
       return true;
     }
     std::optional<std::vector<std::uint8_t>> record;
     try {
       const PictureRead load = read_tree_picture(files_, shown, check.bound);
       if (!load.picture) {
-        picture_problems.push_back(refusal(shown, load.problem));
+        refuse_file(shown, load.problem);
         return true;
       }
       const RecordConversion converted = convert_for_new_record(*load.picture);
@@ -187,13 +206,17 @@ class TreeWalk {
       fields.offset_y = image.offset_y;
       record = record_from_image(*converted.image, {}, fields, true);
     } catch (const std::bad_alloc&) {
-      refuse(shown, "not enough memory to read and convert the picture");
+      refuse_file(shown, "not enough memory to read and convert the picture");
+      return true;
     }
-    if (!record) refuse(shown, "image too large for an archive");
+    if (!record) {
+      refuse_file(shown, "image too large for an archive");
+      return true;
+    }
     PackedEntry data;
     data.data = EntryData::bytes;
     data.bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*record));
-    entries.push_back({name, std::move(data)});
+    result.entries.push_back({*name, std::move(data)});
     return true;
   }
 
@@ -204,15 +227,11 @@ class TreeWalk {
 
 }  // namespace
 
-std::vector<NewEntry> entries_from_tree(FileSystem& files, const std::string& root,
-                                        const TreeDirectory& top, const TreeEntryOptions& options) {
+TreeEntries entries_from_tree(FileSystem& files, const std::string& root, const TreeDirectory& top,
+                              const TreeEntryOptions& options) {
   TreeWalk walk(files, root, options);
   walk.directory(top, "");
-  if (!walk.picture_problems.empty()) {
-    for (const std::string& line : walk.picture_problems) report("%s", line.c_str());
-    stop_run(kStatusFailure);
-  }
-  return std::move(walk.entries);
+  return std::move(walk.result);
 }
 
 }  // namespace quarvel

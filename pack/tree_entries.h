@@ -29,11 +29,17 @@ struct TreeEntryOptions {
   bool refuse_empty_directories = true;
 };
 
-// Entries for every file below `top`, which `root` names on the host. Reports
-// and stops the run, naming the file, for a name CP932 cannot write, a file
-// extraction would not write back at its own path (or would convert), an
-// empty directory, and an image too large for a record.
-std::vector<NewEntry> entries_from_tree(FileSystem& files, const std::string& root,
-                                        const TreeDirectory& top, const TreeEntryOptions& options);
+struct TreeEntries {
+  std::vector<NewEntry> entries;
+  // One line for each file refused, in the order of the walk: a name CP932
+  // cannot write, a file extraction would not write back at its own path
+  // (or would convert), an empty directory, an image too large for a record.
+  std::vector<std::string> refusals;
+};
+
+// Entries for every file below `top`, which `root` names on the host, or
+// the lines for all the files refused.
+TreeEntries entries_from_tree(FileSystem& files, const std::string& root, const TreeDirectory& top,
+                              const TreeEntryOptions& options);
 
 }  // namespace quarvel

@@ -46,8 +46,13 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
       return kStatusFailure;
     }
     report_left_out(request.tree, own);
-    std::vector<NewEntry> entries =
+    TreeEntries walked =
         entries_from_tree(tree_files, request.tree, tree, {.images = request.images});
+    if (!walked.refusals.empty()) {
+      for (const std::string& line : walked.refusals) report("%s", line.c_str());
+      return kStatusFailure;
+    }
+    std::vector<NewEntry>& entries = walked.entries;
 
     // Header bytes 0-9 are zero.
     ArchiveLayout layout;

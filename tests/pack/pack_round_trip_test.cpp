@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "codecs/picture/bmp_picture_reader.h"
 #include "codecs/picture/bmp_reader.h"
 #include "codecs/picture/png_encoder.h"
+#include "names/folded_path.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
@@ -174,6 +176,43 @@ ByteVector windows_names_archive() {
        file("a:b", bytes_of("stream\n")), file("kept.txt", bytes_of("kept\n"))});
 }
 
+// Names that differ only in case: one file where the file system ignores
+// case (Windows), which the later entry wins, and two files elsewhere.
+ByteVector case_only_names_archive() {
+  return build_archive({
+      file("readme.txt", bytes_of("the first\n")),
+      file("Readme.TXT", bytes_of("the second, which a host that ignores case leaves\n")),
+      file("\x82\x60.txt", bytes_of("full-width capital\n")),  // Ａ.txt
+      file("\x82\x81.txt", bytes_of("full-width small\n")),    // ａ.txt
+      file("face.dat", graphics_record(picture_image(3, 3, 1, 1, 2))),
+      file("FACE.bmp", bytes_of("raw, over the image's file where case is ignored\n")),
+      push("Dir"),
+      file("in.txt", bytes_of("upper\n")),
+      pop(),
+      push("dir"),
+      file("IN.txt", bytes_of("lower\n")),
+      pop(),
+  });
+}
+
+// Outputs of images that raw entries or other images overwrite, and a raw
+// file an image's PNG would overwrite (extracted with --png) or leave
+// (without).
+ByteVector raw_over_image_archive() {
+  return build_archive({
+      file("pic.dat", graphics_record(picture_image(4, 3, 1, 2, 1))),
+      file("pic.bmp", bytes_of("raw, over the image's file\n")),
+      file("set.dat", composition_record({graphics_record(picture_image(3, 2, 2, 1, 4)),
+                                          graphics_record(picture_image(2, 3, 0, 2, 5))})),
+      file("set+001.bmp", bytes_of("raw, over the second member's file\n")),
+      file("q.png", bytes_of("raw, which only a PNG of the image below overwrites\n")),
+      file("q.dat", graphics_record(picture_image(2, 2, 0, 0, 3))),
+      // An 8-bit image whose file a later 32-bit one overwrites.
+      file("two.dat", graphics_record(picture_image(3, 3, 2, 1, 6))),
+      file("two.pic", graphics_record(picture_image(5, 4, 0, 2, 8))),
+  });
+}
+
 struct ArchiveCase {
   const char* name;
   ByteVector bytes;
@@ -190,6 +229,8 @@ std::vector<ArchiveCase> archive_cases() {
           {"long_image_name", long_image_name_archive()},
           {"failing_set_member", failing_set_archive()},
           {"windows_names", windows_names_archive()},
+          {"case_only_names", case_only_names_archive()},
+          {"raw_over_image", raw_over_image_archive()},
           {"empty", build_archive({})}};
 }
 
@@ -205,8 +246,10 @@ struct Workspace {
   std::string path(const std::string& relative) const {
     return testing_support::utf8_string(dir.path() / testing_support::utf8_path(relative));
   }
-  ProgramResult extract(const std::string& archive, const std::string& into) const {
+  ProgramResult extract(const std::string& archive, const std::string& into,
+                        bool png = false) const {
     fs::create_directories(dir.path() / into);
+    if (png) return run_quarvel({"--png", path(archive)}, path(into));
     return run_quarvel({path(archive)}, path(into));
   }
 };
@@ -221,6 +264,11 @@ std::map<std::string, ByteVector> files_of(const fs::path& root) {
     }
   }
   return files;
+}
+
+bool ignores_case(const fs::path& dir) {
+  std::ofstream(dir / "case_probe").put('x');
+  return fs::exists(dir / "CASE_PROBE");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -256,6 +304,18 @@ TEST_P(EveryArchive, RepackingTheExtractedTreeGivesTheArchiveBack) {
   EXPECT_EQ(work.dir.read("a2.qvx"), GetParam().bytes);
 }
 
+TEST_P(EveryArchive, RepackingTheTreeExtractedWithPngGivesTheArchiveBack) {
+  Workspace work;
+  work.write("a.qvx", GetParam().bytes);
+  work.extract("a.qvx", "tree", true);
+
+  const ProgramResult packed = run_quarvel_pack(
+      {"--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
+  EXPECT_EQ(packed.errors, "");
+  EXPECT_EQ(packed.status, 0);
+  EXPECT_EQ(work.dir.read("a2.qvx"), GetParam().bytes);
+}
+
 TEST_P(EveryArchive, ListingAgreesWithExtractionPathForPath) {
   Workspace work;
   work.write("a.qvx", GetParam().bytes);
@@ -279,7 +339,18 @@ TEST_P(EveryArchive, ListingAgreesWithExtractionPathForPath) {
   for (const auto& [path, bytes] : files_of(work.dir.path() / "tree")) {
     written.insert(testing_support::as_shown(path));
   }
-  EXPECT_EQ(listed_paths, written);
+  // Where the file system ignores case, paths that differ only in case are
+  // one file.
+  if (ignores_case(work.dir.path())) {
+    const auto folded = [](const std::set<std::string>& paths) {
+      std::set<std::string> keys;
+      for (const std::string& path : paths) keys.insert(folded_path_key(path));
+      return keys;
+    };
+    EXPECT_EQ(folded(listed_paths), folded(written));
+  } else {
+    EXPECT_EQ(listed_paths, written);
+  }
 
   // Every entry extraction skips is listed with extraction's own words.
   std::set<std::string> skip_lines;
@@ -384,6 +455,52 @@ const EditCase kEdits[] = {
 
 INSTANTIATE_TEST_SUITE_P(Edits, OneEdit, testing::ValuesIn(kEdits),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// An edit of a file two entries write goes to the entry whose output it is:
+// the last one where the host ignores case (one file), its own elsewhere.
+TEST(LikeRepack, AnEditOfACaseOnlyNameChangesTheEntryWhoseFileItIs) {
+  Workspace work;
+  const ByteVector original = case_only_names_archive();
+  work.write("a.qvx", original);
+  work.extract("a.qvx", "tree");
+  // The one file keeps whichever spelling the host gives it.
+  const std::map<std::string, ByteVector> extracted = files_of(work.dir.path() / "tree");
+  const bool one_file = !extracted.contains("readme.txt") || !extracted.contains("Readme.TXT");
+  const std::string listed = extracted.contains("readme.txt") ? "readme.txt" : "Readme.TXT";
+  work.write("tree/readme.txt", bytes_of("edited\n"));
+
+  const ProgramResult packed = run_quarvel_pack(
+      {"-v", "--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
+  EXPECT_EQ(packed.errors, "");
+  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/" + listed + "\n");
+  std::vector<TableEntry> expected = table_of(original);
+  expected[one_file ? 1 : 0].data = bytes_of("edited\n");
+  const std::vector<TableEntry> repacked = table_of(work.dir.read("a2.qvx"));
+  ASSERT_EQ(repacked.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(repacked[i].name, expected[i].name);
+    EXPECT_EQ(repacked[i].data, expected[i].data) << expected[i].name;
+  }
+}
+
+// -v names the file that was read: an edit saved as NAME.png, beside the
+// NAME.bmp extraction wrote.
+TEST(LikeRepack, VerboseNamesTheEditedPngItRead) {
+  Workspace work;
+  work.write("a.qvx",
+             build_archive({file("pic.dat", graphics_record(picture_image(4, 3, 1, 2, 1)))}));
+  work.write("b.qvx",
+             build_archive({file("pic.dat", graphics_record(picture_image(4, 3, 1, 2, 7)))}));
+  work.extract("a.qvx", "tree");
+  work.extract("b.qvx", "other", true);
+  fs::copy_file(work.dir.path() / "other/pic.png", work.dir.path() / "tree/pic.png");
+
+  const ProgramResult packed = run_quarvel_pack(
+      {"-v", "--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
+  EXPECT_EQ(packed.errors, "");
+  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/pic.png\n");
+  EXPECT_EQ(table_of(work.dir.read("a2.qvx"))[0].data, table_of(work.dir.read("b.qvx"))[0].data);
+}
 
 TEST(LikeRepack, FilesTheOriginalDoesNotHoldAreListedAndAddedWithAdd) {
   Workspace work;

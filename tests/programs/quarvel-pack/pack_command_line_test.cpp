@@ -176,8 +176,36 @@ std::vector<RefusalCase> refusal_cases() {
       {"name_not_in_cp932",
        tree_with("café.txt", bytes_of("x")),
        {"{dir}/tree", "{dir}/out.qvx"},
-       "{dir}/tree/café.txt: name cannot be written in CP932, the archive's character set, "
+       "{dir}/tree/café.txt: name cannot be written in CP932, the archive's character set: "
+       "rename it with characters CP932 holds (ASCII and Japanese ones), "
        "refused\n",
+       testing_support::kExitFailure},
+      {"every_refused_name_in_one_run",
+       [](const TempDir& dir) {
+         put(dir, "tree/café.txt", bytes_of("x"));
+         put(dir, "tree/kept.txt", bytes_of("x"));
+         put(dir, "tree/Übersetzung/a.txt", bytes_of("x"));
+       },
+       {"{dir}/tree", "{dir}/out.qvx"},
+       "{dir}/tree/café.txt: name cannot be written in CP932, the archive's character set: "
+       "rename it with characters CP932 holds (ASCII and Japanese ones), refused\n"
+       "{dir}/tree/Übersetzung: name cannot be written in CP932, the archive's character set: "
+       "rename it with characters CP932 holds (ASCII and Japanese ones), refused\n",
+       testing_support::kExitFailure},
+      // Nothing is said to be added when the run refuses a file.
+      {"added_names_refused_together",
+       [](const TempDir& dir) {
+         put(dir, "game.qvx", build_archive({file("a.txt", bytes_of("a"))}));
+         put(dir, "tree/a.txt", bytes_of("a"));
+         put(dir, "tree/façade.txt", bytes_of("x"));
+         put(dir, "tree/new.txt", bytes_of("x"));
+         put(dir, "tree/Übersetzung.txt", bytes_of("x"));
+       },
+       {"--like", "{dir}/game.qvx", "--add", "{dir}/tree", "{dir}/out.qvx"},
+       "{dir}/tree/façade.txt: name cannot be written in CP932, the archive's character set: "
+       "rename it with characters CP932 holds (ASCII and Japanese ones), refused\n"
+       "{dir}/tree/Übersetzung.txt: name cannot be written in CP932, the archive's character "
+       "set: rename it with characters CP932 holds (ASCII and Japanese ones), refused\n",
        testing_support::kExitFailure},
       {"bytes_that_read_as_cp932",
        tree_with("\x82\xa0.txt", bytes_of("x")),
