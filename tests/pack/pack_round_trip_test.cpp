@@ -472,7 +472,8 @@ TEST(LikeRepack, AnEditOfACaseOnlyNameChangesTheEntryWhoseFileItIs) {
   const ProgramResult packed = run_quarvel_pack(
       {"-v", "--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
   EXPECT_EQ(packed.errors, "");
-  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/" + listed + "\n");
+  EXPECT_EQ(packed.output,
+            testing_support::as_shown("replaced " + work.path("tree") + "/" + listed + "\n"));
   std::vector<TableEntry> expected = table_of(original);
   expected[one_file ? 1 : 0].data = bytes_of("edited\n");
   const std::vector<TableEntry> repacked = table_of(work.dir.read("a2.qvx"));
@@ -498,7 +499,8 @@ TEST(LikeRepack, VerboseNamesTheEditedPngItRead) {
   const ProgramResult packed = run_quarvel_pack(
       {"-v", "--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
   EXPECT_EQ(packed.errors, "");
-  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/pic.png\n");
+  EXPECT_EQ(packed.output,
+            testing_support::as_shown("replaced " + work.path("tree") + "/pic.png\n"));
   EXPECT_EQ(table_of(work.dir.read("a2.qvx"))[0].data, table_of(work.dir.read("b.qvx"))[0].data);
 }
 
