@@ -34,8 +34,8 @@ constexpr std::string_view kRunMemory = "the run's paths and messages";
 // exist) and makes it the working directory, so that every output path, the
 // containment of names and every message are relative to it, as they are to
 // the working directory without it. The archive is open already.
-bool enter_extraction_directory(FileSystem& files, const std::optional<std::string>& directory) {
-  if (!directory) return false;
+void enter_extraction_directory(FileSystem& files, const std::optional<std::string>& directory) {
+  if (!directory) return;
   const std::string path = host_path_from_user(*directory);
   const int made = files.make_directory(path, kNewDirectoryMode);
   if (made != 0 && made != host::error_exists()) {
@@ -45,15 +45,14 @@ bool enter_extraction_directory(FileSystem& files, const std::optional<std::stri
   if (const int entered = host::change_directory(path); entered != 0) {
     stop_on_host_error(FileAction::open, path, entered);
   }
-  return true;
 }
 
 class ExtractionRun {
  public:
-  ExtractionRun(FileSystem& files, std::string_view archive_path, ProgressMeter* progress,
+  // `archive` is open, and the working directory is where outputs go.
+  ExtractionRun(FileSystem& files, ArchiveFile& archive, ProgressMeter* progress,
                 const ExtractionChoices& choices)
-      : archive_(files, archive_path),
-        entered_directory_(enter_extraction_directory(files, choices.directory)),
+      : archive_(archive),
         output_(files, archive_.path(), archive_.identity()),
         selection_(choices.patterns),
         verbose_(choices.verbose),
@@ -75,13 +74,14 @@ class ExtractionRun {
   int run_sequentially() {
     ArchiveWalk walk(archive_);
     EntryBuffers buffers;
+    EntryWork alone(buffers);
     while (std::optional<WalkedFile> file = walk.next()) {
       std::optional<EntryJob> job = decide(*file, false);
       if (!job) {
         passed_over(file->index);
         continue;
       }
-      perform(*job, buffers);
+      perform(*job, alone);
       entry_done(job->index, job->target);
     }
     return after_the_last_entry(output_.status());
@@ -96,12 +96,10 @@ class ExtractionRun {
     if (spare <= 1) return run_sequentially();
     ExtractionPipeline pipeline(
         std::min(workers, spare - 1), archive_.entry_count(),
-        [this](EntryJob& job, EntryBuffers& buffers) { perform(job, buffers); },
+        [this](EntryJob& job, EntryWork& work) { perform(job, work); },
         [this](std::size_t index, const EntryOutput& target) { entry_done(index, target); });
     if (pipeline.worker_count() == 0) return run_sequentially();
-    pipeline_ = &pipeline;
-    output_.set_directory_guard(
-        [&pipeline](const std::string& directory) { pipeline.before_making(directory); });
+    output_.set_directory_guard(&pipeline);
     ArchiveWalk walk(archive_);
     while (!pipeline.stopped()) {
       std::optional<WalkedFile> file = walk.next();
@@ -140,7 +138,6 @@ class ExtractionRun {
     }
     const int status = pipeline.finish();
     output_.set_directory_guard(nullptr);
-    pipeline_ = nullptr;
     return status != kStatusSuccess ? status : after_the_last_entry(output_.status());
   }
 
@@ -241,18 +238,20 @@ class ExtractionRun {
 
   // The work: read, convert or copy, write. Any thread may do it. Memory
   // that cannot be had for it, whatever it was for, skips the entry whole
-  // (or leaves it for later, alone, in the pipeline).
-  void perform(EntryJob& job, EntryBuffers& buffers) {
+  // (or, when `work` defers shortages, leaves it to be done again alone).
+  void perform(EntryJob& job, EntryWork& work) {
+    job.target.defer_shortages(work.defers_shortages());
     try {
-      perform_entry(job, buffers);
+      perform_entry(job, work);
     } catch (const std::bad_alloc&) {
-      if (job.target.defers_shortages()) throw;
+      if (work.defers_shortages()) throw;
       job.target.abandon();
       output_.skip(job.target.host_path(), skip_phrase(SkipReason::entry_too_large_for_memory));
     }
   }
 
-  void perform_entry(EntryJob& job, EntryBuffers& buffers) {
+  void perform_entry(EntryJob& job, EntryWork& work) {
+    EntryBuffers& buffers = work.buffers();
     EntryOutput& target = job.target;
     const ArchiveEntry& entry = job.entry;
     if (entry.data_size > kCopyChunkBytes) {
@@ -264,13 +263,12 @@ class ExtractionRun {
     }
     const std::optional<MutableBytes> data = reusable_or_nothing(buffers.entry, entry.data_size);
     if (!data) {
-      if (target.defers_shortages()) throw EntryShortage{host::Shortage::memory};
+      if (work.defers_shortages()) throw EntryShortage{host::Shortage::memory};
       return output_.skip(target.host_path(), skip_phrase(SkipReason::entry_too_large_for_memory));
     }
     archive_.read_exactly(entry.data_offset, *data);
     // The images it becomes are memory of the pipeline's budget too.
-    if (pipeline_ != nullptr)
-      pipeline_->reserve_memory(job.index, conversion_memory(*data, images_));
+    work.reserve_memory(conversion_memory(*data, images_));
     if (!job.directories_made) target.make_directories();
     if (attempt_conversion(target, target.archive_path(), *data, images_) !=
         ConversionResult::converted) {
@@ -309,8 +307,7 @@ class ExtractionRun {
   static constexpr std::size_t kCopyChunkBytes = kMaxWriteBytes;
   static constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
 
-  ArchiveFile archive_;
-  [[maybe_unused]] bool entered_directory_;  // before the policy: outputs go below it
+  ArchiveFile& archive_;
   OutputPolicy output_;
   OutputSelection selection_;
   bool verbose_;
@@ -319,8 +316,6 @@ class ExtractionRun {
   ImageFileType images_;
   // For the progress line: file entries before each record, and in all.
   std::vector<std::uint32_t> files_before_;
-  // The pipeline while one runs the entries' work.
-  ExtractionPipeline* pipeline_ = nullptr;
 };
 
 }  // namespace
@@ -328,7 +323,10 @@ class ExtractionRun {
 int run_extraction(FileSystem& files, std::string_view archive_path, ProgressMeter* progress,
                    std::size_t threads, const ExtractionChoices& choices) {
   try {
-    ExtractionRun run(files, archive_path, progress, choices);
+    ArchiveFile archive(files, archive_path);
+    // Before the policy is made: outputs go below it.
+    enter_extraction_directory(files, choices.directory);
+    ExtractionRun run(files, archive, progress, choices);
     return threads <= 1 ? run.run_sequentially() : run.run_in_pipeline(threads);
   } catch (const RunStopped& stopped) {
     return stopped.status;

@@ -40,10 +40,29 @@ std::size_t output_key(std::string_view host_path) {
   return std::hash<std::string>{}(path);
 }
 
-// The entries the worker on this thread finished and has not yet told of.
-thread_local std::vector<std::size_t>* finished_on_this_worker = nullptr;
-
 }  // namespace
+
+// What a worker hands the work of each entry of its batch: shortages come
+// back to the pipeline, and memory for images is asked of its budget.
+class ExtractionPipeline::WorkerTurn final : public EntryWork {
+ public:
+  WorkerTurn(ExtractionPipeline& pipeline, EntryBuffers& buffers,
+             std::vector<std::size_t>& finished)
+      : EntryWork(buffers), pipeline_(pipeline), finished_(finished) {}
+
+  bool defers_shortages() const override { return true; }
+  void reserve_memory(std::uint64_t bytes) override {
+    pipeline_.reserve_memory(index, bytes, finished_);
+  }
+
+  // The entry being worked on.
+  std::size_t index = 0;
+
+ private:
+  ExtractionPipeline& pipeline_;
+  // The entries of the batch done so far and not yet told of.
+  std::vector<std::size_t>& finished_;
+};
 
 ExtractionPipeline::ExtractionPipeline(std::size_t workers, std::size_t entry_count,
                                        Perform perform, Done done)
@@ -137,7 +156,6 @@ void ExtractionPipeline::submit(EntryJob job) {
   const std::uint64_t work_bytes = std::min<std::uint64_t>(job.entry.data_size, kBudgetBytes);
   const std::uint64_t path_bytes = sizeof(EntryJob) + job.target.held_bytes();
   slot.job = std::make_unique<EntryJob>(std::move(job));
-  slot.job->target.defer_shortages(true);
   // An earlier entry of this run may have written one of this entry's paths.
   // Replacing that output is only right once every earlier entry is known to
   // be done without a stop: had one stopped the run, the earlier output must
@@ -239,7 +257,6 @@ void ExtractionPipeline::dispatch() {
 void ExtractionPipeline::work() {
   std::vector<std::size_t> finished;
   finished.reserve(kBatchEntries);
-  finished_on_this_worker = &finished;
   Lock lock(mutex_);
   for (;;) {
     // While entries wait to be done alone, nothing new is begun.
@@ -262,7 +279,10 @@ void ExtractionPipeline::work() {
     }
     note_decider_ready();  // the queue has room
     unlock_and_wake(lock);
-    for (const std::size_t index : batch.entries) perform_on_worker(index, buffers, finished);
+    {
+      WorkerTurn turn(*this, buffers, finished);
+      for (const std::size_t index : batch.entries) perform_on_worker(index, turn, finished);
+    }
     lock.lock();
     complete_finished(finished);
     schedule_.end(batch.directories);
@@ -276,7 +296,7 @@ void ExtractionPipeline::work() {
   }
 }
 
-void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buffers,
+void ExtractionPipeline::perform_on_worker(std::size_t index, WorkerTurn& turn,
                                            std::vector<std::size_t>& finished) {
   Slot& slot = slots_[index];
   if (stop_index_.load() < index) {
@@ -297,7 +317,8 @@ void ExtractionPipeline::perform_on_worker(std::size_t index, EntryBuffers& buff
   std::optional<int> stop;
   try {
     const MessageCapture capture(slot.messages);
-    perform_(job, buffers);
+    turn.index = index;
+    perform_(job, turn);
   } catch (const EntryShortage& short_of) {
     shortage = short_of.kind;
   } catch (const std::bad_alloc&) {
@@ -401,14 +422,13 @@ std::optional<std::size_t> ExtractionPipeline::earliest_running() {
   return std::nullopt;
 }
 
-void ExtractionPipeline::reserve_memory(std::size_t index, std::uint64_t bytes) {
+void ExtractionPipeline::reserve_memory(std::size_t index, std::uint64_t bytes,
+                                        std::vector<std::size_t>& finished) {
   if (bytes == 0) return;
-  // Done alone, it shares the memory with nobody.
-  if (redoing_) return;
   Lock lock(mutex_);
   // The entries this worker finished before this one give their memory back
   // and are no longer earlier entries being worked on.
-  if (finished_on_this_worker != nullptr) complete_finished(*finished_on_this_worker);
+  complete_finished(finished);
   const std::uint64_t counted = std::min(bytes, kBudgetBytes);
   for (;;) {
     if (!deferred_.empty() && index > *deferred_.begin()) {
@@ -483,15 +503,17 @@ void ExtractionPipeline::redo_deferred(Lock& lock) {
   std::sort(redo.begin(), redo.end(),
             [](const Redo& a, const Redo& b) { return a.index < b.index; });
   EntryBuffers buffers;
+  // Done alone, an entry shares the memory with nobody and reports its own
+  // shortages.
+  EntryWork alone(buffers);
   for (const Redo& entry : redo) {
     Slot& slot = slots_[entry.index];
     const bool after_stop = stop_index_.load() < entry.index;
     std::optional<int> stop;
     if (!after_stop) {
-      slot.job->target.defer_shortages(false);
       try {
         const MessageCapture capture(slot.messages);
-        perform_(*slot.job, buffers);
+        perform_(*slot.job, alone);
       } catch (const RunStopped& stopped) {
         stop = stopped.status;
       }
@@ -527,15 +549,6 @@ std::size_t ExtractionPipeline::take_ready_messages() {
 void ExtractionPipeline::announce_until(std::size_t end) {
   // No worker touches an entry that is done.
   for (; next_message_ < end; ++next_message_) announce(next_message_);
-}
-
-void ExtractionPipeline::write_ready_messages() {
-  std::size_t ready = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    ready = take_ready_messages();
-  }
-  announce_until(ready);
 }
 
 void ExtractionPipeline::announce(std::size_t index) {

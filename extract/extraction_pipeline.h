@@ -23,15 +23,19 @@
 
 #include "extract/directory_schedule.h"
 #include "extract/entry_job.h"
+#include "output/directory_walk.h"
 
 namespace quarvel {
 
-class ExtractionPipeline {
+// The deciding thread hands entries over (`submit`), the workers do their
+// work (`Perform`, handed an EntryWork of the pipeline's: extract/entry_job.h
+// holds the whole contract), and `finish` ends the run.
+class ExtractionPipeline final : public DirectoryGuard {
  public:
-  using Perform = std::function<void(EntryJob&, EntryBuffers&)>;
+  using Perform = std::function<void(EntryJob&, EntryWork&)>;
   // Told on the deciding thread, in table order, of every entry whose work
-  // is done (with its host path), as its messages are written.
-  // (with its outputs: its host path and the files it wrote whole).
+  // is done (with its outputs: its host path and the files it wrote whole),
+  // as its messages are written.
   using Done = std::function<void(std::size_t index, const EntryOutput& target)>;
 
   // Entries in flight hold at most this much memory between them: their
@@ -70,7 +74,7 @@ class ExtractionPipeline {
   // The policy is about to make `directory`: entries in flight whose outputs
   // could take that name are done first, as they would be in a sequential
   // run.
-  void before_making(const std::string& directory);
+  void before_making(const std::string& directory) override;
   // Whether an entry stopped the run: no further entry is decided.
   bool stopped() const;
   // Waits for the work handed over, writes the messages of every entry up to
@@ -79,14 +83,8 @@ class ExtractionPipeline {
   // stopped).
   int finish();
 
-  // Called by the work of entry `index` before it allocates `bytes` more
-  // (the pixel arrays its images need at once): returns when the budget has
-  // room for them, or when no earlier entry is being worked on. On a worker,
-  // an entry that must give way to an earlier one done again alone throws
-  // EntryShortage.
-  void reserve_memory(std::size_t index, std::uint64_t bytes);
-
  private:
+  class WorkerTurn;
   enum class Stage : std::uint8_t { undecided, waiting, running, deferred, done };
   struct Slot {
     std::string messages;
@@ -133,15 +131,19 @@ class ExtractionPipeline {
   // ran its course is added to `finished`, and the worker tells of those
   // under one hold of the lock when its batch ends (or before it waits, or
   // tells of an entry that stopped the run or is deferred).
-  void perform_on_worker(std::size_t index, EntryBuffers& buffers,
-                         std::vector<std::size_t>& finished);
+  void perform_on_worker(std::size_t index, WorkerTurn& turn, std::vector<std::size_t>& finished);
+  // Asked by the work of entry `index` on a worker before it allocates
+  // `bytes` more: returns when the budget has room for them, or when no
+  // earlier entry is being worked on; throws EntryShortage when the entry
+  // must give way to an earlier one done again alone. The entries in
+  // `finished` (the worker's, before this one) are told of first.
+  void reserve_memory(std::size_t index, std::uint64_t bytes, std::vector<std::size_t>& finished);
   // With the lock held: the entries in `finished` are done.
   void complete_finished(std::vector<std::size_t>& finished);
   void dispatch();  // hands the batch being filled to the workers
   // The next entry of the batch being filled is in `directory`: a batch
   // keeps to one directory (DirectorySchedule).
   void add_directory_to_batch(std::string_view directory);
-  void write_ready_messages();
   // With the lock held: the entries from the first not yet written whose
   // messages can be written now (every one before them is done), their paths
   // given back to the budget. Returns the end of that run of entries, which

@@ -31,7 +31,7 @@ std::size_t DirectoryWalk::open_limit_for(std::size_t open_file_limit) {
 }
 
 EntryDirectory DirectoryWalk::make(const std::string& host_path, std::vector<std::string>& created,
-                                   const Guard& guard) {
+                                   DirectoryGuard* guard) {
   const std::size_t last_separator = host_path.rfind('/');
   if (last_separator == std::string::npos) return {};
   const std::size_t directory_length = last_separator + 1;
@@ -65,7 +65,7 @@ EntryDirectory DirectoryWalk::make(const std::string& host_path, std::vector<std
     }
     known = false;
     const std::string directory = host_path.substr(0, i);
-    if (guard) guard(directory);
+    if (guard != nullptr) guard->before_making(directory);
     std::string relative;
     const DirectoryHandle base = base_for(host_path, i, relative);
     const int error = base == kNoDirectory

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,11 +49,19 @@ struct EntryDirectory {
   std::size_t prefix_length = 0;
 };
 
+// Told of each directory about to be made (one not known to exist), before
+// it is: whoever runs entries' work beside the walk (the pipeline) first
+// lets the work that could stand in its way finish.
+class DirectoryGuard {
+ public:
+  virtual void before_making(const std::string& directory) = 0;
+
+ protected:
+  ~DirectoryGuard() = default;
+};
+
 class DirectoryWalk {
  public:
-  // Called with each directory about to be made (one not known to exist).
-  using Guard = std::function<void(const std::string& directory)>;
-
   // At most `open_limit` directories are held open at once (0: none, and
   // every file is reached by its whole path).
   DirectoryWalk(FileSystem& files, std::size_t open_limit);
@@ -65,7 +72,7 @@ class DirectoryWalk {
   // directory the host refuses to make (other than one that exists) stops
   // the run with "Could not create directory".
   EntryDirectory make(const std::string& host_path, std::vector<std::string>& created,
-                      const Guard& guard);
+                      DirectoryGuard* guard);
 
   // How many directories the file system may hold open for a run when the
   // process may open `open_file_limit` files: none when descriptors are

@@ -1,5 +1,7 @@
 #include "output/output_policy.h"
 
+#include <new>
+
 #include "base/chunked_copy.h"
 #include "base/run_status.h"
 #include "host/scoped_file.h"
@@ -48,11 +50,7 @@ bool EntryOutput::selects(std::string_view host_path) const {
 }
 
 void EntryOutput::fail(const RunStopped& stop) {
-  if (defer_shortages_) {
-    const host::Shortage kind = host::shortage_of(stop.error);
-    if (kind != host::Shortage::none) throw EntryShortage{kind};
-  }
-  abandon();
+  if (!defer_shortages_ || host::shortage_of(stop.error) == host::Shortage::none) abandon();
   throw stop;
 }
 
@@ -164,7 +162,7 @@ void EntryOutput::skip_if_selected(std::string_view converter_suffix,
 }
 
 void EntryOutput::skip_output_short_of_memory(const OutputName& name) {
-  if (defer_shortages_) throw EntryShortage{host::Shortage::memory};
+  if (defer_shortages_) throw std::bad_alloc();
   OutputFiles::skip_output_short_of_memory(name);
 }
 

@@ -34,13 +34,6 @@ class OutputPolicy;
 // Fills `piece` with the bytes of an entry from `position` on.
 using ChunkReader = std::function<void(std::uint64_t position, MutableBytes piece)>;
 
-// Thrown by the work of an entry whose outputs defer shortages, when it ran
-// short of something that other work in flight may be holding (memory, open
-// files, disk space): the work is to be done again later, alone.
-struct EntryShortage {
-  host::Shortage kind;
-};
-
 // The outputs of one file entry: its raw file, or the images converters make
 // from it. Names handed to it are in the archive's bytes, below the working
 // directory.
@@ -75,8 +68,10 @@ class EntryOutput final : public OutputFiles, public WriteListener {
                        const ChunkReader& read);
 
   // Whether a shortage of memory, open files or disk space while the entry
-  // is worked on throws EntryShortage (its work can be done again later)
-  // rather than skipping the output or stopping the run.
+  // is worked on is left to whoever runs the work (it can be done again
+  // later): it goes on as it came, std::bad_alloc or the RunStopped of the
+  // host's error, and what the entry made stays, rather than the output
+  // being skipped or the entry removed.
   void defer_shortages(bool defer) { defer_shortages_ = defer; }
   bool defers_shortages() const { return defer_shortages_; }
 
@@ -84,9 +79,9 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   // them: its work is to be done again, and meanwhile the room they took is
   // free (and no empty file stands in their place, should the run end).
   void remove_files();
-  // The run stopped under this entry's work: a shortage that the entry
-  // defers becomes EntryShortage (what it made stays, to be done again);
-  // anything else leaves nothing of the entry.
+  // The run stopped under this entry's work: `stop` goes on, and nothing of
+  // the entry is left, unless it is a shortage the entry defers (what it
+  // made stays, to be done again).
   [[noreturn]] void fail(const RunStopped& stop);
   // Removes what this entry wrote and the directories made for it: an entry
   // that failed, or one after the entry where the run stopped, is left
@@ -213,12 +208,10 @@ class OutputPolicy final : public WriteListener {
     return subject == host_path && selected(host_path);
   }
 
-  // Called with each directory the policy is about to make (not one known to
-  // exist): the pipeline waits there for entries in flight whose outputs
-  // could take that name.
-  void set_directory_guard(std::function<void(const std::string& directory)> guard) {
-    directory_guard_ = std::move(guard);
-  }
+  // Told of each directory the policy is about to make (not one known to
+  // exist), while set: the pipeline waits there for entries in flight whose
+  // outputs could take that name.
+  void set_directory_guard(DirectoryGuard* guard) { directory_guard_ = guard; }
 
  private:
   friend class EntryOutput;
@@ -249,7 +242,7 @@ class OutputPolicy final : public WriteListener {
   // Written by whichever thread skips an output.
   std::atomic<int> status_{0};
   bool warned_absolute_ = false;
-  std::function<void(const std::string&)> directory_guard_;
+  DirectoryGuard* directory_guard_ = nullptr;
   OutputSelection* selection_ = nullptr;
   // Added to by whichever thread writes.
   std::atomic<std::uint64_t> bytes_written_{0};

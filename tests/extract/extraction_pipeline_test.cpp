@@ -4,6 +4,8 @@
 // messages a sequential run gives. The archive is full of names that a host
 // ignoring case takes for one (ASCII and not), of duplicates, and of entries
 // close enough in the table to be in flight together.
+#include "extract/extraction_pipeline.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,11 +13,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "extract/extraction_driver.h"
+#include "output/output_placement.h"
+#include "output/output_policy.h"
+#include "report/messages.h"
 #include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/archive_builder.h"
@@ -368,6 +375,83 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PipelineSchedule,
                                          ShapeCase{"AFileInTheWayByAnotherSpelling",
                                                    a_file_in_the_way_by_another_spelling}),
                          shape_name);
+
+// The contract with an entry's work, on the pipeline itself, with work that
+// tells what it was handed: on a worker it defers shortages; an entry that
+// gives one back is done again alone on the deciding thread, handed work that
+// does not, and only what it said then is written; every entry's messages
+// come once, in table order, and each entry is told done in table order.
+TEST(PipelineContract, AnEntryGivenBackIsDoneAgainAloneWithWorkThatDoesNotDefer) {
+  MemoryFileSystem files;
+  OutputPolicy policy(files, "archive.qvx", FileIdentity{});
+  constexpr std::size_t kEntries = 40;
+  constexpr std::size_t kShort = 17;
+  struct Attempt {
+    bool deferring;
+    bool on_deciding_thread;
+  };
+  std::mutex mutex;
+  std::vector<std::vector<Attempt>> attempts(kEntries);
+  std::vector<std::size_t> done;
+  const std::thread::id deciding = std::this_thread::get_id();
+  ExtractionPipeline pipeline(
+      4, kEntries,
+      [&](EntryJob& job, EntryWork& work) {
+        {
+          const std::lock_guard lock(mutex);
+          attempts[job.index].push_back(
+              {work.defers_shortages(), std::this_thread::get_id() == deciding});
+        }
+        report("entry %d %s\n", static_cast<int>(job.index),
+               work.defers_shortages() ? "on a worker" : "alone");
+        work.reserve_memory(1024);
+        if (job.index == kShort && work.defers_shortages()) {
+          throw EntryShortage{host::Shortage::memory};
+        }
+      },
+      [&](std::size_t index, const EntryOutput&) { done.push_back(index); });
+  if (pipeline.worker_count() == 0) GTEST_SKIP() << "the host started no thread";
+
+  testing::internal::CaptureStderr();
+  for (std::size_t index = 0; index < kEntries; ++index) {
+    const std::string path = "d" + std::to_string(index % 3) + "/f" + std::to_string(index);
+    const OutputPlacement placement = place_output(path);
+    pipeline.submit(
+        EntryJob{index, ArchiveEntry{}, policy.begin_entry(index, path, placement), true});
+  }
+  const int status = pipeline.finish();
+  const std::string errors = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, 0);
+  std::string expected;
+  std::vector<std::size_t> in_order;
+  for (std::size_t index = 0; index < kEntries; ++index) {
+    const std::vector<Attempt>& tried = attempts[index];
+    ASSERT_FALSE(tried.empty()) << index;
+    const Attempt& last = tried.back();
+    // Entries before the short one are done once, on a worker; the short one
+    // there and then alone; later ones wherever the moment put them, but
+    // never twice on a worker.
+    if (index < kShort) {
+      EXPECT_EQ(tried.size(), 1u) << index;
+      EXPECT_TRUE(last.deferring && !last.on_deciding_thread) << index;
+    } else {
+      if (index == kShort) {
+        EXPECT_EQ(tried.size(), 2u);
+        EXPECT_FALSE(last.deferring);
+      }
+      ASSERT_LE(tried.size(), 2u) << index;
+      if (tried.size() == 2) {
+        EXPECT_TRUE(tried.front().deferring && !tried.front().on_deciding_thread) << index;
+      }
+      EXPECT_EQ(last.deferring, !last.on_deciding_thread) << index;
+    }
+    expected += "entry " + std::to_string(index) + (last.deferring ? " on a worker\n" : " alone\n");
+    in_order.push_back(index);
+  }
+  EXPECT_EQ(errors, expected);
+  EXPECT_EQ(done, in_order);
+}
 
 }  // namespace
 }  // namespace quarvel
