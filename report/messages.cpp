@@ -1,5 +1,6 @@
 #include "report/messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -9,6 +10,7 @@
 
 #include "base/run_status.h"
 #include "host/host.h"
+#include "report/shown_text.h"
 
 namespace quarvel {
 namespace {
@@ -56,10 +58,21 @@ void report(const char* format, ...) {
   std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
   if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
   va_end(arguments);
+  // Names in it are shown safely, with the host's separator.
+  text = shown_text(text);
   if (capture != nullptr) {
     *capture += text;
   } else {
     write_to_error_stream(text);
+  }
+}
+
+void report_lines(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1);
+    const std::string_view line = text.substr(0, end + 1);
+    report("%.*s", static_cast<int>(line.size()), line.data());
+    text.remove_prefix(line.size());
   }
 }
 
@@ -74,8 +87,7 @@ MessageCapture::~MessageCapture() {
 void write_output_line(std::string_view line) {
   MessageInterlude* interlude = current_interlude.load();
   if (interlude != nullptr) interlude->before_message();
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  host::write_output_stream(shown_text(line) + '\n');
   // The progress line shares the terminal: the line must be there before it
   // comes back.
   if (interlude != nullptr) {

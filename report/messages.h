@@ -1,4 +1,5 @@
-// Messages of the program: one line each, on the standard error stream.
+// Messages of the program: one line each, on the standard error stream, with
+// control characters and separators shown as report/shown_text.h shows them.
 #pragma once
 
 #include <string>
@@ -10,6 +11,11 @@ namespace quarvel {
 __attribute__((format(printf, 1, 2)))
 #endif
 void report(const char* format, ...);
+
+// Reports each line of a text the program made itself (a usage of several
+// lines), one message each: report shows a line feed inside a message as
+// \x0a, since only a name could bring one there.
+void report_lines(std::string_view text);
 
 // While one of these lives, the messages its thread reports are appended to
 // `into` instead of being written: the extraction pipeline gathers each
