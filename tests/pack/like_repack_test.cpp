@@ -434,7 +434,8 @@ TEST(LikeRepackTest, UntouchedTreeRepacksIntoTheOriginalInMemory) {
   const auto run = testing_support::pack_in_process(files, {"--like", "game.qvx", ".", "new.qvx"});
 
   EXPECT_EQ(run.status, kStatusSuccess) << run.errors;
-  EXPECT_EQ(run.errors, "./game.qvx: is the original archive, left out\n");
+  EXPECT_EQ(run.errors,
+            testing_support::as_shown("./game.qvx: is the original archive, left out\n"));
   ASSERT_NE(files.find_file("new.qvx"), nullptr);
   EXPECT_EQ(*files.find_file("new.qvx"), original);
   EXPECT_EQ(files.open_handle_count(), 0u);

@@ -11,6 +11,7 @@
 #include "base/run_status.h"
 #include "extract/extraction_driver.h"
 #include "tests/support_lib/in_process_pack.h"
+#include "tests/support_lib/run_program.h"
 #include "tools/testkit/archive_builder.h"
 #include "tools/testkit/memory_file_system.h"
 
@@ -85,7 +86,8 @@ TEST(TreePackTest, DiskFullDuringThePackLeavesNoArchiveNorTemporaryFile) {
   const auto run = pack_in_process(files, {"deep", "out/packed.qvx"});
 
   EXPECT_EQ(run.status, kStatusFailure);
-  EXPECT_EQ(run.errors, "Could not write out/packed.qvx (No space left on device)\n");
+  EXPECT_EQ(run.errors, testing_support::as_shown(
+                            "Could not write out/packed.qvx (No space left on device)\n"));
   EXPECT_EQ(files.listing(), before);
   ASSERT_NE(files.find_file("out/packed.qvx"), nullptr);
   EXPECT_EQ(*files.find_file("out/packed.qvx"), bytes_of("an older pack"));
