@@ -141,10 +141,11 @@ void fuzz_extraction(Bytes input) {
     const MessageCapture capture(parallel_messages);
     return run_extraction(locked, kArchiveName, nullptr, 3);
   }();
-  require(parallel_status == status, "the pipeline ended with another status");
-  if (parallel_messages != messages) {
-    require(false, "the pipeline reported other messages:\n--- one thread\n" + messages +
-                       "--- three threads\n" + parallel_messages);
+  if (parallel_status != status || parallel_messages != messages) {
+    require(false, "the pipeline ended with status " + std::to_string(parallel_status) +
+                       ", one thread with " + std::to_string(status) +
+                       "; their messages:\n--- one thread\n" + messages + "--- three threads\n" +
+                       parallel_messages);
   }
   if (parallel_files.tree() != files.tree()) {
     require(false, "the pipeline left another tree: " + tree_difference(files, parallel_files));
