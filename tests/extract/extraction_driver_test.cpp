@@ -93,6 +93,13 @@ ByteVector file_large_image_set_file() {
                         file("third", bytes_of("3333"))});
 }
 
+// A file, then an entry that names a directory, then one decided into the
+// directories made for it: all three handed over in one batch.
+ByteVector file_directory_name_nested_file() {
+  return build_archive({file("first", bytes_of("1111")), file("a/b/", bytes_of("2222")),
+                        file("a/b/c/d", bytes_of("3333"))});
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(MemoryFileSystem&)> install;
@@ -190,6 +197,11 @@ std::vector<FaultCase> fault_cases() {
                     [](MemoryFileSystem& files) { files.set_free_space(6); },
                     "Could not write set+000.bmp (No space left on device)\n",
                     "archive.qvx\nfirst\n", file_large_image_set_file, true},
+          // The entry that stops the run leaves none of its directories,
+          // though a later entry had been decided into them.
+          FaultCase{"EntryNamingADirectoryUnderLaterEntries", [](MemoryFileSystem&) {},
+                    "Could not open a/b/ (Is a directory)\n", "archive.qvx\nfirst\n",
+                    file_directory_name_nested_file, true},
           FaultCase{"BmpFileCannotBeCreated",
                     [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
                     "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",
