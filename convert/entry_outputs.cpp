@@ -107,6 +107,16 @@ std::optional<std::string> image_name(const PlannedOutput& output) {
   return output.host_path->substr(0, output.host_path->size() - output.suffix.size());
 }
 
+std::optional<std::string_view> converted_name_stem(std::string_view archive_path,
+                                                    std::string_view host_path) {
+  const std::string_view extension = archive_path.substr(file_prefix_length(archive_path));
+  // Bytes outside ASCII may read otherwise on the host with or without it.
+  const bool ascii = std::all_of(extension.begin(), extension.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii || !host_path.ends_with(extension)) return std::nullopt;
+  return host_path.substr(0, host_path.size() - extension.size());
+}
+
 EntryReader reader_of(Bytes entry) {
   return [entry](std::uint64_t offset, std::size_t count) {
     if (offset >= entry.size()) return std::vector<std::uint8_t>();

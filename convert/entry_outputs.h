@@ -58,6 +58,16 @@ std::vector<PlannedOutput> outputs_by_headers(const PreviewedEntry& entry, const
 // a raw output or one extraction skips.
 std::optional<std::string> image_name(const PlannedOutput& output);
 
+// Every character a converter adds to the entry's path without its extension
+// ("+001", "+x4y8", ".bmp", ".png"), and the host form of that stem, when
+// its host path tells it (the extension is ASCII): every image output of
+// the entry, and every image's name, is the stem followed by such
+// characters only. A pattern that no such path can match selects none of
+// them, and their headers need not be read.
+inline constexpr std::string_view kConverterNameCharacters = "+0123456789xy.bmpng";
+std::optional<std::string_view> converted_name_stem(std::string_view archive_path,
+                                                    std::string_view host_path);
+
 // Where extraction writes a name a converter made, relative to the working
 // directory; nothing when it skips it (a suffix can pass a limit the entry's
 // own path kept).

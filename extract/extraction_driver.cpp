@@ -178,6 +178,13 @@ class ExtractionRun {
   // selected, or every one of them by the name of the image they come from
   // (noting every pattern that matches).
   Selected selected_by_headers(const WalkedFile& file, const OutputPlacement& placement) {
+    // No pattern can match any output the entry could have: its headers
+    // are not read.
+    const std::optional<std::string_view> stem =
+        converted_name_stem(placement.archive_path, placement.host_path);
+    if (stem && !selection_.may_select(placement.host_path, *stem, kConverterNameCharacters)) {
+      return Selected::nothing;
+    }
     const ArchiveEntry& entry = file.entry;
     const EntryReader read = reader_of(archive_, entry);
     // The lister's own planning, so that patterns match what it prints.

@@ -15,13 +15,15 @@ std::uint8_t byte_at(std::string_view text, std::size_t i) {
 }  // namespace
 
 std::string get_file_prefix(std::string_view path) {
+  return std::string(path.substr(0, file_prefix_length(path)));
+}
+
+std::size_t file_prefix_length(std::string_view path) {
   const std::size_t last_separator = path.find_last_of("/\\");
   const std::size_t last_dot = path.rfind('.');
-  if (last_dot == std::string_view::npos) return std::string(path);
-  if (last_separator != std::string_view::npos && last_dot < last_separator) {
-    return std::string(path);
-  }
-  return std::string(path.substr(0, last_dot));
+  if (last_dot == std::string_view::npos) return path.size();
+  if (last_separator != std::string_view::npos && last_dot < last_separator) return path.size();
+  return last_dot;
 }
 
 std::string get_filename(std::string_view path) {

@@ -12,6 +12,8 @@ namespace quarvel {
 // here (the converters name their output after this, and a name that behaves
 // so is kept whole rather than cut at a dot that may not be its own).
 std::string get_file_prefix(std::string_view path);
+// Its length.
+std::size_t file_prefix_length(std::string_view path);
 
 // The last component; separators hidden inside a Shift-JIS character do not
 // count. A path that ends with a separator gives the empty string.

@@ -100,27 +100,48 @@ PathPattern::PathPattern(std::string_view text, bool backslash_separates) : text
 }
 
 bool PathPattern::matches(std::string_view path) const {
-  // The tokens as a nondeterministic automaton: `states[t]` says the first t
-  // tokens match what has been read so far.
-  if (tokens_.empty()) return false;
-  const std::vector<char32_t> points = code_points(path);
+  Progress progress = start();
+  read(progress, path);
+  return matched(progress);
+}
+
+void PathPattern::close(std::vector<char>& set) const {
+  // Stars and globstars may match nothing.
   const std::size_t end = tokens_.size();
-  std::vector<char> states(end + 1, 0);
+  for (std::size_t t = 0; t < end; ++t) {
+    if (!set[t]) continue;
+    if (tokens_[t].kind == Kind::star) set[t + 1] = 1;
+    if (tokens_[t].kind == Kind::globstar) set[std::min(end, t + tokens_[t].skip)] = 1;
+  }
+}
+
+PathPattern::Progress PathPattern::start() const {
+  // The tokens as a nondeterministic automaton over the path's characters.
+  Progress progress;
+  if (tokens_.empty()) {
+    progress.verdict = Progress::Verdict::failed;
+    return progress;
+  }
+  progress.states.assign(tokens_.size() + 1, 0);
+  progress.states[0] = 1;
+  close(progress.states);
+  return progress;
+}
+
+void PathPattern::read(Progress& progress, std::string_view text) const {
+  if (progress.verdict != Progress::Verdict::open) return;
+  const std::vector<char32_t> points = code_points(text);
+  const std::size_t end = tokens_.size();
+  std::vector<char>& states = progress.states;
   std::vector<char> next(end + 1, 0);
-  const auto close = [&](std::vector<char>& set) {
-    // Stars and globstars may match nothing.
-    for (std::size_t t = 0; t < end; ++t) {
-      if (!set[t]) continue;
-      if (tokens_[t].kind == Kind::star) set[t + 1] = 1;
-      if (tokens_[t].kind == Kind::globstar) set[std::min(end, t + tokens_[t].skip)] = 1;
-    }
-  };
-  states[0] = 1;
-  close(states);
   for (const char32_t c : points) {
     // What has been read is a whole directory that the pattern names.
-    if (c == '/' && states[end]) return true;
+    if (c == '/' && states[end]) {
+      progress.verdict = Progress::Verdict::matched;
+      return;
+    }
     std::fill(next.begin(), next.end(), 0);
+    bool alive = false;
     for (std::size_t t = 0; t < end; ++t) {
       if (!states[t]) continue;
       const Token& token = tokens_[t];
@@ -139,20 +160,52 @@ bool PathPattern::matches(std::string_view path) const {
           break;
         }
         case Kind::star:
-          if (c != '/') next[t] = 1;
+          if (c != '/') next[t] = alive = true;
           break;
         case Kind::globstar:
-          next[t] = 1;
+          next[t] = alive = true;
           break;
       }
-      if (advance) next[t + 1] = 1;
+      if (advance) next[t + 1] = alive = true;
     }
-    if (std::find(next.begin(), next.end(), 1) == next.end()) return false;
+    if (!alive) {
+      progress.verdict = Progress::Verdict::failed;
+      return;
+    }
     close(next);
     states.swap(next);
-    if (c == '/' && states[end]) return true;
+    if (c == '/' && states[end]) {
+      progress.verdict = Progress::Verdict::matched;
+      return;
+    }
   }
-  return states[end] != 0;
+}
+
+bool PathPattern::may_match_with(const Progress& progress, std::string_view characters) const {
+  if (progress.verdict != Progress::Verdict::open) {
+    return progress.verdict == Progress::Verdict::matched;
+  }
+  // The tokens reachable from those alive, each passed when some character
+  // could pass it: a literal only by itself, anything else by any.
+  const std::size_t end = tokens_.size();
+  std::vector<char> reachable = progress.states;
+  for (std::size_t t = 0; t < end; ++t) {
+    if (!reachable[t]) continue;
+    const Token& token = tokens_[t];
+    const bool passed = token.kind != Kind::literal ||
+                        (token.character < 0x80 &&
+                         characters.find(static_cast<char>(token.character)) != std::string::npos);
+    if (passed) reachable[t + 1] = 1;
+    if (token.kind == Kind::globstar) reachable[std::min(end, t + token.skip)] = 1;
+  }
+  return reachable[end] != 0;
+}
+
+bool PathPattern::matched(const Progress& progress) const {
+  if (progress.verdict != Progress::Verdict::open) {
+    return progress.verdict == Progress::Verdict::matched;
+  }
+  return progress.states[tokens_.size()] != 0;
 }
 
 }  // namespace quarvel

@@ -23,6 +23,23 @@ class PathPattern {
   // that does (a pattern naming a directory selects what it holds).
   bool matches(std::string_view path) const;
 
+  // Matching a path in pieces, so that paths sharing their directories
+  // need not read them again: where the pattern stands after the text read
+  // so far. Cut only after a "/", where no character is split.
+  class Progress {
+   private:
+    friend class PathPattern;
+    std::vector<char> states;  // states[t]: the first t tokens match
+    enum class Verdict : char { open, matched, failed } verdict = Verdict::open;
+  };
+  Progress start() const;
+  void read(Progress& progress, std::string_view text) const;
+  bool matched(const Progress& progress) const;
+  // Whether reading more text made of `characters` alone (no "/") could
+  // make it match; true may be said of text that cannot, never false of
+  // text that can.
+  bool may_match_with(const Progress& progress, std::string_view characters) const;
+
   const std::string& text() const { return text_; }
 
  private:
@@ -36,6 +53,8 @@ class PathPattern {
     // "/" too, so that "a/**/b" matches "a/b").
     std::size_t skip = 1;
   };
+
+  void close(std::vector<char>& states) const;
 
   std::string text_;
   std::vector<Token> tokens_;

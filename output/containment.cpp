@@ -9,6 +9,8 @@ bool is_ascii_letter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+}  // namespace
+
 bool has_parent_component(std::string_view path) {
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -19,8 +21,6 @@ bool has_parent_component(std::string_view path) {
   }
   return false;
 }
-
-}  // namespace
 
 ContainedPath contain_output_path(std::string_view path) {
   ContainedPath result{Containment::inside, path};

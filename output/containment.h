@@ -23,4 +23,7 @@ struct ContainedPath {
 // the path begins with neither, then refuses any ".." component.
 ContainedPath contain_output_path(std::string_view path);
 
+// Whether a component of `path`, split at every separator byte, is "..".
+bool has_parent_component(std::string_view path);
+
 }  // namespace quarvel

@@ -4,6 +4,7 @@
 #include "names/host_names.h"
 #include "names/windows_names.h"
 #include "output/containment.h"
+#include "text/directory_separators.h"
 
 namespace quarvel {
 namespace {
@@ -73,11 +74,23 @@ void judge_windows_names(OutputPlacement& placement) {
   placement.skip = windows_skip(problem);
 }
 
-}  // namespace
-
-OutputPlacement place_output(std::string_view archive_path) {
-  return place_output(archive_path, host::name_rules());
+// The limits and the host's rules on a contained path's host form, of which
+// the names from `checked_from` on may be overlong.
+void judge_host_path(OutputPlacement& placement, host::NameRules rules, std::size_t checked_from) {
+  const std::uint64_t path_limit =
+      rules == host::NameRules::windows ? kMaxWindowsPathUnits : kMaxOutputPathBytes;
+  if (placement.host_path.size() > path_limit &&
+      host_length(placement.host_path, rules) > path_limit) {
+    placement.skip = SkipReason::path_too_long;
+  } else if (has_overlong_component(std::string_view(placement.host_path).substr(checked_from),
+                                    rules)) {
+    placement.skip = SkipReason::name_too_long;
+  } else if (rules == host::NameRules::windows) {
+    judge_windows_names(placement);
+  }
 }
+
+}  // namespace
 
 OutputPlacement place_output(std::string_view archive_path, host::NameRules rules) {
   OutputPlacement placement;
@@ -90,17 +103,52 @@ OutputPlacement place_output(std::string_view archive_path, host::NameRules rule
   placement.reduced_absolute = contained.verdict == Containment::reduced_absolute;
   placement.archive_path = contained.path;
   placement.host_path = archive_path_to_host(contained.path, rules);
-  const std::uint64_t path_limit =
-      rules == host::NameRules::windows ? kMaxWindowsPathUnits : kMaxOutputPathBytes;
-  if (placement.host_path.size() > path_limit &&
-      host_length(placement.host_path, rules) > path_limit) {
-    placement.skip = SkipReason::path_too_long;
-  } else if (has_overlong_component(placement.host_path, rules)) {
-    placement.skip = SkipReason::name_too_long;
-  } else if (rules == host::NameRules::windows) {
-    judge_windows_names(placement);
-  }
+  judge_host_path(placement, rules, 0);
   return placement;
+}
+
+OutputPlacement place_output(std::string_view archive_path) {
+  return place_output(archive_path, host::name_rules());
+}
+
+OutputPlacement OutputPlacer::place(std::string_view archive_path) {
+  if (directory_.empty() || !archive_path.starts_with(directory_)) {
+    OutputPlacement placement = place_output(archive_path, rules_);
+    remember_directory(archive_path, placement);
+    return placement;
+  }
+  // The directory ends in a separator at which the walk over the whole
+  // path splits too: its stripping of leading separators and drive prefixes
+  // ended inside it, and the Shift-JIS reading of the rest starts afresh.
+  const std::string_view rest = archive_path.substr(directory_.size());
+  if (has_parent_component(rest)) return place_output(archive_path, rules_);
+  OutputPlacement placement;
+  placement.reduced_absolute = reduced_absolute_;
+  placement.archive_path = archive_path.substr(contained_from_);
+  placement.host_path.reserve(host_directory_.size() + rest.size() * 3);
+  placement.host_path.append(host_directory_).append(archive_path_to_host(rest, rules_));
+  judge_host_path(placement, rules_, host_directory_.size());
+  return placement;
+}
+
+void OutputPlacer::remember_directory(std::string_view archive_path,
+                                      const OutputPlacement& placement) {
+  directory_.clear();
+  if (placement.skip == SkipReason::leaves_working_directory) return;
+  const std::size_t contained_from = archive_path.size() - placement.archive_path.size();
+  std::size_t last_separator = std::string_view::npos;
+  for_each_directory_separator(placement.archive_path,
+                               [&](std::size_t separator) { last_separator = separator; });
+  if (last_separator == std::string_view::npos) return;
+  const std::string_view contained = placement.archive_path.substr(0, last_separator + 1);
+  // A directory whose names are too long fails every path below it, as
+  // the whole path's checks say.
+  std::string host_directory = archive_path_to_host(contained, rules_);
+  if (has_overlong_component(host_directory, rules_)) return;
+  directory_ = archive_path.substr(0, contained_from + contained.size());
+  contained_from_ = contained_from;
+  reduced_absolute_ = placement.reduced_absolute;
+  host_directory_ = std::move(host_directory);
 }
 
 }  // namespace quarvel

@@ -41,4 +41,27 @@ OutputPlacement place_output(std::string_view archive_path, host::NameRules rule
 // Under the rules of the host the program runs on.
 OutputPlacement place_output(std::string_view archive_path);
 
+// The same placements for a run's paths, where each path that begins with
+// the directory of the one before it has only its own rest converted and
+// checked: the entries of one archive directory come one after another,
+// and their directory may be thousands of bytes long.
+class OutputPlacer {
+ public:
+  explicit OutputPlacer(host::NameRules rules = host::name_rules()) : rules_(rules) {}
+
+  OutputPlacement place(std::string_view archive_path);
+
+ private:
+  void remember_directory(std::string_view archive_path, const OutputPlacement& placement);
+
+  host::NameRules rules_;
+  // The archive bytes up to and including the last separator of the path
+  // placed last, when that directory is contained and its names fit (empty
+  // otherwise): where its contained part begins, and that part's host form.
+  std::string directory_;
+  std::size_t contained_from_ = 0;
+  bool reduced_absolute_ = false;
+  std::string host_directory_;
+};
+
 }  // namespace quarvel

@@ -204,7 +204,7 @@ OutputPolicy::OutputPolicy(FileSystem& files, std::string archive_name, const Fi
 
 std::optional<OutputPlacement> OutputPolicy::place_entry(std::size_t index,
                                                          std::string_view joined_path) {
-  OutputPlacement placement = place_output(joined_path);
+  OutputPlacement placement = placer_.place(joined_path);
   if (!placement.skip) return placement;
   const std::string subject =
       skip_subject(archive_name_, index, placement.host_path, placement.skip);

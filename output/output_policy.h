@@ -244,6 +244,8 @@ class OutputPolicy final : public WriteListener {
   // Written by whichever thread skips an output.
   std::atomic<int> status_{0};
   bool warned_absolute_ = false;
+  // The entries' placements, on the deciding thread.
+  OutputPlacer placer_;
   DirectoryGuard* directory_guard_ = nullptr;
   OutputSelection* selection_ = nullptr;
   // Added to by whichever thread writes.

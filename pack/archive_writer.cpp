@@ -8,6 +8,7 @@
 #include "base/bytes.h"
 #include "base/chunked_copy.h"
 #include "host/scoped_file.h"
+#include "pack/pack_progress.h"
 #include "report/host_errors.h"
 #include "report/open_or_stop.h"
 
@@ -70,6 +71,7 @@ void copy_host_file(FileSystem& files, const PackedEntry& entry, MutableBytes ch
       [&](std::uint64_t position, MutableBytes piece) {
         HostResult<std::size_t> got = files.read_at(file.get(), position, piece);
         if (!got.ok()) stop_on_host_error(FileAction::read, entry.host_file, got.error);
+        PackProgress::read(entry.host_file, got.value, position + got.value, entry.data_size);
         return got.value == piece.size();
       },
       [&](Bytes piece) { output.write(piece); });
@@ -78,6 +80,7 @@ void copy_host_file(FileSystem& files, const PackedEntry& entry, MutableBytes ch
     stop_on_file_failure(FileAction::read, entry.host_file,
                          "it changed while the archive was written");
   }
+  PackProgress::file_read(entry.host_file);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
+#include "pack/pack_progress.h"
 #include "pack/refusal.h"
 #include "pack/replacing_output.h"
 #include "pack/scanned_tree_files.h"
@@ -49,6 +50,7 @@ class LikeRepack {
     std::set<std::string> own_paths;
     for (const auto& item : own_) own_paths.insert(item.first);
     const TreeDirectory tree = without_files(scanned, own_paths);
+    const PackProgress progress(files_below(tree).size());
 
     entries_.resize(archive_.entry_count());
     open_levels_ = preview_extraction(

@@ -4,6 +4,7 @@
 
 #include "base/run_status.h"
 #include "host/scoped_file.h"
+#include "pack/pack_progress.h"
 #include "pack/refusal.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
@@ -42,12 +43,15 @@ std::vector<std::uint8_t> read_tree_file(FileSystem& files, const std::string& p
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   read_exactly(files, file, path, bytes);
+  PackProgress::read(path, bytes.size(), 0, 0);
+  PackProgress::file_read(path);
   return bytes;
 }
 
 bool tree_file_holds(FileSystem& files, const std::string& path, std::uint64_t size,
                      const ComparedBytes& expected) {
   ScopedFile file(files, open_for_reading_or_stop(files, path));
+  PackProgress::file_read(path);
   if (length_of(files, file, path) != size) return false;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::vector<std::uint8_t> piece;
@@ -58,6 +62,7 @@ bool tree_file_holds(FileSystem& files, const std::string& path, std::uint64_t s
     expected_piece.resize(count);
     HostResult<std::size_t> got = files.read_at(file.get(), done, piece);
     if (!got.ok()) stop_on_host_error(FileAction::read, path, got.error);
+    PackProgress::read(path, got.value, done + got.value, size);
     if (got.value != piece.size()) return false;
     expected(done, expected_piece);
     if (piece != expected_piece) return false;

@@ -8,6 +8,7 @@
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
+#include "pack/pack_progress.h"
 #include "pack/replacing_output.h"
 #include "pack/scanned_tree_files.h"
 #include "pack/tree_entries.h"
@@ -45,6 +46,7 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
       report("%s: %s\n", output_path.c_str(), archive_limit_problem(too_many)->c_str());
       return kStatusFailure;
     }
+    const PackProgress progress(files_below(tree).size());
     report_left_out(request.tree, own);
     TreeEntries walked =
         entries_from_tree(tree_files, request.tree, tree, {.images = request.images});

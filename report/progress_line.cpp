@@ -105,8 +105,8 @@ StatusText format_progress_line(const ProgressSnapshot& progress, std::size_t wi
   const double seconds = static_cast<double>(progress.elapsed_nanoseconds) / 1e9;
   const auto rate =
       seconds > 0 ? static_cast<std::uint64_t>(static_cast<double>(progress.bytes) / seconds) : 0;
-  const std::string counts =
-      std::to_string(progress.done) + "/" + std::to_string(progress.total) + " entries";
+  const std::string counts = std::to_string(progress.done) + "/" + std::to_string(progress.total) +
+                             " " + std::string(progress.counted);
   const std::string bytes = counts + ", " + format_byte_count(progress.bytes);
   // What a narrow terminal gives up first comes last: the rate, then the
   // bytes, then the name; the counts go only when nothing else is left.

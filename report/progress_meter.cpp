@@ -9,10 +9,16 @@
 namespace quarvel {
 namespace {
 
-// Terminals wrap a line that reaches the last column; 80 when the host
-// cannot tell the width.
+// A Ctrl-C typed while the line is up is echoed by the terminal as "^C"
+// after it; the line is blanked with it before the interruption line.
+constexpr std::size_t kEchoColumns = 2;
+
+// Terminals wrap a line that reaches the last column, and so would the echo
+// after the line: room is left for both. 80 when the host cannot tell the
+// width.
 std::size_t usable_width(std::size_t columns) {
-  return (columns == 0 ? 80 : columns) - 1;
+  const std::size_t all = columns == 0 ? 80 : columns;
+  return all > kEchoColumns + 1 ? all - kEchoColumns - 1 : 0;
 }
 
 class ErrorStreamTerminal final : public StatusTerminal {
@@ -28,8 +34,9 @@ std::atomic<ProgressMeter*> running_meter{nullptr};
 
 }  // namespace
 
-ProgressMeter::ProgressMeter(StatusTerminal& terminal)
+ProgressMeter::ProgressMeter(StatusTerminal& terminal, std::string_view counted)
     : terminal_(terminal),
+      counted_(counted),
       started_(terminal.now_nanoseconds()),
       next_redraw_(started_ + kQuietNanoseconds + 1) {
   set_message_interlude(this);
@@ -51,7 +58,8 @@ void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string
   if (now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
 
-  const ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
+  ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
+  snapshot.counted = counted_;
   // Short of memory the line waits for the next reading.
   try {
     StatusText line = format_progress_line(snapshot, usable_width(terminal_.columns()));
@@ -73,6 +81,7 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
   ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
                             total_.load(std::memory_order_relaxed), bytes_written, now - started_,
                             name};
+  snapshot.counted = counted_;
   if (entry_size > 0)
     snapshot.entry_percent =
         static_cast<int>(std::min<std::uint64_t>(entry_bytes, entry_size) * 100 / entry_size);
@@ -84,19 +93,22 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
 }
 
 void ProgressMeter::draw(const std::string& text, std::size_t columns) {
+  // Blanked for good: the run is ending on a request or a crash.
+  if (blanked_for_good_.load()) return;
   if (text.empty()) return erase();
   // Carriage return, the new text, and blanks over what is left of the old:
   // plain characters only, so any terminal shows it right.
   std::string out = "\r" + text;
   if (shown_columns_ > columns) out.append(shown_columns_ - columns, ' ');
+  // Told before the write: an interruption just after it blanks it too.
+  columns_to_blank_.store(std::max(columns, columns_to_blank_.load()));
   terminal_.write(out);
   shown_ = text;
   shown_columns_ = columns;
-  columns_to_blank_.store(std::max(columns, columns_to_blank_.load()));
 }
 
 void ProgressMeter::erase() {
-  if (shown_.empty()) return;
+  if (shown_.empty() || blanked_for_good_.load()) return;
   blank(shown_columns_);
   shown_.clear();
   shown_columns_ = 0;
@@ -108,11 +120,11 @@ void ProgressMeter::erase() {
 // newline; the line is put back below it.
 void ProgressMeter::before_message() {
   drawing_.lock();
-  if (!shown_.empty()) blank(shown_columns_);
+  if (!shown_.empty() && !blanked_for_good_.load()) blank(shown_columns_);
 }
 
 void ProgressMeter::after_message() {
-  if (!shown_.empty()) {
+  if (!shown_.empty() && !blanked_for_good_.load()) {
     terminal_.write("\r");
     terminal_.write(shown_);
   }
@@ -120,8 +132,10 @@ void ProgressMeter::after_message() {
 }
 
 void ProgressMeter::blank_for_crash() {
+  // No thread draws the line again once this has begun.
+  blanked_for_good_.store(true);
   const std::size_t columns = columns_to_blank_.exchange(0);
-  if (columns > 0) blank(columns);
+  if (columns > 0) blank(columns + kEchoColumns);
 }
 
 void ProgressMeter::blank(std::size_t columns) {
@@ -140,10 +154,10 @@ void blank_progress_line_for_crash() {
   if (meter != nullptr) meter->blank_for_crash();
 }
 
-std::unique_ptr<ProgressMeter> progress_meter_for_error_stream() {
+std::unique_ptr<ProgressMeter> progress_meter_for_error_stream(std::string_view counted) {
   if (!host::error_stream_is_terminal()) return nullptr;
   static ErrorStreamTerminal terminal;
-  return std::make_unique<ProgressMeter>(terminal);
+  return std::make_unique<ProgressMeter>(terminal, counted);
 }
 
 }  // namespace quarvel

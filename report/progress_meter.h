@@ -36,8 +36,9 @@ class ProgressMeter final : public MessageInterlude {
   static constexpr std::uint32_t kEntriesPerReading = 16;
   static constexpr std::uint64_t kBytesPerReading = 1u << 20;
 
-  // Starts the run's clock and puts itself around every message.
-  explicit ProgressMeter(StatusTerminal& terminal);
+  // Starts the run's clock and puts itself around every message. The line
+  // counts `counted` ("entries" of an archive, "files" of a tree).
+  explicit ProgressMeter(StatusTerminal& terminal, std::string_view counted = "entries");
   // Erases the line, if it is shown.
   ~ProgressMeter();
   ProgressMeter(const ProgressMeter&) = delete;
@@ -74,8 +75,9 @@ class ProgressMeter final : public MessageInterlude {
   void before_message() override;
   void after_message() override;
 
-  // Blanks the line without a lock or an allocation, for a crash report
-  // that may interrupt anything, a draw included.
+  // Blanks the line for good (with the "^C" a terminal may have echoed
+  // after it) without a lock or an allocation, for an interruption's or a
+  // crash's line, which may come in the middle of anything, a draw included.
   void blank_for_crash();
 
  private:
@@ -87,6 +89,7 @@ class ProgressMeter final : public MessageInterlude {
   void blank(std::size_t columns);
 
   StatusTerminal& terminal_;
+  const std::string counted_;
   const std::uint64_t started_;
 
   // The deciding thread's.
@@ -104,6 +107,7 @@ class ProgressMeter final : public MessageInterlude {
   std::string shown_;                             // the line on the screen, empty when none
   std::size_t shown_columns_ = 0;                 // what it takes there, at most
   std::atomic<std::size_t> columns_to_blank_{0};  // the same, for blank_for_crash
+  std::atomic<bool> blanked_for_good_{false};     // by blank_for_crash
 };
 
 // Blanks the line of the meter that is running, if any, so that a crash
@@ -113,6 +117,7 @@ void blank_progress_line_for_crash();
 
 // A meter on the host's standard error when that is a terminal; otherwise
 // nullptr, and the run pays one test of a pointer per entry.
-std::unique_ptr<ProgressMeter> progress_meter_for_error_stream();
+std::unique_ptr<ProgressMeter> progress_meter_for_error_stream(
+    std::string_view counted = "entries");
 
 }  // namespace quarvel

@@ -42,7 +42,8 @@ void minimum_redundancy_lengths(std::span<std::uint32_t> a) {
   }
   // Depths of the internal nodes.
   at(n - 2) = 0;
-  for (std::ptrdiff_t next = n - 3; next >= 0; --next) at(next) = at(at(next)) + 1;
+  for (std::ptrdiff_t next = n - 3; next >= 0; --next)
+    at(next) = at(static_cast<std::ptrdiff_t>(at(next))) + 1;
   // Depths of the leaves, shallowest for the heaviest.
   std::ptrdiff_t available = 1;
   std::ptrdiff_t used = 0;

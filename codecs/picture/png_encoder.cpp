@@ -176,7 +176,7 @@ bool encode_png(Bytes pixels, std::uint32_t width, std::uint32_t height,
   try {
     // Room for a file of half the pixels' size, which most images come
     // under; more is asked for as it comes.
-    file.reserve(*rows / 2 + 4096);
+    file.reserve(static_cast<std::size_t>(*rows) / 2 + 4096);  // *rows fits: checked above
     if (scratch.rows.size() < band_bytes) scratch.rows.resize(band_bytes);
     const std::size_t room = RepeatDeflater::room_for(band_bytes);
     if (scratch.compressed.size() < room) scratch.compressed.resize(room);

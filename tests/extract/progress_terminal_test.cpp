@@ -7,22 +7,17 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstring>
+#include <filesystem>
 #include <regex>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support_lib/held_terminal.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tests/support_lib/terminal_screen.h"
 #include "tools/testkit/archive_builder.h"
@@ -30,12 +25,12 @@
 namespace quarvel {
 namespace {
 
+using testing_support::HeldRun;
 using testing_support::TempDir;
 using testing_support::TerminalScreen;
 using namespace testkit;
 
 constexpr std::size_t kColumns = 70;
-constexpr auto kHeld = std::chrono::seconds(2);
 const std::string kFirstMessage = "../a: path leads outside the working directory, skipped\n";
 const std::string kSecondMessage = "../b: path leads outside the working directory, skipped\n";
 
@@ -49,92 +44,12 @@ ByteVector archive_with_two_messages() {
   return build_archive(items);
 }
 
-struct HeldRun {
-  std::string errors;  // everything the program wrote to standard error
-  int status = -1;
-};
-
-// Runs quarvel on `archive` in `directory` with standard error on `error_fd`,
-// which the caller has already made hold back output; `release` lets it go
-// after kHeld, and everything is then read back from `read_fd` until the
-// program has gone.
-template <typename Release>
-HeldRun run_held(const std::string& archive, const std::string& directory, int error_fd,
-                 int read_fd, Release release, const std::vector<std::string>& patterns = {}) {
-  std::vector<char*> argv{const_cast<char*>(QUARVEL_BINARY), const_cast<char*>(archive.c_str())};
-  for (const std::string& pattern : patterns) argv.push_back(const_cast<char*>(pattern.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDWR);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(in, 1) < 0 || dup2(error_fd, 2) < 0 ||
-        chdir(directory.c_str()) != 0) {
-      _exit(127);
-    }
-    execv(QUARVEL_BINARY, argv.data());
-    _exit(127);
-  }
-  std::this_thread::sleep_for(kHeld);
-  release();
-  HeldRun run;
-  char buffer[4096];
-  for (;;) {
-    pollfd wanted{read_fd, POLLIN, 0};
-    // A guard against a hang, not a measure of anything.
-    if (poll(&wanted, 1, 120'000) <= 0) {
-      kill(child, SIGKILL);
-      break;
-    }
-    const ssize_t got = read(read_fd, buffer, sizeof(buffer));
-    if (got <= 0) break;  // EIO once a terminal's last writer has gone
-    run.errors.append(buffer, static_cast<std::size_t>(got));
-  }
-  int wait_status = 0;
-  if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status)) {
-    run.status = WEXITSTATUS(wait_status);
-  }
-  return run;
-}
-
-// A pseudo-terminal `columns` wide whose output is suspended: every write to
-// it waits until the test lets it go.
-struct HeldTerminal {
-  int master = -1;
-  int terminal = -1;
-};
-
-HeldTerminal open_held_terminal(std::size_t columns) {
-  HeldTerminal held;
-  held.master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (held.master < 0 || grantpt(held.master) != 0 || unlockpt(held.master) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  held.terminal = open(ptsname(held.master), O_RDWR | O_NOCTTY);
-  winsize size{};
-  size.ws_row = 24;
-  size.ws_col = static_cast<unsigned short>(columns);
-  if (held.terminal < 0 || ioctl(held.terminal, TIOCSWINSZ, &size) != 0 ||
-      tcflow(held.terminal, TCOOFF) != 0) {
-    throw std::runtime_error("pseudo-terminal refused its settings");
-  }
-  return held;
-}
-
-// Runs quarvel on `archive` with standard error on a held terminal `columns`
-// wide, let go after kHeld; the terminal is closed again afterwards.
+// quarvel on `archive` with `patterns`, on a held terminal `columns` wide.
 HeldRun run_on_held_terminal(const std::string& archive, const std::string& directory,
                              std::size_t columns, const std::vector<std::string>& patterns = {}) {
-  const HeldTerminal held = open_held_terminal(columns);
-  const HeldRun run = run_held(
-      archive, directory, held.terminal, held.master,
-      [&] {
-        tcflow(held.terminal, TCOON);
-        close(held.terminal);
-      },
-      patterns);
-  close(held.master);
-  return run;
+  std::vector<std::string> command{QUARVEL_BINARY, archive};
+  command.insert(command.end(), patterns.begin(), patterns.end());
+  return testing_support::run_on_held_terminal(command, directory, columns);
 }
 
 TEST(ProgressTerminal, LineAppearsMessagesStandAboveItAndItIsErased) {
@@ -222,6 +137,70 @@ TEST(ProgressTerminal, LargeEntryRedrawsTheLineWhichFitsANarrowTerminal) {
   EXPECT_EQ(std::filesystem::file_size(output.path() / "big" / "large"), kLarge);
 }
 
+// Ctrl-C typed while the line is up: the terminal echoes "^C" after it, and
+// the line goes with the echo before the interruption line, also when a long
+// name makes it as wide as the line may be. The program is stopped while the
+// key is typed, so that the echo is out before the request reaches it.
+TEST(ProgressTerminal, CtrlCErasesTheLineAndItsEcho) {
+  constexpr std::uint32_t kLarge = std::uint32_t{128} << 20;
+  const std::string kLongName = "a_name_long_enough_to_fill_the_line_to_its_end.bin";
+  TempDir input;
+  TempDir output;
+  write_sparse_archive(input.path() / "archive.qvx",
+                       {file("../a", bytes_of("a")), push("big"), file(kLongName, {}), pop()}, 2,
+                       kLarge);
+  const testing_support::HeldTerminal held = testing_support::open_held_terminal(kColumns);
+  // Everything written reaches the screen, also what the program wrote just
+  // before the request (which a terminal may otherwise drop).
+  termios settings{};
+  ASSERT_EQ(tcgetattr(held.terminal, &settings), 0);
+  settings.c_lflag |= NOFLSH;
+  ASSERT_EQ(tcsetattr(held.terminal, TCSANOW, &settings), 0);
+
+  enum class Step {
+    waiting_for_the_line,
+    waiting_for_the_echo,
+    done
+  } step = Step::waiting_for_the_line;
+  std::size_t typed_at = 0;
+  const HeldRun run = testing_support::run_held(
+      {QUARVEL_BINARY, (input.path() / "archive.qvx").string()}, output.str(), held.terminal,
+      held.master,
+      [&] {
+        tcflow(held.terminal, TCOON);
+        close(held.terminal);
+      },
+      [&](const std::string& errors, int process) {
+        if (step == Step::waiting_for_the_line && errors.find(" entries, ") != std::string::npos) {
+          int stopped = 0;
+          kill(process, SIGSTOP);
+          waitpid(process, &stopped, WUNTRACED);
+          typed_at = errors.size();
+          const char interrupt_character = '\x03';  // what Ctrl-C types
+          ASSERT_EQ(write(held.master, &interrupt_character, 1), 1);
+          step = Step::waiting_for_the_echo;
+        } else if (step == Step::waiting_for_the_echo &&
+                   errors.find("^C", typed_at) != std::string::npos) {
+          kill(process, SIGCONT);
+          step = Step::done;
+        }
+      },
+      true);
+  close(held.master);
+
+  ASSERT_EQ(step, Step::done) << run.errors;
+  EXPECT_EQ(run.status, -1);  // ended by the signal
+  TerminalScreen screen(kColumns);
+  screen.feed(run.errors);
+  const std::vector<std::string> expected{kFirstMessage.substr(0, kFirstMessage.size() - 1),
+                                          "Interrupted (SIGINT); the files being written were "
+                                          "removed"};
+  EXPECT_EQ(screen.finished_lines(), expected) << run.errors;
+  EXPECT_EQ(screen.lines(), (std::vector<std::string>{expected[0], expected[1], ""})) << run.errors;
+  EXPECT_TRUE(screen.faults().empty()) << screen.faults()[0];
+  EXPECT_FALSE(std::filesystem::exists(output.path() / "big" / kLongName));  // removed
+}
+
 TEST(ProgressTerminal, NeverOnAPipe) {
   TempDir input;
   TempDir output;
@@ -235,8 +214,9 @@ TEST(ProgressTerminal, NeverOnAPipe) {
   const std::string filler(static_cast<std::size_t>(capacity), 'x');
   ASSERT_EQ(write(ends[1], filler.data(), filler.size()), capacity);
 
-  const HeldRun run = run_held((input.path() / "archive.qvx").string(), output.str(), ends[1],
-                               ends[0], [&] { close(ends[1]); });
+  const HeldRun run =
+      testing_support::run_held({QUARVEL_BINARY, (input.path() / "archive.qvx").string()},
+                                output.str(), ends[1], ends[0], [&] { close(ends[1]); });
   close(ends[0]);
 
   EXPECT_EQ(run.status, 255);

@@ -70,5 +70,32 @@ TEST(PathPattern, ManyStarsStayLinear) {
   EXPECT_FALSE(PathPattern("**a**a**a**a**a**a**b").matches(path));
 }
 
+// What a converter may add to a name ("+001+x4y8.bmp"): whether a pattern
+// could still match once a stem is read. Never "no" where a name could match.
+TEST(PathPattern, MayMatchWithTheCharactersAConverterAdds) {
+  constexpr std::string_view kAdded = "+0123456789xy.bmpng";
+  const std::vector<PatternCase> cases = {
+      {"**/nomatch", "d/icons", false},
+      {"**/*.txt", "d/icons", false},
+      {"d/icons+001.bmp", "d/icons", true},
+      {"d/icons+*", "d/icons", true},
+      {"**/*.png", "d/icons", true},
+      {"d/icons", "d/icons", true},     // the image's own name
+      {"d/icon", "d/icons", false},     // passed already
+      {"d/*/x.bmp", "d/icons", false},  // no "/" is added
+      {"d", "d/icons", true},           // the directory matched
+      {"d/icons[+]x*", "d/icons", true},
+      {"d/?cons?bmp", "d/icons", true},
+      {"d/icons日", "d/icons", false},
+  };
+  for (const PatternCase& c : cases) {
+    const PathPattern pattern(c.pattern);
+    PathPattern::Progress progress = pattern.start();
+    pattern.read(progress, c.path);
+    EXPECT_EQ(pattern.may_match_with(progress, kAdded), c.matches)
+        << "'" << c.pattern << "' after '" << c.path << "'";
+  }
+}
+
 }  // namespace
 }  // namespace quarvel

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -236,6 +238,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WindowsPlacementCase>& row) {
       return std::string(row.param.name);
     });
+
+// The placer reuses the directory of the path before; every field must be
+// what the whole path's placement says. Consecutive paths share growing and
+// shrinking directories, built from the pieces where containment, the
+// Shift-JIS reading and the limits turn: separators that are second bytes,
+// drive prefixes, "..", names that do not decode, overlong names and paths.
+TEST(OutputPlacer, PlacesAsTheWholePathDoes) {
+  const std::vector<std::string> pieces = {"a",
+                                           "bc",
+                                           "/",
+                                           "\\",
+                                           "..",
+                                           ".",
+                                           "C:",
+                                           "\x81",
+                                           "\x83\x5c",
+                                           "\xb1",
+                                           "\x80",
+                                           "con",
+                                           "name.",
+                                           "x:y",
+                                           std::string(200, 'n'),
+                                           std::string(1500, 'd') + "/"};
+  std::mt19937 random(26);
+  for (const host::NameRules rules : {host::NameRules::posix, host::NameRules::windows}) {
+    OutputPlacer placer(rules);
+    std::string path;
+    for (int round = 0; round < 4000; ++round) {
+      // Keep the directory, a shorter part or nothing, then add pieces.
+      const std::size_t keep = random() % 3;
+      if (keep == 0) {
+        path.clear();
+      } else {
+        const std::size_t cut = keep == 1 ? path.find_last_of("/\\") : random() % (path.size() + 1);
+        path.resize(cut == std::string::npos ? 0 : std::min(path.size(), cut + 1));
+      }
+      for (std::size_t added = random() % 4 + 1; added > 0; --added) {
+        path += pieces[random() % pieces.size()];
+      }
+      const OutputPlacement expected = place_output(path, rules);
+      const OutputPlacement placed = placer.place(path);
+      ASSERT_EQ(placed.skip, expected.skip) << path;
+      ASSERT_EQ(placed.raw_skip, expected.raw_skip) << path;
+      ASSERT_EQ(placed.reduced_absolute, expected.reduced_absolute) << path;
+      ASSERT_EQ(placed.archive_path, expected.archive_path) << path;
+      ASSERT_EQ(placed.host_path, expected.host_path) << path;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace quarvel
