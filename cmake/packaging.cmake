@@ -112,6 +112,10 @@ if(NOT quarvel_changelog_top MATCHES "^quarvel \\(${PROJECT_VERSION}\\) ")
   message(WARNING "packaging/changelog does not start with an entry for ${PROJECT_VERSION}")
 endif()
 
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows_zip.cmake)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quarvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

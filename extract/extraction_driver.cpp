@@ -56,6 +56,7 @@ class ExtractionRun {
         output_(files, archive_.path(), archive_.identity()),
         selection_(choices.patterns),
         verbose_(choices.verbose),
+        files_written_(choices.files_written),
         progress_(progress),
         images_(choices.images) {
     if (!selection_.everything()) output_.set_selection(&selection_);
@@ -154,6 +155,7 @@ class ExtractionRun {
   // Tells the progress line, and with -v lists the files written, on the
   // deciding thread and in table order.
   void entry_done(std::size_t index, const EntryOutput& target) {
+    if (files_written_ != nullptr) *files_written_ += target.completed().size();
     if (verbose_) {
       for (const std::string& file : target.completed()) write_output_line(file);
     }
@@ -316,6 +318,7 @@ class ExtractionRun {
   OutputPolicy output_;
   OutputSelection selection_;
   bool verbose_;
+  std::size_t* files_written_;
   ProgressMeter* progress_;
   ImageFileType images_;
   // For the progress line: file entries before each record, and in all.

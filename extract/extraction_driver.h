@@ -28,6 +28,8 @@ struct ExtractionChoices {
   std::vector<std::string> patterns;
   // The file type converted images are written as (--png).
   ImageFileType images = ImageFileType::bmp;
+  // When set, counts the files written whole.
+  std::size_t* files_written = nullptr;
 };
 
 // Extracts the archive at `archive_path` (as the user gave it) through

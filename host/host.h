@@ -221,6 +221,31 @@ std::uintptr_t uncaught_throw_address();
 // interruptions; safe inside a fault handler.
 void write_error_stream(std::string_view text);
 
+// Writes text to the standard output stream: on a console as the characters
+// it holds, whatever the console's code page (Windows), elsewhere its UTF-8
+// bytes through the C stream, whose errors ferror(stdout) then tells.
+void write_output_stream(std::string_view text);
+
+// How the process meets its console: how many processes share it (0 without
+// one, and on a POSIX host) and whether the standard streams are that
+// console rather than files or pipes. A Windows program that Explorer starts
+// gets a console of its own, which closes with it.
+struct ConsoleStart {
+  std::size_t processes_on_console = 0;
+  bool input_is_console = false;
+  bool output_is_console = false;
+  bool error_is_console = false;
+};
+ConsoleStart console_start();
+
+// Waits until a key is pressed on the console of the standard input (at
+// once when there is none or it cannot be read).
+void wait_for_key();
+
+// The absolute form of a path, as the file system resolves it against the
+// working directory (the path itself when it cannot be told).
+std::string absolute_path(const std::string& path);
+
 // The standard error stream as a person sees it: whether it is a terminal,
 // and its width in columns (0 when the host cannot tell).
 bool error_stream_is_terminal();

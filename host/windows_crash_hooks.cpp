@@ -12,6 +12,7 @@
 #include "base/exception_codes.h"
 #include "host/host.h"
 #include "host/throw_site.h"
+#include "host/windows_console.h"
 
 // The run-time's throw functions, for finding the frame that called them.
 extern "C" void __cxa_throw(void*, void*, void (*)(void*));
@@ -71,32 +72,6 @@ void write_bytes(HANDLE stream, const char* data, std::size_t size) {
   }
 }
 
-// The longest UTF-8 prefix of `text`, at most `limit` bytes, that ends on a
-// character boundary (a sequence is never split between two writes).
-std::size_t whole_characters(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return text.size();
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return end == 0 ? limit : end;
-}
-
-// A console shows what WriteConsoleW gives it, whatever its code page; the
-// text is converted piece by piece on the stack, so no heap is touched.
-void write_console(HANDLE console, std::string_view text) {
-  wchar_t wide[512];
-  while (!text.empty()) {
-    const std::size_t piece = whole_characters(text, 256);
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(piece), wide,
-                                           static_cast<int>(sizeof(wide) / sizeof(wide[0])));
-    DWORD written = 0;
-    if (length <= 0 ||
-        !WriteConsoleW(console, wide, static_cast<DWORD>(length), &written, nullptr)) {
-      return;
-    }
-    text.remove_prefix(piece);
-  }
-}
-
 std::uintptr_t throw_site() {
   return host_detail::find_throw_site<is_throw_function>();
 }
@@ -122,7 +97,7 @@ void write_error_stream(std::string_view text) {
   if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0;
   if (GetConsoleMode(stream, &mode)) {
-    write_console(stream, text);
+    windows::write_console(stream, text);
   } else {
     // Redirected: the UTF-8 bytes as they are, line ends included, exactly
     // what a POSIX host writes.

@@ -76,6 +76,18 @@ inline bool has_prefix(const std::wstring& text, const wchar_t* prefix) {
   return text.compare(0, std::wcslen(prefix), prefix) == 0;
 }
 
+// The full path the system resolves `path` to against the working
+// directory, or nothing when it cannot.
+inline std::wstring full_path(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::wstring full(needed, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return {};
+  full.resize(length);
+  return full;
+}
+
 // The name a path is opened under: as given while its full form is short, the
 // \\?\ form of the full path past the classic limit, which the file system
 // takes up to 32767 characters long. That form is not normalised any more,
@@ -84,12 +96,7 @@ inline bool has_prefix(const std::wstring& text, const wchar_t* prefix) {
 inline std::wstring windows_path(const std::string& path) {
   std::wstring wide = utf8_to_wide(path);
   if (wide.empty() || has_prefix(wide, L"\\\\?\\") || has_prefix(wide, L"\\\\.\\")) return wide;
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return wide;
-  std::wstring full(needed, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return wide;
-  full.resize(length);
+  const std::wstring full = full_path(wide);
   if (full.size() < kClassicPathLimit) return wide;
   if (has_prefix(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

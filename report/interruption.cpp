@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/run_status.h"
+#include "report/messages.h"
 #include "report/progress_meter.h"
 
 namespace quarvel {
@@ -57,6 +58,8 @@ void remove_made_directories(Slot& slot) {
 // Whether any file was being written.
 bool remove_files_being_written() {
   interrupted.store(true);
+  // The writers that fail as their files go say nothing.
+  silence_messages();
   bool removed[GuardedOutput::kSlots] = {};
   bool any = false;
   for (std::size_t i = 0; i < GuardedOutput::kSlots; ++i) {
@@ -107,20 +110,19 @@ std::size_t fill_slot(const std::string& path, FileHandle file, std::size_t made
   return GuardedOutput::kSlots;
 }
 
-}  // namespace
-
-void remove_outputs_on_interruption() {
-  host::install_stop_handlers(on_stop, on_output_closed);
-}
-
+// Returns only once the work the run was for is done (another request
+// claimed the stop first).
 void stop_for_closed_output() {
   if (!host::claim_stop()) return;
   on_output_closed("standard output closed");
   host::exit_now(kStatusFailure);
 }
 
-bool run_interrupted() {
-  return interrupted.load(std::memory_order_relaxed);
+}  // namespace
+
+void remove_outputs_on_interruption() {
+  host::install_stop_handlers(on_stop, on_output_closed);
+  set_closed_output_stop(stop_for_closed_output);
 }
 
 GuardedOutput::GuardedOutput(const std::string& path, FileHandle file) {

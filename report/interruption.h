@@ -12,17 +12,12 @@
 
 namespace quarvel {
 
-// Installs the handlers of the shipped programs, once, at start-up.
+// Installs the handlers of the shipped programs, once, at start-up: the
+// host's for signals and console events, and the messages' for a write to
+// standard output that failed for a closed pipe (Windows, or SIGPIPE
+// ignored), which removes the files being written, as on SIGPIPE, and ends
+// the process with the failure status.
 void remove_outputs_on_interruption();
-
-// A write to standard output failed for a closed pipe (Windows, or SIGPIPE
-// ignored): the files being written are removed, as on SIGPIPE, and the
-// process ends with the failure status. Returns only once the work the run
-// was for is done.
-void stop_for_closed_output();
-
-// Whether a request to stop has come: the program then says nothing more.
-bool run_interrupted();
 
 // A file being written, from when it was created or cut until it is whole
 // (or its owner removed it): removed when the run is interrupted meanwhile.

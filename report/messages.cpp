@@ -1,5 +1,6 @@
 #include "report/messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -9,12 +10,14 @@
 
 #include "base/run_status.h"
 #include "host/host.h"
-#include "report/interruption.h"
+#include "report/shown_text.h"
 
 namespace quarvel {
 namespace {
 
 std::atomic<MessageInterlude*> current_interlude{nullptr};
+std::atomic<void (*)()> closed_output_stop{nullptr};
+std::atomic<bool> silenced{false};
 thread_local std::string* capture = nullptr;
 
 // Writes to the standard error stream with the progress line (if any) taken
@@ -24,7 +27,7 @@ thread_local std::string* capture = nullptr;
 void write_to_error_stream(std::string_view text) {
   // The run was interrupted: its one line says so, and the writers that
   // fail as their files go say nothing.
-  if (run_interrupted()) return;
+  if (silenced.load(std::memory_order_relaxed)) return;
   MessageInterlude* interlude = current_interlude.load();
   if (interlude != nullptr) interlude->before_message();
   host::write_error_stream(text);
@@ -37,6 +40,14 @@ void set_message_interlude(MessageInterlude* interlude) {
   current_interlude.store(interlude);
 }
 
+void set_closed_output_stop(void (*stop)()) {
+  closed_output_stop.store(stop);
+}
+
+void silence_messages() {
+  silenced.store(true);
+}
+
 void report(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
@@ -47,10 +58,21 @@ void report(const char* format, ...) {
   std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
   if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
   va_end(arguments);
+  // Names in it are shown safely, with the host's separator.
+  text = shown_text(text);
   if (capture != nullptr) {
     *capture += text;
   } else {
     write_to_error_stream(text);
+  }
+}
+
+void report_lines(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1);
+    const std::string_view line = text.substr(0, end + 1);
+    report("%.*s", static_cast<int>(line.size()), line.data());
+    text.remove_prefix(line.size());
   }
 }
 
@@ -65,8 +87,7 @@ MessageCapture::~MessageCapture() {
 void write_output_line(std::string_view line) {
   MessageInterlude* interlude = current_interlude.load();
   if (interlude != nullptr) interlude->before_message();
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  host::write_output_stream(shown_text(line) + '\n');
   // The progress line shares the terminal: the line must be there before it
   // comes back.
   if (interlude != nullptr) {
@@ -82,7 +103,8 @@ void stop_if_output_closed() {
   static bool failed = false;
   if (failed || std::ferror(stdout) == 0) return;
   failed = true;
-  if (host::write_failed_for_closed_pipe()) stop_for_closed_output();
+  void (*stop)() = closed_output_stop.load();
+  if (stop != nullptr && host::write_failed_for_closed_pipe()) stop();
 }
 
 int finish_output_lines() {

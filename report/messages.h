@@ -1,4 +1,5 @@
-// Messages of the program: one line each, on the standard error stream.
+// Messages of the program: one line each, on the standard error stream, with
+// control characters and separators shown as report/shown_text.h shows them.
 #pragma once
 
 #include <string>
@@ -10,6 +11,11 @@ namespace quarvel {
 __attribute__((format(printf, 1, 2)))
 #endif
 void report(const char* format, ...);
+
+// Reports each line of a text the program made itself (a usage of several
+// lines), one message each: report shows a line feed inside a message as
+// \x0a, since only a name could bring one there.
+void report_lines(std::string_view text);
 
 // While one of these lives, the messages its thread reports are appended to
 // `into` instead of being written: the extraction pipeline gathers each
@@ -30,8 +36,17 @@ class MessageCapture {
 void write_output_line(std::string_view line);
 
 // After a write to standard output: a closed pipe ends the run as SIGPIPE
-// would have (stop_for_closed_output), where the host sent no signal.
+// would have, by the stop set below, where the host sent no signal.
 void stop_if_output_closed();
+
+// What ends the run when standard output is found closed (the shipped
+// programs set it with their stop handlers); none at first.
+void set_closed_output_stop(void (*stop)());
+
+// From now on the program says nothing more on the standard error stream: a
+// request to stop has come, and its one line says so. Safe in a signal
+// handler.
+void silence_messages();
 
 // Flushes standard output: 0, or -1 after a line saying why it could not be
 // written (a full disk or a closed pipe must not pass for success).

@@ -46,11 +46,15 @@ std::size_t printable_sequence_length(std::string_view text, std::size_t at) {
   return length;
 }
 
-std::vector<ShownCharacter> shown_characters(std::string_view name) {
+std::vector<ShownCharacter> shown_characters(std::string_view name, char separator) {
+  static constexpr std::string_view kBackslash = "\\";
   std::vector<ShownCharacter> shown;
   for (std::size_t at = 0; at < name.size();) {
     const std::size_t length = printable_sequence_length(name, at);
-    if (length == 0) {
+    if (name[at] == '/' && separator == '\\') {
+      shown.push_back({kBackslash, 1});
+      ++at;
+    } else if (length == 0) {
       shown.push_back({"?", 1});
       ++at;
     } else {
@@ -117,7 +121,7 @@ StatusText format_progress_line(const ProgressSnapshot& progress, std::size_t wi
       progress.entry_percent >= 0 && !progress.name.empty()
           ? std::string(progress.name) + " " + std::to_string(progress.entry_percent) + "%"
           : std::string(progress.name);
-  const std::vector<ShownCharacter> name = shown_characters(named);
+  const std::vector<ShownCharacter> name = shown_characters(named, progress.separator);
   std::size_t name_columns = 0;
   for (const ShownCharacter& c : name) name_columns += c.columns;
   const std::size_t shortest = std::min(name_columns, kShortestNameColumns);

@@ -15,6 +15,7 @@ struct ProgressSnapshot {
   std::uint64_t bytes = 0;
   std::uint64_t elapsed_nanoseconds = 0;
   std::string_view name;                 // as the host shows it: UTF-8, or bytes that do not decode
+  char separator = '/';                  // shown for each "/" of the name
   int entry_percent = -1;                // how much of the entry under way is written; -1: not told
   std::string_view counted = "entries";  // what `done` and `total` count
 };

@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "report/progress_line.h"
+#include "report/shown_text.h"
 
 namespace quarvel {
 namespace {
@@ -58,7 +59,8 @@ void ProgressMeter::read_clock(std::size_t index, std::size_t total, std::string
   if (now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
 
-  ProgressSnapshot snapshot{index + 1, total, bytes_written_, now - started_, name};
+  ProgressSnapshot snapshot{index + 1,      total, bytes_written_,
+                            now - started_, name,  shown_separator()};
   snapshot.counted = counted_;
   // Short of memory the line waits for the next reading.
   try {
@@ -79,8 +81,11 @@ void ProgressMeter::writing(std::uint64_t bytes_written, std::string_view name,
   if (!lock.owns_lock() || now < next_redraw_) return;
   next_redraw_ = now + kRedrawNanoseconds;
   ProgressSnapshot snapshot{done_.load(std::memory_order_relaxed),
-                            total_.load(std::memory_order_relaxed), bytes_written, now - started_,
-                            name};
+                            total_.load(std::memory_order_relaxed),
+                            bytes_written,
+                            now - started_,
+                            name,
+                            shown_separator()};
   snapshot.counted = counted_;
   if (entry_size > 0)
     snapshot.entry_percent =

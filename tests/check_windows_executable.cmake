@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a Windows executable needs a DLL that Windows itself does not
 # ship (a compiler run-time left out of the static link) or lacks the
-# embedded manifest that runs it with the rights of whoever starts it.
+# embedded manifest that runs it with the rights of whoever starts it and
+# declares it aware of paths past 260 characters.
 execute_process(COMMAND ${OBJDUMP} -p ${BINARY} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} could not read ${BINARY}")
@@ -20,4 +21,8 @@ endforeach()
 file(STRINGS ${BINARY} manifest REGEX "requestedExecutionLevel level=\"asInvoker\"")
 if(NOT manifest)
   message(FATAL_ERROR "${BINARY} has no manifest asking for the invoker's own rights")
+endif()
+file(STRINGS ${BINARY} long_paths REGEX "<longPathAware[^>]*>true</longPathAware>")
+if(NOT long_paths)
+  message(FATAL_ERROR "${BINARY} has no manifest declaring it aware of long paths")
 endif()

@@ -33,8 +33,28 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine_session: made the prefix $WINEPREFIX in $((SECONDS - started)) s"
 fi
 
+# A console window (the tests that start a program as Explorer does, or read
+# a console back) needs an X display: a virtual one when Xvfb is installed,
+# named to those tests alone in QUARVEL_TEST_DISPLAY (with a display, every
+# program other tests start would get a console window). The tests that
+# need it skip without it.
+xvfb_pid=
+if [ -z "${QUARVEL_TEST_DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_file" </dev/null >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  if [ -s "$display_file" ]; then
+    export QUARVEL_TEST_DISPLAY=":$(head -n1 "$display_file")"
+  fi
+  rm -f "$display_file"
+fi
+
 wineserver --persistent </dev/null >/dev/null 2>&1
-trap 'wineserver --kill </dev/null >/dev/null 2>&1 || true' EXIT
+trap 'wineserver --kill </dev/null >/dev/null 2>&1 || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
 wine wineboot </dev/null >/dev/null 2>&1
 
 "$@"

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "codecs/engine/running_sum.h"
-#include "codecs/engine/sse2.h"
+#include "codecs/sse2.h"
 
 namespace quarvel {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/engine/sse2.h"
+#include "codecs/sse2.h"
 
 namespace quarvel {
 

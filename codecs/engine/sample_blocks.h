@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codecs/engine/sse2.h"
+#include "codecs/sse2.h"
 
 namespace quarvel::sample_blocks {
 

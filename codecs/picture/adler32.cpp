@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "codecs/engine/sse2.h"
+#include "codecs/sse2.h"
 
 namespace quarvel {
 namespace {

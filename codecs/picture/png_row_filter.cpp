@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "codecs/engine/sse2.h"
+#include "codecs/sse2.h"
 
 namespace quarvel {
 namespace {

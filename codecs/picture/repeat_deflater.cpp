@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 
-#include "codecs/engine/sse2.h"
 #include "codecs/picture/adler32.h"
 #include "codecs/picture/huffman_lengths.h"
+#include "codecs/sse2.h"
 
 namespace quarvel {
 namespace {

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "base/run_status.h"
+#include "host/host.h"
+#include "programs/common/host_words.h"
 #include "programs/common/standard_output.h"
 #include "report/messages.h"
 
@@ -91,13 +93,14 @@ int print_help(const ProgramHelp& help, std::string_view program) {
   const std::string text = usage_text(help, program) + '\n' + help.description + help.host_notes +
                            "\nOptions:\n" + help.options + "\nEnvironment:\n" + help.environment +
                            '\n' + help.exit_status;
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  host::write_output_stream(in_host_words(text, host_words()));
   return finish_standard_output();
 }
 
 int refuse_command_line(const ProgramHelp& help, std::string_view program,
                         const std::string& what) {
-  report("%s\n%s", what.c_str(), usage_text(help, program).c_str());
+  report("%s\n", what.c_str());
+  report_lines(usage_text(help, program));
   return kStatusFailure;
 }
 
@@ -115,7 +118,7 @@ std::string beside_others(AloneWord word) {
 }
 
 int print_version(const char* line) {
-  std::fputs(line, stdout);
+  host::write_output_stream(line);
   return finish_standard_output();
 }
 

@@ -37,7 +37,8 @@ ParsedArguments parse_arguments(int argc, const char* const* argv,
 
 // How a program presents itself: the forms of its usage (what follows the
 // program's name), then one paragraph, its options, the environment it reads
-// and its exit statuses, each a text of whole lines.
+// and its exit statuses, each a text of whole lines. The words that differ
+// by host are written as programs/common/host_words.h names them.
 struct ProgramHelp {
   std::span<const char* const> usage_forms;
   const char* description;

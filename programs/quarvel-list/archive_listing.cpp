@@ -11,6 +11,7 @@
 #include "codecs/engine/graphics_format.h"
 #include "convert/entry_outputs.h"
 #include "convert/extraction_preview.h"
+#include "host/host.h"
 #include "names/native_path.h"
 #include "output/output_selection.h"
 #include "programs/common/program_command_line.h"
@@ -18,6 +19,7 @@
 #include "programs/version.h"
 #include "report/host_errors.h"
 #include "report/messages.h"
+#include "report/shown_text.h"
 
 namespace quarvel {
 namespace {
@@ -35,12 +37,14 @@ const char* kind_name(OutputKind kind) {
 }
 
 void print_line(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  host::write_output_stream(line);
   stop_if_output_closed();
 }
 
 std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& output) {
-  std::string line = *output.host_path;
+  // The path as messages show it: the tabs between the columns stay the only
+  // ones.
+  std::string line = shown_text(*output.host_path);
   line += '\t' + std::to_string(entry.record.data_size) + '\t' + kind_name(output.kind);
   if (output.kind != OutputKind::raw) {
     line += '\t' + std::to_string(output.shape.width) + '\t' + std::to_string(output.shape.height) +
@@ -53,7 +57,7 @@ std::string listing_line(const PreviewedEntry& entry, const PlannedOutput& outpu
 // An output extraction skips though the entry's own path was kept: an image
 // name that passes a limit, or a raw file Windows would store as another name.
 std::string skipped_output_line(const PreviewedEntry& entry, const PlannedOutput& output) {
-  return output.skip_subject + '\t' + std::to_string(entry.record.data_size) +
+  return shown_text(output.skip_subject) + '\t' + std::to_string(entry.record.data_size) +
          "\tskipped: " + output.skip_reason + '\n';
 }
 
@@ -87,7 +91,7 @@ int run_listing(FileSystem& files, std::string_view archive_path, ImageFileType 
     preview_extraction(archive, [&](const PreviewedEntry& entry) {
       if (entry.skip_reason) {
         if (!selection.everything() && !selection.note(entry.shown_name)) return;
-        print_line(entry.shown_name + '\t' + std::to_string(entry.record.data_size) +
+        print_line(shown_text(entry.shown_name) + '\t' + std::to_string(entry.record.data_size) +
                    "\tskipped: " + *entry.skip_reason + '\n');
         return;
       }
@@ -132,9 +136,9 @@ constexpr ProgramHelp kHelp = {
     // The environment.
     "  none is read\n",
     // The exit statuses.
-    "Exit status: 0 when the archive was listed, 255 when the arguments are\n"
+    "Exit status: 0 when the archive was listed, {failure} when the arguments are\n"
     "wrong, a pattern matched nothing, or the archive cannot be read or is\n"
-    "malformed, 254 on an internal fault. See quarvel-list(1).\n",
+    "malformed, {fault} on an internal fault. See {guide:quarvel-list}.\n",
 };
 
 enum OptionId { kPng, kHelpOption, kVersion };
@@ -150,7 +154,7 @@ constexpr std::array<ProgramOption, 3> kOptions = {{
 int run_list_command_line(FileSystem& files, int argc, const char* const* argv) {
   const char* program = program_name(argc, argv, "quarvel-list");
   if (argc < 2) {
-    report("%s", usage_text(kHelp, program).c_str());
+    report_lines(usage_text(kHelp, program));
     return kStatusFailure;
   }
   switch (alone_word(argc, argv)) {

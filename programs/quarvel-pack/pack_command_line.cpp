@@ -49,9 +49,9 @@ constexpr ProgramHelp kHelp = {
     // The environment.
     "  none is read\n",
     // The exit statuses.
-    "Exit status: 0 when the archive was written, 255 when the arguments are\n"
+    "Exit status: 0 when the archive was written, {failure} when the arguments are\n"
     "wrong, a file cannot be read or written, or a file or limit is refused\n"
-    "(nothing is written then), 254 on an internal fault. See quarvel-pack(1).\n",
+    "(nothing is written then), {fault} on an internal fault. See {guide:quarvel-pack}.\n",
 };
 
 enum OptionId { kLike, kAdd, kImages, kVerbose, kHelpOption, kVersion };
@@ -97,7 +97,7 @@ int finished(int status, bool verbose) {
 int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) {
   const char* program = program_name(argc, argv, "quarvel-pack");
   if (argc < 2) {
-    report("%s", usage_text(kHelp, program).c_str());
+    report_lines(usage_text(kHelp, program));
     return kStatusFailure;
   }
   switch (alone_word(argc, argv)) {

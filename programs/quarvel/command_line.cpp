@@ -28,7 +28,7 @@ constexpr ProgramHelp kHelp = {
     "Extracts the archive's files below the current working directory, recreating\n"
     "its directory tree. Engine images become BMP files (PNG files with --png);\n"
     "every other entry is written byte for byte. Shift-JIS names are written in\n"
-    "UTF-8. With patterns, only the files whose paths (as quarvel-list prints\n"
+    "{names}. With patterns, only the files whose paths (as quarvel-list prints\n"
     "them) match one are extracted: * and ? within a name, [...] one of a set, **\n"
     "across directories; a pattern that names a directory takes what it holds,\n"
     "and one that names an image set (NAME) takes all its members. A pattern that\n"
@@ -46,9 +46,9 @@ constexpr ProgramHelp kHelp = {
     "  QUARVEL_THREADS=N    threads that read, convert and write entries, 1 to 64\n"
     "                       (1: all on one thread); unset, one per core, at most 8\n",
     // The exit statuses.
-    "Exit status: 0 when every entry was extracted, 255 when the arguments are\n"
+    "Exit status: 0 when every entry was extracted, {failure} when the arguments are\n"
     "wrong, a file cannot be opened, read or written, the archive is malformed\n"
-    "or entries were skipped, 254 on an internal fault. See quarvel(1).\n",
+    "or entries were skipped, {fault} on an internal fault. See {guide:quarvel}.\n",
 };
 
 enum OptionId { kDirectory, kVerbose, kPng, kHelpOption, kVersion };
@@ -156,7 +156,7 @@ int answer_without_extracting(const Command& command) {
     case CommandKind::no_arguments:
       break;
   }
-  report("%s%s", kBanner, usage_text(kHelp, command.program_name).c_str());
+  report_lines(kBanner + usage_text(kHelp, command.program_name));
   return kStatusFailure;
 }
 

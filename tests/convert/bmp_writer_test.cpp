@@ -12,6 +12,7 @@
 #include "base/run_status.h"
 #include "host/host.h"
 #include "programs/bmpcopy/user_output_files.h"
+#include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
 #include "tools/testkit/bmp_layouts.h"
@@ -453,7 +454,8 @@ TEST_P(BmpWriterRefusalTest, NamesTheFileAndStopsBeforeOpeningIt) {
   } catch (const RunStopped& stopped) {
     EXPECT_EQ(stopped.status, kStatusFailure);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), name + ": " + c.reason + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            testing_support::as_shown(name + ": " + c.reason + "\n"));
   EXPECT_FALSE(exists("big.bmp"));
 }
 
@@ -502,7 +504,7 @@ TEST_F(BmpWriterFiles, FullDiskIsReported) {
 TEST_F(BmpWriterFiles, MissingDirectoryIsReported) {
   const std::string name = path("missing/a.bmp");
   EXPECT_EQ(failed_write_message(output_, name),
-            "Could not open " + name + " (No such file or directory)\n");
+            testing_support::as_shown("Could not open " + name + " (No such file or directory)\n"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/output_files.h"
+#include "tests/support_lib/run_program.h"
 #include "tools/testkit/engine_image_builder.h"
 
 namespace quarvel {
@@ -134,7 +135,8 @@ TEST(ConversionAttemptLines, FailedMemberNamesTheSetByItsPrefix) {
   testing::internal::CaptureStderr();
   const ConversionResult result = attempt_conversion(
       discard, "dir/set.cmp", composition_record({small_image(), unconvertible_image()}));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dir/set: failed to extract entry 1\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            testing_support::as_shown("dir/set: failed to extract entry 1\n"));
   EXPECT_EQ(result, ConversionResult::converted_in_part);
 }
 

@@ -12,6 +12,7 @@
 #include "convert/bmp_writer.h"
 #include "host/host.h"
 #include "programs/bmpcopy/user_output_files.h"
+#include "tests/support_lib/run_program.h"
 #include "tests/support_lib/temp_dir.h"
 #include "tools/testkit/bmp_file.h"
 
@@ -236,7 +237,8 @@ TEST_P(WriteImageRefusalTest, NamesTheFormatAndOpensNothing) {
     EXPECT_EQ(stopped.status, kStatusFailure);
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            name + ": no image writer for filetype [" + GetParam().format + "]\n");
+            testing_support::as_shown(name + ": no image writer for filetype [" +
+                                      GetParam().format + "]\n"));
   EXPECT_EQ(dir_.listing(), "");
 }
 
@@ -257,7 +259,7 @@ TEST_F(WriteImageFiles, PngWithoutItsWriterIsRefusedByFormat) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(write_image(output_, *image, name), RunStopped);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            name + ": no image writer for filetype [png]\n");
+            testing_support::as_shown(name + ": no image writer for filetype [png]\n"));
   EXPECT_EQ(dir_.listing(), "");
 }
 
@@ -268,7 +270,8 @@ TEST(WriteImageTest, MessageNamesTheOutputAsGiven) {
   testing::internal::CaptureStderr();
   EXPECT_THROW(write_image(output, *image, "/cygdrive/c/out/pic.tga"), RunStopped);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "/cygdrive/c/out/pic.tga: no image writer for filetype [unknown]\n");
+            testing_support::as_shown(
+                "/cygdrive/c/out/pic.tga: no image writer for filetype [unknown]\n"));
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_P(ExtractionCli, ProducesTreeMessagesAndStatus) {
 
   auto result = run_quarvel({archive_path}, output.str());
 
-  EXPECT_EQ(result.errors, replace_placeholder(c.errors, archive_path));
+  EXPECT_EQ(result.errors, testing_support::as_shown(replace_placeholder(c.errors, archive_path)));
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(output.listing(), c.listing);
   EXPECT_EQ(result.output, "");
@@ -376,7 +376,7 @@ TEST(ExtractionCliArguments, NoArgumentPrintsBannerAndUsage) {
         std::pair{std::vector<std::string>{"--png"}, "an archive is needed\n" + usage}}) {
     auto result = run_quarvel(arguments, output.str());
     EXPECT_EQ(result.status, kExitFailure);
-    EXPECT_EQ(result.errors, errors);
+    EXPECT_EQ(result.errors, testing_support::as_shown(errors));
     EXPECT_EQ(output.listing(), "");
   }
 }
@@ -430,7 +430,8 @@ TEST(ExtractionCliArguments, MissingArchiveIsNamed) {
   TempDir output;
   auto result = run_quarvel({"missing.qvx"}, output.str());
   EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, "Could not open missing.qvx (No such file or directory)\n");
+  EXPECT_EQ(result.errors,
+            testing_support::as_shown("Could not open missing.qvx (No such file or directory)\n"));
   EXPECT_EQ(output.listing(), "");
 }
 
@@ -499,7 +500,8 @@ TEST(ExtractionCliArguments, CygwinFormsReachTheOpenAsDrivePaths) {
   }
   auto missing = run_quarvel({"/cygdrive/c/missing.txt"}, output.str());
   EXPECT_EQ(missing.status, kExitFailure);
-  EXPECT_EQ(missing.errors, "Could not open c:/missing.txt (No such file or directory)\n");
+  EXPECT_EQ(missing.errors, testing_support::as_shown(
+                                "Could not open c:/missing.txt (No such file or directory)\n"));
 }
 #else
 TEST(ExtractionCliArguments, CygwinFormsAreOrdinaryPathsOnPosix) {
@@ -508,7 +510,8 @@ TEST(ExtractionCliArguments, CygwinFormsAreOrdinaryPathsOnPosix) {
   output.write("c/data.qvx", docs_archive());
   auto result = run_quarvel({"/c/data.qvx"}, output.str());
   // "/c/data.qvx" is an absolute path here, and not the one just written.
-  EXPECT_EQ(result.errors, "Could not open /c/data.qvx (No such file or directory)\n");
+  EXPECT_EQ(result.errors,
+            testing_support::as_shown("Could not open /c/data.qvx (No such file or directory)\n"));
   auto relative = run_quarvel({"c/data.qvx"}, output.str());
   EXPECT_EQ(relative.status, 0);
 }
@@ -542,18 +545,19 @@ TEST(ExtractionCliWindowsNames, NamesWindowsWouldNotStoreAreSkipped) {
   auto result = run_quarvel({(input.path() / "a.qvx").string()}, output.str());
 
   EXPECT_EQ(result.errors,
-            "CON: name is a device on Windows, skipped\n"
-            "CONOUT$: name is a device on Windows, skipped\n"
-            "conin$.txt: name is a device on Windows, skipped\n"
-            "d/CONOUT$: name is a device on Windows, skipped\n"
-            "COM0: name is a device on Windows, skipped\n"
-            "lpt0.log: name is a device on Windows, skipped\n"
-            "docs/nul.txt: name is a device on Windows, skipped\n"
-            "readme.txt:hidden: name holds a character Windows does not allow, skipped\n"
-            "dot.: name ends in a dot or a space, which Windows drops, skipped\n"
-            "com1/x: name is a device on Windows, skipped\n"
-            "\u00eb\\b.txt: name holds a character Windows does not allow, skipped\n"
-            "dir./x: name ends in a dot or a space, which Windows drops, skipped\n");
+            testing_support::as_shown(
+                "CON: name is a device on Windows, skipped\n"
+                "CONOUT$: name is a device on Windows, skipped\n"
+                "conin$.txt: name is a device on Windows, skipped\n"
+                "d/CONOUT$: name is a device on Windows, skipped\n"
+                "COM0: name is a device on Windows, skipped\n"
+                "lpt0.log: name is a device on Windows, skipped\n"
+                "docs/nul.txt: name is a device on Windows, skipped\n"
+                "readme.txt:hidden: name holds a character Windows does not allow, skipped\n"
+                "dot.: name ends in a dot or a space, which Windows drops, skipped\n"
+                "com1/x: name is a device on Windows, skipped\n"
+                "\u00eb\\b.txt: name holds a character Windows does not allow, skipped\n"
+                "dir./x: name ends in a dot or a space, which Windows drops, skipped\n"));
   EXPECT_EQ(result.status, kExitFailure);
   EXPECT_EQ(output.listing(), "docs/\ndocs/kept\nlast\npic.bmp\n\u00eb/\n\u00eb/b.txt\n");
   EXPECT_EQ(output.read("\u00eb/b.txt"), bytes_of("b"));
@@ -593,7 +597,62 @@ TEST(ExtractionCliWindowsNames, PathsPastTheClassicLimitAreWritten) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(output.read(level + "/" + level + "/" + level + "/deep.txt"), bytes_of("deep"));
 }
+
+// Every path the user names reaches the system in a form past the classic
+// 260 characters: the archive, the -C directory, quarvel-pack's tree and
+// output.
+TEST(ExtractionCliWindowsNames, DirectoriesPastTheClassicLimitAreUsed) {
+  TempDir work;
+  const std::string level(100, 'L');
+  const std::string deep = work.str() + "/" + level + "/" + level + "/" + level;
+  ASSERT_GT(deep.size(), 300u);
+  std::filesystem::create_directories(testing_support::utf8_path(deep));
+  const std::string below = level + "/" + level + "/" + level;
+  work.write(below + "/a.qvx", build_archive({file("x.txt", bytes_of("x"))}));
+
+  auto extracted = run_quarvel({"-C", deep + "/out", deep + "/a.qvx"}, work.str());
+  EXPECT_EQ(extracted.errors, "");
+  EXPECT_EQ(extracted.status, 0);
+  EXPECT_EQ(work.read(below + "/out/x.txt"), bytes_of("x"));
+
+  auto packed = testing_support::run_quarvel_pack({deep + "/out", deep + "/b.qvx"}, work.str());
+  EXPECT_EQ(packed.errors, "");
+  EXPECT_EQ(packed.status, 0);
+  EXPECT_EQ(work.read(below + "/b.qvx"), build_archive({file("x.txt", bytes_of("x"))}));
+}
 #endif
+
+// Names from the archive reach the terminal only with their control
+// characters escaped: they could move the cursor, retitle the window or fake a
+// line of their own. The files keep their real names where the host allows
+// them (Windows refuses control characters in names).
+TEST(ExtractionCliNames, ControlCharactersAreShownEscaped) {
+  TempDir input;
+  TempDir output;
+  const std::string tricky = "a\tb\x1b]0;x\x07\x7f.txt";
+  input.write("a.qvx",
+              build_archive({file(tricky, bytes_of("t")), file("../\x01\nz", bytes_of("e")),
+                             file("kept", bytes_of("k"))}));
+
+  auto result = run_quarvel({"-v", (input.path() / "a.qvx").string()}, output.str());
+
+  const std::string shown = "a\\x09b\\x1b]0;x\\x07\\x7f.txt";
+  const std::string escaped_outside = testing_support::as_shown(
+      "../\\x01\\x0az: path leads outside the working directory, skipped\n");
+#if defined(_WIN32)
+  EXPECT_EQ(
+      result.errors,
+      testing_support::as_shown(
+          shown + ": name holds a character Windows does not allow, skipped\n" + escaped_outside));
+  EXPECT_EQ(result.output, testing_support::as_shown("kept\n"));
+  EXPECT_EQ(output.listing(), "kept\n");
+#else
+  EXPECT_EQ(result.errors, testing_support::as_shown(escaped_outside));
+  EXPECT_EQ(result.output, testing_support::as_shown(shown + "\nkept\n"));
+  EXPECT_EQ(output.read(tricky), bytes_of("t"));
+#endif
+  EXPECT_EQ(result.status, kExitFailure);
+}
 
 TEST(ExtractionCliFiles, SmallArchiveContentsAreExact) {
   TempDir output;
@@ -687,7 +746,7 @@ TEST_P(ExtractionCliFault, StopsTheRunKeepingEarlierOutput) {
   const testing_support::ProgramResult result = run_wrapped(c.wrapper, output);
 
   EXPECT_EQ(result.status, kExitFailure);
-  EXPECT_EQ(result.errors, c.errors);
+  EXPECT_EQ(result.errors, testing_support::as_shown(c.errors));
   EXPECT_EQ(output.read("first"), bytes_of("1"));
   EXPECT_FALSE(std::filesystem::exists(output.path() / "never"));
 }

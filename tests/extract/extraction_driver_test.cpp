@@ -126,7 +126,7 @@ TEST_P(MachineFault, StopsTheRunKeepingEarlierOutput) {
   RunResult run = extract(files);
 
   EXPECT_EQ(run.status, kStatusFailure);
-  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(run.errors, testing_support::as_shown(c.errors));
   EXPECT_EQ(files.listing(), c.listing);
   if (const auto* first = files.find_file("first")) {
     EXPECT_EQ(*first, bytes_of("1111"));
@@ -148,7 +148,7 @@ TEST_P(PipelineFault, StopsWhereTheSequentialRunStops) {
   // The sequential run's messages and status; every entry before the
   // stopping one complete, and a later one absent or complete.
   EXPECT_EQ(run.status, kStatusFailure);
-  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(run.errors, testing_support::as_shown(c.errors));
   EXPECT_EQ(files.listing(), c.listing);
   if (const auto* first = files.find_file("first")) {
     EXPECT_EQ(*first, bytes_of("1111"));
@@ -318,8 +318,9 @@ TEST(ExtractionDriverTest, ArchiveCutShortOnDiskStopsTheRunWithoutGarbage) {
 
   EXPECT_EQ(run.status, kStatusFailure);
   EXPECT_EQ(run.errors,
-            "Could not read archive.qvx (the file ended early; did it change during "
-            "extraction?)\n");
+            testing_support::as_shown(
+                "Could not read archive.qvx (the file ended early; did it change during "
+                "extraction?)\n"));
   EXPECT_EQ(temp.listing(), "archive.qvx\nfirst\n");
   EXPECT_EQ(temp.read("first"), bytes_of("1111"));
 }
@@ -483,7 +484,8 @@ TEST(ExtractionProgress, CountsFileEntriesAndBytesWritten) {
     EXPECT_EQ(run_extraction(files, "archive.qvx", &meter), kStatusSuccess);
   }
   // 15 x 4 bytes and a 102-byte BMP file.
-  EXPECT_EQ(terminal.shown.substr(0, 33), "\r16/16 entries, 162 B, 81 B/s, d/");
+  EXPECT_EQ(terminal.shown.substr(0, 33),
+            "\r16/16 entries, 162 B, 81 B/s, " + testing_support::as_shown("d/"));
 }
 
 // An image set whose second member finds no descriptor on a worker is done

@@ -164,6 +164,8 @@ def main():
     parser.add_argument("--pack", nargs="+", required=True)
     parser.add_argument("--convert", default="")
     parser.add_argument("--gimp", default="")
+    # The programs show paths with backslashes on Windows.
+    parser.add_argument("--windows", action="store_true")
     args = parser.parse_args()
     convert = args.convert if args.convert and os.path.exists(args.convert) else None
     gimp = Gimp(args.gimp) if args.gimp and os.path.exists(args.gimp) else None
@@ -392,6 +394,8 @@ def main():
         packed = run(args.pack + ["--like", archive] + case.extra_options + [tree, output])
         if expect[0] == "refused":
             lines = "".join(f"{tree}/{line}\n" for line in expect[1])
+            if args.windows:
+                lines = lines.replace("/", "\\")
             if packed.returncode != 255 or os.path.exists(output):
                 return f"status {packed.returncode}, expected a refusal"
             return None if packed.stderr == lines else f"said {packed.stderr!r}, expected {lines!r}"

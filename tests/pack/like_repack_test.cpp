@@ -141,9 +141,10 @@ TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
   fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse where the file system allows
   const ProgramResult packed = round.repack();
   EXPECT_EQ(packed.status, testing_support::kExitFailure);
-  EXPECT_EQ(packed.errors, round.path("tree/pic.bmp") +
+  EXPECT_EQ(packed.errors, testing_support::as_shown(
+                               round.path("tree/pic.bmp") +
                                ": 2147483648 bytes, more than its headers describe: save it again "
-                               "as PNG or as an uncompressed BMP, refused\n");
+                               "as PNG or as an uncompressed BMP, refused\n"));
   EXPECT_FALSE(fs::exists(round.dir.path() / "out.qvx"));
   if (packed.peak_resident_kib > 0) {
     EXPECT_LT(testing_support::peak_above_start_kib(packed, QUARVEL_PACK_BINARY), 256 * 1024);
@@ -158,9 +159,10 @@ TEST(LikeRepack, RefusesAPictureLargerThanARecord) {
   round.dir.write("tree/pic.bmp", bmp_file(70000, 1, 24, {}));
   const ProgramResult packed = round.repack();
   EXPECT_EQ(packed.status, testing_support::kExitFailure);
-  EXPECT_EQ(packed.errors, round.path("tree/pic.bmp") +
+  EXPECT_EQ(packed.errors, testing_support::as_shown(
+                               round.path("tree/pic.bmp") +
                                ": too large (70000 x 1 pixels, at most 65535 x 65535): make it at "
-                               "most 65535 x 65535 pixels, refused\n");
+                               "most 65535 x 65535 pixels, refused\n"));
   EXPECT_FALSE(fs::exists(round.dir.path() / "out.qvx"));
 }
 
@@ -242,7 +244,7 @@ TEST_P(PackUnderAMemoryLimit, HoldsOnlyImagesWholeAndSaysWhatMemoryCannotHold) {
   for (std::size_t at; (at = errors.find("{dir}")) != std::string::npos;) {
     errors.replace(at, 5, dir.str());
   }
-  EXPECT_EQ(packed.errors, errors);
+  EXPECT_EQ(packed.errors, testing_support::as_shown(errors));
   EXPECT_EQ(packed.status, c.status);
   if (c.status == 0) {
     EXPECT_EQ(dir.read("out.qvx"), c.output);
@@ -367,7 +369,8 @@ TEST_P(LargeRawEntry, CostsAFewMegabytesUnchangedOrEdited) {
 
   EXPECT_EQ(packed.status, 0) << packed.errors;
   EXPECT_EQ(packed.errors, "");
-  EXPECT_EQ(packed.output, GetParam().edited ? "replaced tree/big.bin\n" : "");
+  EXPECT_EQ(packed.output,
+            testing_support::as_shown(GetParam().edited ? "replaced tree/big.bin\n" : ""));
   const fs::path out = dir.path() / "out.qvx";
   ASSERT_EQ(fs::file_size(out), fs::file_size(archive));
   {
@@ -402,7 +405,8 @@ TEST(TreePack, StoresAPictureItCannotNameWithoutReadingIt) {
   EXPECT_EQ(packed.errors, "");
   EXPECT_EQ(packed.status, 0);
   const ProgramResult listed = testing_support::run_quarvel_list({"out.qvx"}, dir.str());
-  EXPECT_EQ(listed.output, "x.y.bmp\t" + std::to_string(54 + kPixelBytes) + "\traw\n");
+  EXPECT_EQ(listed.output,
+            testing_support::as_shown("x.y.bmp\t" + std::to_string(54 + kPixelBytes) + "\traw\n"));
   EXPECT_LT(testing_support::peak_above_start_kib(packed, QUARVEL_PACK_BINARY), kFewMegabytesKib)
       << "KiB at the peak";
 }

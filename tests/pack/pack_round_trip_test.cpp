@@ -336,7 +336,9 @@ TEST_P(EveryArchive, ListingAgreesWithExtractionPathForPath) {
     }
   }
   std::set<std::string> written;
-  for (const auto& [path, bytes] : files_of(work.dir.path() / "tree")) written.insert(path);
+  for (const auto& [path, bytes] : files_of(work.dir.path() / "tree")) {
+    written.insert(testing_support::as_shown(path));
+  }
   // Where the file system ignores case, paths that differ only in case are
   // one file.
   if (ignores_case(work.dir.path())) {
@@ -470,7 +472,8 @@ TEST(LikeRepack, AnEditOfACaseOnlyNameChangesTheEntryWhoseFileItIs) {
   const ProgramResult packed = run_quarvel_pack(
       {"-v", "--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
   EXPECT_EQ(packed.errors, "");
-  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/" + listed + "\n");
+  EXPECT_EQ(packed.output,
+            testing_support::as_shown("replaced " + work.path("tree") + "/" + listed + "\n"));
   std::vector<TableEntry> expected = table_of(original);
   expected[one_file ? 1 : 0].data = bytes_of("edited\n");
   const std::vector<TableEntry> repacked = table_of(work.dir.read("a2.qvx"));
@@ -496,7 +499,8 @@ TEST(LikeRepack, VerboseNamesTheEditedPngItRead) {
   const ProgramResult packed = run_quarvel_pack(
       {"-v", "--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
   EXPECT_EQ(packed.errors, "");
-  EXPECT_EQ(packed.output, "replaced " + work.path("tree") + "/pic.png\n");
+  EXPECT_EQ(packed.output,
+            testing_support::as_shown("replaced " + work.path("tree") + "/pic.png\n"));
   EXPECT_EQ(table_of(work.dir.read("a2.qvx"))[0].data, table_of(work.dir.read("b.qvx"))[0].data);
 }
 
@@ -508,8 +512,9 @@ TEST(LikeRepack, FilesTheOriginalDoesNotHoldAreListedAndAddedWithAdd) {
   const ProgramResult listed_only = run_quarvel_pack(
       {"--like", work.path("a.qvx"), work.path("tree"), work.path("a2.qvx")}, work.dir.str());
   EXPECT_EQ(listed_only.status, 0);
-  EXPECT_EQ(listed_only.errors, work.path("tree") + "/new/日本.txt: not in " + work.path("a.qvx") +
-                                    ", left out (--add appends it)\n");
+  EXPECT_EQ(listed_only.errors,
+            testing_support::as_shown(work.path("tree") + "/new/日本.txt: not in " +
+                                      work.path("a.qvx") + ", left out (--add appends it)\n"));
   EXPECT_EQ(work.dir.read("a2.qvx"), every_kind_archive());
 
   const ProgramResult added = run_quarvel_pack(
@@ -681,11 +686,12 @@ TEST(TreePack, WithImagesRefusesEveryImageFileThatDoesNotDecode) {
   const ProgramResult packed = run_quarvel_pack({"--images", "tree", "out.qvx"}, work.dir.str());
   EXPECT_EQ(packed.status, testing_support::kExitFailure);
   EXPECT_EQ(packed.errors,
-            "tree/cut.png: PNG file cut short: save it again as PNG or as an uncompressed BMP, "
-            "refused\n"
-            "tree/empty.png: neither a BMP nor a PNG file: save it as PNG or BMP, refused\n"
-            "tree/ui/cut.bmp: truncated BMP file (the pixel array runs past its end): save it "
-            "again as PNG or as an uncompressed BMP, refused\n");
+            testing_support::as_shown(
+                "tree/cut.png: PNG file cut short: save it again as PNG or as an uncompressed BMP, "
+                "refused\n"
+                "tree/empty.png: neither a BMP nor a PNG file: save it as PNG or BMP, refused\n"
+                "tree/ui/cut.bmp: truncated BMP file (the pixel array runs past its end): save it "
+                "again as PNG or as an uncompressed BMP, refused\n"));
   EXPECT_FALSE(fs::exists(work.dir.path() / "out.qvx"));
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support_lib/run_program.h"
+
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
@@ -124,7 +126,8 @@ TEST_P(FileReplacedAfterTheScan, IsRefusedNotFollowed) {
     EXPECT_TRUE(fs::exists(output));
     return;
   }
-  EXPECT_EQ(errors, tree + "/a.txt: replaced since the tree was scanned, refused\n");
+  EXPECT_EQ(errors, testing_support::as_shown(
+                        tree + "/a.txt: replaced since the tree was scanned, refused\n"));
   EXPECT_EQ(status, kStatusFailure);
   EXPECT_FALSE(fs::exists(output));
 }

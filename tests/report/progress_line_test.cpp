@@ -13,6 +13,7 @@ struct LineCase {
   std::size_t width;
   std::string text;
   std::size_t columns;
+  char separator = '/';
 };
 
 void PrintTo(const LineCase& c, std::ostream* out) {
@@ -24,7 +25,7 @@ class ProgressLineTest : public testing::TestWithParam<LineCase> {};
 // 3 of 10 entries, 3 MiB in two seconds.
 TEST_P(ProgressLineTest, FitsTheWidthAndShowsOnlyPrintableText) {
   const LineCase& c = GetParam();
-  const ProgressSnapshot progress{3, 10, 3u << 20, 2'000'000'000, c.entry_name};
+  const ProgressSnapshot progress{3, 10, 3u << 20, 2'000'000'000, c.entry_name, c.separator};
   const StatusText line = format_progress_line(progress, c.width);
   EXPECT_EQ(line.text, c.text);
   EXPECT_EQ(line.columns, c.columns);
@@ -55,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 画像/ボタン.bmp: five wide characters, counted as ten columns.
         LineCase{"WideCharactersCountTwice", "画像/ボタン.bmp", 80,
                  "3/10 entries, 3.0 MiB, 1.5 MiB/s, 画像/ボタン.bmp", 34 + 10 + 5},
+        LineCase{"WindowsShowsBackslashes", "画像/ボタン.bmp", 80,
+                 "3/10 entries, 3.0 MiB, 1.5 MiB/s, 画像\\ボタン.bmp", 34 + 10 + 5, '\\'},
         LineCase{"CutNeverSplitsACharacter", "画像/ボタン.bmp", 34 + 3 + 7,
                  "3/10 entries, 3.0 MiB, 1.5 MiB/s, ...ン.bmp", 34 + 3 + 6},
         // Escape sequences in a name could move the cursor or retitle the

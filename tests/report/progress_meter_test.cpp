@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "report/messages.h"
+#include "tests/support_lib/run_program.h"
 #include "tests/support_lib/terminal_screen.h"
 
 namespace quarvel {
 namespace {
+
+using testing_support::as_shown;
 
 using testing_support::TerminalScreen;
 
@@ -63,10 +66,12 @@ TEST(ProgressMeter, QuietForASecondThenOneLineErasedAtTheEnd) {
     EXPECT_EQ(terminal.writes, 0);
     feed.entries(100, 1, 300, 10 * kMillisecond);
     EXPECT_EQ(terminal.screen.lines(),
-              std::vector<std::string>{"101/300 entries, 101.0 MiB, 100.0 MiB/s, dir/file100"});
+              std::vector<std::string>{"101/300 entries, 101.0 MiB, 100.0 MiB/s, " +
+                                       as_shown("dir/file100")});
     feed.entries(101, 100, 300, 10 * kMillisecond);  // one more second
     EXPECT_EQ(terminal.screen.lines(),
-              std::vector<std::string>{"201/300 entries, 201.0 MiB, 100.0 MiB/s, dir/file200"});
+              std::vector<std::string>{"201/300 entries, 201.0 MiB, 100.0 MiB/s, " +
+                                       as_shown("dir/file200")});
     // Four lines a second at most.
     EXPECT_EQ(terminal.writes, 1 + 4);
   }
@@ -81,7 +86,7 @@ TEST(ProgressMeter, MessagesStandAboveTheLineWhole) {
   Feeder feed{meter, terminal};
   feed.entries(0, 2, 9, 600 * kMillisecond);
   ASSERT_EQ(terminal.screen.lines(),
-            std::vector<std::string>{"2/9 entries, 2.0 MiB, 1.7 MiB/s, dir/file1"});
+            std::vector<std::string>{"2/9 entries, 2.0 MiB, 1.7 MiB/s, " + as_shown("dir/file1")});
 
   // What report() does around a message, with the message written as
   // report() writes it (to the same screen here).
@@ -90,9 +95,10 @@ TEST(ProgressMeter, MessagesStandAboveTheLineWhole) {
   meter.after_message();
   EXPECT_EQ(terminal.screen.finished_lines(),
             std::vector<std::string>{"a/../b: path leads outside the working directory, skipped"});
-  EXPECT_EQ(terminal.screen.lines(),
-            (std::vector<std::string>{"a/../b: path leads outside the working directory, skipped",
-                                      "2/9 entries, 2.0 MiB, 1.7 MiB/s, dir/file1"}));
+  EXPECT_EQ(
+      terminal.screen.lines(),
+      (std::vector<std::string>{"a/../b: path leads outside the working directory, skipped",
+                                "2/9 entries, 2.0 MiB, 1.7 MiB/s, " + as_shown("dir/file1")}));
 
   // A shorter line later leaves nothing of the longer one behind.
   terminal.now += 1000 * kMillisecond;

@@ -32,6 +32,15 @@ ProgramResult run_quarvel_list(const std::vector<std::string>& arguments,
   return run_program(QUARVEL_LIST_BINARY, arguments, working_directory);
 }
 
+std::string as_shown(std::string text) {
+#if defined(_WIN32)
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return text;
+}
+
 long peak_above_start_kib(const ProgramResult& result, const std::string& program) {
   if (!running_under_wine()) return result.peak_resident_kib;
   static std::mutex lock;

@@ -35,9 +35,20 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 // when it wrote nothing).
 std::string read_captured_stream(const std::filesystem::path& path);
 
+#if defined(_WIN32)
+// For the Windows runners: UTF-8 as UTF-16, and a command line quoted the way
+// the started program's run-time splits it again.
+std::wstring wide_text(const std::string& utf8);
+std::wstring command_line_of(const std::string& program, const std::vector<std::string>& arguments);
+#endif
+
 // Whether the tests run under Wine rather than on Windows itself (never on a
 // POSIX host), for what Wine does not do as Windows does.
 bool running_under_wine();
+
+// `text` as the programs show paths on this host: with "\\" for every "/" on
+// Windows.
+std::string as_shown(std::string text);
 
 // A program's peak memory less what the host counts before it does any work
 // (its peak for `--version`, measured once per program in this run). Only

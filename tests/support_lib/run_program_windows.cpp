@@ -18,10 +18,6 @@
 namespace quarvel::testing_support {
 namespace {
 
-std::wstring wide(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
-
 // The rules of CommandLineToArgvW and the C run-time: backslashes are
 // literal except before a quote, where each pair stands for one.
 void append_quoted(const std::wstring& argument, std::wstring& line) {
@@ -45,6 +41,22 @@ void append_quoted(const std::wstring& argument, std::wstring& line) {
   line.append(backslashes * 2, L'\\');
   line += L'"';
 }
+
+}  // namespace
+
+std::wstring wide_text(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
+}
+
+std::wstring command_line_of(const std::string& program,
+                             const std::vector<std::string>& arguments) {
+  std::wstring line;
+  append_quoted(wide_text(program), line);
+  for (const std::string& argument : arguments) append_quoted(wide_text(argument), line);
+  return line;
+}
+
+namespace {
 
 class Handle {
  public:
@@ -80,9 +92,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     Handle output(inheritable_file(capture.path() / "stdout", GENERIC_WRITE, CREATE_ALWAYS));
     Handle input(inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING));
 
-    std::wstring line;
-    append_quoted(wide(program), line);
-    for (const std::string& argument : arguments) append_quoted(wide(argument), line);
+    std::wstring line = command_line_of(program, arguments);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -91,8 +101,8 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     startup.hStdOutput = output.get();
     startup.hStdError = errors.get();
     PROCESS_INFORMATION process{};
-    const std::wstring application = wide(program);
-    const std::wstring directory = wide(working_directory);
+    const std::wstring application = wide_text(program);
+    const std::wstring directory = wide_text(working_directory);
     if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         directory.c_str(), &startup, &process)) {
       throw std::runtime_error("cannot start " + program);

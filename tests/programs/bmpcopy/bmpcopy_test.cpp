@@ -87,7 +87,7 @@ TEST_P(Bmpcopy, CopiesOrSaysWhyNot) {
 
   const auto result = run_program(QUARVEL_BMPCOPY, arguments, dir.str());
 
-  EXPECT_EQ(result.errors, with_paths(c.errors, in, out));
+  EXPECT_EQ(result.errors, testing_support::as_shown(with_paths(c.errors, in, out)));
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.output, "");
   if (c.copy) {
@@ -225,7 +225,7 @@ TEST_P(BmpcopyOnBmpsuite, CopiesOrRefusesInOneLine) {
   const std::string in = testing_support::bmpsuite_path(row);
   const auto result = run_program(QUARVEL_BMPCOPY, {in, dir.str() + "/out.bmp"}, dir.str());
   if (!row.accepted) {
-    EXPECT_EQ(result.errors, in + ": " + row.refusal + "\n");
+    EXPECT_EQ(result.errors, testing_support::as_shown(in + ": " + row.refusal + "\n"));
     EXPECT_EQ(result.status, testing_support::kExitFailure);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.bmp"));
     return;

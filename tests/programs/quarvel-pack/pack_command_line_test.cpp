@@ -82,7 +82,7 @@ TEST_P(PackRefusal, StopsBeforeOutputIsTouched) {
     arguments.push_back(with_dir(argument, dir.str()));
 
   const ProgramResult result = run_quarvel_pack(arguments, dir.str());
-  EXPECT_EQ(result.errors, with_dir(c.errors, dir.str()));
+  EXPECT_EQ(result.errors, testing_support::as_shown(with_dir(c.errors, dir.str())));
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(dir.read("out.qvx"), bytes_of("what was there"));
   for (const auto& item : fs::directory_iterator(dir.path())) {
@@ -338,8 +338,8 @@ TEST_P(PackOwnArchives, AreLeftOutAndVerboseListsTheChanges) {
     arguments.push_back(with_dir(argument, dir.str()));
   }
   const ProgramResult result = run_quarvel_pack(arguments, dir.str());
-  EXPECT_EQ(result.errors, with_dir(c.errors, dir.str()));
-  EXPECT_EQ(result.output, with_dir(c.output, dir.str()));
+  EXPECT_EQ(result.errors, testing_support::as_shown(with_dir(c.errors, dir.str())));
+  EXPECT_EQ(result.output, testing_support::as_shown(with_dir(c.output, dir.str())));
   EXPECT_EQ(result.status, 0);
   std::string packed;
   const ProgramResult listed = run_quarvel_list({c.written}, dir.str());
@@ -348,7 +348,7 @@ TEST_P(PackOwnArchives, AreLeftOutAndVerboseListsTheChanges) {
     packed += listed.output.substr(at, listed.output.find('\t', at) - at) + "\n";
     at = end + 1;
   }
-  EXPECT_EQ(packed, c.packed);
+  EXPECT_EQ(packed, testing_support::as_shown(c.packed));
 }
 
 std::vector<OwnArchiveCase> own_archive_cases() {
@@ -449,9 +449,10 @@ TEST(PackLimits, MoreThan65535EntriesAreRefused) {
   }
   const ProgramResult result =
       run_quarvel_pack({dir.str() + "/tree", dir.str() + "/out.qvx"}, dir.str());
-  EXPECT_EQ(result.errors, dir.str() +
-                               "/out.qvx: too many entries for an archive (65536, at most "
-                               "65535, markers included)\n");
+  EXPECT_EQ(result.errors,
+            testing_support::as_shown(dir.str() +
+                                      "/out.qvx: too many entries for an archive (65536, at most "
+                                      "65535, markers included)\n"));
   EXPECT_EQ(result.status, testing_support::kExitFailure);
   EXPECT_FALSE(fs::exists(dir.path() / "out.qvx"));
 }
@@ -544,8 +545,8 @@ TEST(Companions, ListingAMalformedArchiveGivesExtractionsLineAndStatus) {
   EXPECT_EQ(listed.output, "");
   const ProgramResult wrong = run_quarvel_list({}, dir.str());
   EXPECT_EQ(wrong.status, testing_support::kExitFailure);
-  EXPECT_EQ(wrong.errors,
-            std::string("usage: ") + QUARVEL_LIST_BINARY + " [--png] [--] ARCHIVE [PATTERN...]\n");
+  EXPECT_EQ(wrong.errors, testing_support::as_shown(std::string("usage: ") + QUARVEL_LIST_BINARY +
+                                                    " [--png] [--] ARCHIVE [PATTERN...]\n"));
 }
 
 TEST(Companions, ListingShowsEveryKindWithItsImageFields) {
@@ -562,12 +563,13 @@ TEST(Companions, ListingShowsEveryKindWithItsImageFields) {
   const std::size_t sprite_size = graphics_record(sprite).size();
   const std::size_t set_size =
       composition_record({graphics_record(picture_image(3, 2, 2, 2, 1))}).size();
-  EXPECT_EQ(listed.output, "ui/sprite+x2y3.bmp\t" + std::to_string(sprite_size) +
-                               "\tgraphics\t5\t4\t32-bit\trun-length\n"
-                               "ui/set+000.bmp\t" +
-                               std::to_string(set_size) +
-                               "\tcomposition\t3\t2\t8-bit\tback-reference\n"
-                               "a.txt\t4\traw\n");
+  EXPECT_EQ(listed.output,
+            testing_support::as_shown("ui/sprite+x2y3.bmp\t" + std::to_string(sprite_size) +
+                                      "\tgraphics\t5\t4\t32-bit\trun-length\n"
+                                      "ui/set+000.bmp\t" +
+                                      std::to_string(set_size) +
+                                      "\tcomposition\t3\t2\t8-bit\tback-reference\n"
+                                      "a.txt\t4\traw\n"));
   EXPECT_EQ(listed.status, 0);
 }
 
@@ -647,8 +649,8 @@ TEST(Companions, ListerTakesQuarvelsGrammarAndPatterns) {
       paths += listed.output.substr(at, listed.output.find('\t', at) - at) + "\n";
       at = end + 1;
     }
-    EXPECT_EQ(paths, row.paths);
-    EXPECT_EQ(listed.errors, placed(row.errors));
+    EXPECT_EQ(paths, testing_support::as_shown(row.paths));
+    EXPECT_EQ(listed.errors, testing_support::as_shown(placed(row.errors)));
     EXPECT_EQ(listed.status, row.status);
   }
 }
@@ -685,9 +687,10 @@ TEST(Companions, ListingReadsHeadersNeverWholeEntries) {
   }
   const ProgramResult listed = run_quarvel_list({archive.string()}, dir.str());
   EXPECT_EQ(listed.status, 0) << listed.errors;
-  EXPECT_EQ(listed.output, "big.bin\t" + std::to_string(kHuge) + "\traw\nset+000.bmp\t" +
-                               std::to_string(set.size()) +
-                               "\tcomposition\t3\t2\t24-bit\tstored\n");
+  EXPECT_EQ(listed.output,
+            testing_support::as_shown("big.bin\t" + std::to_string(kHuge) + "\traw\nset+000.bmp\t" +
+                                      std::to_string(set.size()) +
+                                      "\tcomposition\t3\t2\t24-bit\tstored\n"));
   EXPECT_LT(testing_support::peak_above_start_kib(listed, QUARVEL_LIST_BINARY), 64 * 1024);
 }
 

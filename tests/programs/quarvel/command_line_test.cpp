@@ -51,9 +51,31 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
       }
     } else {
-      EXPECT_EQ(result.output, "quarvel " QUARVEL_VERSION "\n");
+      EXPECT_EQ(result.output, testing_support::as_shown("quarvel " QUARVEL_VERSION "\n"));
     }
     EXPECT_EQ(output.listing(), "");
+  }
+}
+
+// Windows shows the statuses as -1 and -2 (%ERRORLEVEL%), keeps names in
+// UTF-16 and has no manual pages: the three programs' help says so there.
+TEST(CommandLine, HelpSpeaksOfTheHost) {
+#if defined(_WIN32)
+  const std::vector<std::string> words = {"-1 when", "-2 on an internal fault", "README.txt"};
+  const std::vector<std::string> absent = {"255", "254", "(1)", "UTF-8"};
+#else
+  const std::vector<std::string> words = {"255 when", "254 on an internal fault", "(1)"};
+  const std::vector<std::string> absent = {"README.txt", "UTF-16"};
+#endif
+  for (const char* program : {QUARVEL_BINARY, QUARVEL_PACK_BINARY, QUARVEL_LIST_BINARY}) {
+    SCOPED_TRACE(program);
+    TempDir output;
+    const auto result = testing_support::run_program(program, {"--help"}, output.str());
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& word : words)
+      EXPECT_NE(result.output.find(word), std::string::npos) << word;
+    for (const std::string& word : absent)
+      EXPECT_EQ(result.output.find(word), std::string::npos) << word;
   }
 }
 
@@ -79,7 +101,9 @@ TEST(CommandLine, UnwritableStandardOutputIsAFailure) {
     auto result = testing_support::run_program(
         "/bin/sh", {"-c", std::string(QUARVEL_BINARY) + arguments + " >/dev/full"}, output.str());
     EXPECT_EQ(result.status, kExitFailure);
-    EXPECT_EQ(result.errors, "Could not write the standard output (No space left on device)\n");
+    EXPECT_EQ(result.errors,
+              testing_support::as_shown(
+                  "Could not write the standard output (No space left on device)\n"));
   }
 }
 
@@ -185,8 +209,8 @@ TEST_P(CommandLineOptions, ChooseWhereAndWhatToExtract) {
 
   auto result = run_quarvel(arguments, output.str());
 
-  EXPECT_EQ(result.errors, with_archive(c.errors, archive));
-  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.errors, testing_support::as_shown(with_archive(c.errors, archive)));
+  EXPECT_EQ(result.output, testing_support::as_shown(c.output));
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(output.listing(), c.listing);
 }
