@@ -557,6 +557,10 @@ void ExtractionPipeline::announce(std::size_t index) {
   std::string().swap(slot.messages);
   if (!slot.job) return;
   if (slot.performed && done_) done_(index, slot.job->target);
+  if (slot.stopped) {
+    stopping_job_ = std::move(slot.job);
+    return;
+  }
   slot.job.reset();
 }
 
@@ -580,6 +584,8 @@ int ExtractionPipeline::finish() {
     const Slot& slot = slots_[index];
     if (slot.job && !slot.performed) slot.job->target.abandon();
   }
+  if (stopping_job_) stopping_job_->target.abandon();
+  stopping_job_.reset();
   return slots_[*first_stop_].status;
 }
 

@@ -191,6 +191,10 @@ class ExtractionPipeline final : public DirectoryGuard {
   Perform perform_;
   Done done_;
   std::vector<Slot> slots_;
+  // The job of the entry that stopped the run, once its messages are
+  // written: later entries may have been decided into directories made for
+  // it, which go after those entries are removed.
+  std::unique_ptr<EntryJob> stopping_job_;
   std::vector<std::thread> threads_;
 
   mutable std::mutex mutex_;

@@ -76,12 +76,13 @@ std::size_t EntryOutput::held_bytes() const {
 
 void EntryOutput::abandon() {
   for (const std::string& file : written_files_) policy_.files_.remove(file);
+  std::vector<std::string> kept;
   for (auto directory = made_directories_.rbegin(); directory != made_directories_.rend();
        ++directory) {
-    policy_.files_.remove(*directory);
+    if (policy_.files_.remove(*directory) != 0) kept.insert(kept.begin(), *directory);
   }
   written_files_.clear();
-  made_directories_.clear();
+  made_directories_ = std::move(kept);
   completed_.clear();
 }
 

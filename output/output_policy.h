@@ -85,7 +85,9 @@ class EntryOutput final : public OutputFiles, public WriteListener {
   [[noreturn]] void fail(const RunStopped& stop);
   // Removes what this entry wrote and the directories made for it: an entry
   // that failed, or one after the entry where the run stopped, is left
-  // absent, never partial.
+  // absent, never partial. A directory that still holds what a later entry
+  // put in it stays listed, to be removed by abandoning this entry again once
+  // that entry is gone.
   void abandon();
 
   // Counts the bytes written for this entry, and in the run's total.

@@ -42,8 +42,20 @@ bool is_range_of(const MemoryFileSystem::ByteVector& output, Bytes input) {
          input.end();
 }
 
-// The first path whose presence or bytes differ between the two trees.
-std::string tree_difference(const MemoryFileSystem& one, const MemoryFileSystem& other) {
+// A run that stopped ends its messages with the stop's "Could not ..." line.
+bool stopped(std::string_view messages) {
+  if (messages.empty()) return false;
+  messages.remove_suffix(1);
+  const std::size_t line = messages.rfind('\n');
+  return messages.substr(line == std::string_view::npos ? 0 : line + 1).starts_with("Could not ");
+}
+
+// The first path whose presence or bytes differ between the two trees, or
+// nothing. After a stop the pipeline may keep later entries whose work was
+// under way, complete: files the one-thread tree lacks, and the directories
+// holding them, but never an empty directory.
+std::string tree_difference(const MemoryFileSystem& one, const MemoryFileSystem& other,
+                            bool after_a_stop) {
   const auto& a = one.tree();
   const auto& b = other.tree();
   for (const auto& [path, bytes] : a) {
@@ -54,10 +66,19 @@ std::string tree_difference(const MemoryFileSystem& one, const MemoryFileSystem&
              std::to_string(found->second.size()) + " on three";
     }
   }
+  const auto holds_a_later_file = [&](const std::string& directory) {
+    for (auto below = b.upper_bound(directory); below != b.end(); ++below) {
+      if (!below->first.starts_with(directory)) return false;
+      if (!below->first.ends_with('/') && !a.contains(below->first)) return true;
+    }
+    return false;
+  };
   for (const auto& [path, bytes] : b) {
-    if (!a.contains(path)) return path + " only in the pipeline's tree";
+    if (a.contains(path)) continue;
+    if (after_a_stop && (!path.ends_with('/') || holds_a_later_file(path))) continue;
+    return path + " only in the pipeline's tree";
   }
-  return "none";
+  return {};
 }
 
 void install_fault(MemoryFileSystem& files, Bytes input) {
@@ -141,13 +162,16 @@ void fuzz_extraction(Bytes input) {
     const MessageCapture capture(parallel_messages);
     return run_extraction(locked, kArchiveName, nullptr, 3);
   }();
-  require(parallel_status == status, "the pipeline ended with another status");
-  if (parallel_messages != messages) {
-    require(false, "the pipeline reported other messages:\n--- one thread\n" + messages +
-                       "--- three threads\n" + parallel_messages);
+  if (parallel_status != status || parallel_messages != messages) {
+    require(false, "the pipeline ended with status " + std::to_string(parallel_status) +
+                       ", one thread with " + std::to_string(status) +
+                       "; their messages:\n--- one thread\n" + messages + "--- three threads\n" +
+                       parallel_messages);
   }
-  if (parallel_files.tree() != files.tree()) {
-    require(false, "the pipeline left another tree: " + tree_difference(files, parallel_files));
+  const std::string difference = tree_difference(files, parallel_files, stopped(messages));
+  if (!difference.empty()) {
+    require(false,
+            "the pipeline left another tree: " + difference + "\nafter the messages:\n" + messages);
   }
   require(parallel_files.open_handle_count() == 0, "the pipeline left a file open");
 }

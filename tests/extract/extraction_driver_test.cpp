@@ -84,6 +84,22 @@ ByteVector first_second_first() {
                         file("second", megabyte), file("first", bytes_of("9999"))});
 }
 
+// A file, then an image set whose one member declares 1 MiB of pixels that
+// its data cannot fill, then another file.
+ByteVector file_large_image_set_file() {
+  const ByteVector member = graphics_record_raw(1024, 512, 0, 1, {0x10, 0, 0, 0, 1, 2, 3});
+  return build_archive({file("first", bytes_of("1111")),
+                        file("set.dat", composition_record({member})),
+                        file("third", bytes_of("3333"))});
+}
+
+// A file, then an entry that names a directory, then one decided into the
+// directories made for it: all three handed over in one batch.
+ByteVector file_directory_name_nested_file() {
+  return build_archive({file("first", bytes_of("1111")), file("a/b/", bytes_of("2222")),
+                        file("a/b/c/d", bytes_of("3333"))});
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(MemoryFileSystem&)> install;
@@ -175,6 +191,17 @@ std::vector<FaultCase> fault_cases() {
                     [](MemoryFileSystem& files) { files.set_free_space(4 + 80); },
                     "Could not write logo.bmp (No space left on device)\n", "archive.qvx\nfirst\n",
                     file_image_file},
+          // Measured against the free space before a byte of it is written:
+          // every mode stops here, though the member would not have converted.
+          FaultCase{"ImageSetLargerThanTheFreeSpace",
+                    [](MemoryFileSystem& files) { files.set_free_space(6); },
+                    "Could not write set+000.bmp (No space left on device)\n",
+                    "archive.qvx\nfirst\n", file_large_image_set_file, true},
+          // The entry that stops the run leaves none of its directories,
+          // though a later entry had been decided into them.
+          FaultCase{"EntryNamingADirectoryUnderLaterEntries", [](MemoryFileSystem&) {},
+                    "Could not open a/b/ (Is a directory)\n", "archive.qvx\nfirst\n",
+                    file_directory_name_nested_file, true},
           FaultCase{"BmpFileCannotBeCreated",
                     [](MemoryFileSystem& files) { files.add_directory("logo.bmp"); },
                     "Could not open logo.bmp (Is a directory)\n", "archive.qvx\nfirst\nlogo.bmp/\n",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "host/host.h"
 
@@ -57,6 +58,10 @@ class LockedFileSystem final : public FileSystem {
   int remove_name(const std::string& path) override {
     const std::lock_guard lock(mutex_);
     return inner_.remove_name(path);
+  }
+  std::optional<std::uint64_t> free_space(const std::string& directory) override {
+    const std::lock_guard lock(mutex_);
+    return inner_.free_space(directory);
   }
 
  private:
