@@ -32,7 +32,7 @@ constexpr int kDirectoryFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-class PosixFileSystem final : public FileSystem {
+class PosixFileSystem final : public host::DirectoryCallsFileSystem {
  public:
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     // Without O_NONBLOCK a FIFO's open waits for a writer, perhaps for ever,
@@ -177,18 +177,6 @@ class PosixFileSystem final : public FileSystem {
     // The blocks kept back for the superuser are the superuser's to use.
     const std::uint64_t blocks = ::geteuid() == 0 ? figures.f_bfree : figures.f_bavail;
     return blocks * figures.f_frsize;
-  }
-
-  host::FileKind file_kind(const std::string& path) override { return host::file_kind(path); }
-  HostResult<std::vector<host::DirectoryItem>> list_directory(const std::string& path) override {
-    return host::list_directory(path);
-  }
-  HostResult<FileMode> file_mode(const std::string& path) override { return host::file_mode(path); }
-  int set_file_mode(FileHandle file, FileMode mode) override {
-    return host::set_file_mode(file, mode);
-  }
-  int rename(const std::string& from, const std::string& to) override {
-    return host::rename_file(from, to);
   }
 };
 

@@ -75,7 +75,7 @@ constexpr int kWriteFlags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT;
 // One _read or _write moves at most INT_MAX bytes.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
-class WindowsFileSystem final : public FileSystem {
+class WindowsFileSystem final : public host::DirectoryCallsFileSystem {
  public:
   HostResult<FileHandle> open_for_reading(const std::string& path) override {
     const int fd = _wopen(windows_path(path).c_str(), kReadFlags);
@@ -215,18 +215,6 @@ class WindowsFileSystem final : public FileSystem {
     ULARGE_INTEGER available{};
     if (GetDiskFreeSpaceExW(name.c_str(), &available, nullptr, nullptr) == 0) return std::nullopt;
     return available.QuadPart;
-  }
-
-  host::FileKind file_kind(const std::string& path) override { return host::file_kind(path); }
-  HostResult<std::vector<host::DirectoryItem>> list_directory(const std::string& path) override {
-    return host::list_directory(path);
-  }
-  HostResult<FileMode> file_mode(const std::string& path) override { return host::file_mode(path); }
-  int set_file_mode(FileHandle file, FileMode mode) override {
-    return host::set_file_mode(file, mode);
-  }
-  int rename(const std::string& from, const std::string& to) override {
-    return host::rename_file(from, to);
   }
 };
 

@@ -117,6 +117,23 @@ std::string beside_others(AloneWord word) {
          ": only alone on the command line";
 }
 
+std::optional<int> answer_alone(const ProgramHelp& help, const char* program,
+                                const char* version_line, int argc, const char* const* argv) {
+  if (argc < 2) {
+    report_lines(usage_text(help, program));
+    return kStatusFailure;
+  }
+  switch (alone_word(argc, argv)) {
+    case AloneWord::help:
+      return print_help(help, program);
+    case AloneWord::version:
+      return print_version(version_line);
+    case AloneWord::none:
+      break;
+  }
+  return std::nullopt;
+}
+
 int print_version(const char* line) {
   host::write_output_stream(line);
   return finish_standard_output();

@@ -2,6 +2,7 @@
 // each program's options are called and what its words mean stay with it.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,12 @@ std::string beside_others(AloneWord word);
 
 // The version line on standard output: status 0, or -1.
 int print_version(const char* line);
+
+// The start the companions' command lines share: no argument gives the usage
+// and status -1, `--help` or `--version` alone their text and its status;
+// nothing when the command line is for the program's work.
+std::optional<int> answer_alone(const ProgramHelp& help, const char* program,
+                                const char* version_line, int argc, const char* const* argv);
 
 // The program's name as invoked, or `fallback` without one.
 const char* program_name(int argc, const char* const* argv, const char* fallback);

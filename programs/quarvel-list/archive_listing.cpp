@@ -153,17 +153,9 @@ constexpr std::array<ProgramOption, 3> kOptions = {{
 
 int run_list_command_line(FileSystem& files, int argc, const char* const* argv) {
   const char* program = program_name(argc, argv, "quarvel-list");
-  if (argc < 2) {
-    report_lines(usage_text(kHelp, program));
-    return kStatusFailure;
-  }
-  switch (alone_word(argc, argv)) {
-    case AloneWord::help:
-      return print_help(kHelp, program);
-    case AloneWord::version:
-      return print_version("quarvel-list " QUARVEL_VERSION "\n");
-    case AloneWord::none:
-      break;
+  if (const std::optional<int> answered =
+          answer_alone(kHelp, program, "quarvel-list " QUARVEL_VERSION "\n", argc, argv)) {
+    return *answered;
   }
   // As quarvel's: one argument is the archive, whatever it is called.
   if (argc == 2) return run_listing(files, argv[1]);

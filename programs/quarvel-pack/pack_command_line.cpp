@@ -96,17 +96,9 @@ int finished(int status, bool verbose) {
 
 int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) {
   const char* program = program_name(argc, argv, "quarvel-pack");
-  if (argc < 2) {
-    report_lines(usage_text(kHelp, program));
-    return kStatusFailure;
-  }
-  switch (alone_word(argc, argv)) {
-    case AloneWord::help:
-      return print_help(kHelp, program);
-    case AloneWord::version:
-      return print_version("quarvel-pack " QUARVEL_VERSION "\n");
-    case AloneWord::none:
-      break;
+  if (const std::optional<int> answered =
+          answer_alone(kHelp, program, "quarvel-pack " QUARVEL_VERSION "\n", argc, argv)) {
+    return *answered;
   }
 
   ParsedArguments parsed = parse_arguments(argc, argv, kOptions);
