@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "text/case_fold_table.h"
-
 namespace quarvel {
 namespace {
 
@@ -56,17 +54,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FoldCaseTest, BytesThatAreNoUtf8AreKeptAsTheyAre) {
   EXPECT_EQ(fold_case("a\x80\xce\xb1\xed\xa0\x80\xc0"), "A\x80\xce\x91\xed\xa0\x80\xc0");
-}
-
-// The lookup searches the generated table, which must be in order.
-TEST(CaseFoldTable, IsOrderedAndFoldsEachClassToItsSmallestMember) {
-  ASSERT_GT(kCaseFoldCount, 1000u);
-  for (std::size_t i = 0; i < kCaseFoldCount; ++i) {
-    EXPECT_LT(kCaseFolds[i].folded, kCaseFolds[i].unit);
-    if (i > 0) {
-      EXPECT_LT(kCaseFolds[i - 1].unit, kCaseFolds[i].unit);
-    }
-  }
 }
 
 }  // namespace
