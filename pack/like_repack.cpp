@@ -16,6 +16,7 @@
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
+#include "pack/pack_outcome.h"
 #include "pack/pack_progress.h"
 #include "pack/refusal.h"
 #include "pack/replacing_output.h"
@@ -301,16 +302,10 @@ class LikeRepack {
 }  // namespace
 
 int run_like_repack(FileSystem& files, const LikeRepackRequest& request) {
-  try {
+  return pack_outcome(request.output, [&] {
     LikeRepack repack(files, request);
     return repack.run();
-  } catch (const RunStopped& stopped) {
-    return stopped.status;
-  } catch (const std::bad_alloc&) {
-    // Beyond the entries and pictures, which say what they could not hold.
-    report_out_of_memory(host_path_from_user(request.output), "the new archive's plan");
-    return kStatusFailure;
-  }
+  });
 }
 
 }  // namespace quarvel

@@ -8,6 +8,7 @@
 #include "names/native_path.h"
 #include "pack/archive_writer.h"
 #include "pack/own_files.h"
+#include "pack/pack_outcome.h"
 #include "pack/pack_progress.h"
 #include "pack/replacing_output.h"
 #include "pack/scanned_tree_files.h"
@@ -28,7 +29,7 @@ std::set<std::string> paths_of(const std::map<std::string, std::string>& own) {
 }  // namespace
 
 int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
-  try {
+  return pack_outcome(request.output, [&] {
     if (files.file_kind(request.tree) != host::FileKind::directory) {
       stop_on_file_failure(FileAction::open, request.tree, "not a directory");
     }
@@ -84,13 +85,7 @@ int run_tree_pack(FileSystem& files, const TreePackRequest& request) {
     }
     output.commit();
     return kStatusSuccess;
-  } catch (const RunStopped& stopped) {
-    return stopped.status;
-  } catch (const std::bad_alloc&) {
-    // Beyond the pictures, which say what they could not hold.
-    report_out_of_memory(host_path_from_user(request.output), "the new archive's plan");
-    return kStatusFailure;
-  }
+  });
 }
 
 }  // namespace quarvel

@@ -8,4 +8,8 @@ namespace quarvel {
 // disk or a closed pipe must not pass for success).
 int finish_standard_output();
 
+// A run's status once it may have listed its files on standard output (with
+// -v): a failed run's own, else whether standard output took the list.
+int status_after_listing(int status, bool listed);
+
 }  // namespace quarvel

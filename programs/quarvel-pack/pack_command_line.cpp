@@ -85,13 +85,6 @@ std::string misuse(const PackOptions& options) {
   return "";
 }
 
-// With -v the list went to standard output, which must have taken it.
-int finished(int status, bool verbose) {
-  if (!verbose) return status;
-  const int listed = finish_standard_output();
-  return status != kStatusSuccess ? status : listed;
-}
-
 }  // namespace
 
 int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) {
@@ -133,11 +126,12 @@ int run_pack_command_line(FileSystem& files, int argc, const char* const* argv) 
   }
 
   if (options.like) {
-    return finished(run_like_repack(files, {*options.like, options.paths[0], options.paths[1],
-                                            options.add, options.images, options.verbose}),
-                    options.verbose);
+    return status_after_listing(
+        run_like_repack(files, {*options.like, options.paths[0], options.paths[1], options.add,
+                                options.images, options.verbose}),
+        options.verbose);
   }
-  return finished(
+  return status_after_listing(
       run_tree_pack(files, {options.paths[0], options.paths[1], options.images, options.verbose}),
       options.verbose);
 }

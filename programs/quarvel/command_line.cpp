@@ -167,10 +167,7 @@ int run_command_line(FileSystem& files, int argc, const char* const* argv) {
   const std::unique_ptr<ProgressMeter> progress = progress_meter_for_error_stream();
   const int status =
       run_extraction(files, command.archive_path, progress.get(), threads, command.choices);
-  // With -v the list went to standard output, which must have taken it.
-  if (!command.choices.verbose) return status;
-  const int listed = finish_standard_output();
-  return status != kStatusSuccess ? status : listed;
+  return status_after_listing(status, command.choices.verbose);
 }
 
 }  // namespace quarvel
