@@ -142,7 +142,12 @@ TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
   Round round;
   round.archive({file("pic.dat", graphics_record(picture_image(4, 3, 1, 0, 1)))});
   const fs::path huge = round.dir.path() / "tree" / "pic.bmp";
-  fs::resize_file(huge, std::uintmax_t{2} << 30);  // sparse where the file system allows
+  std::error_code refused;
+  fs::resize_file(huge, std::uintmax_t{2} << 30, refused);  // sparse where the file system allows
+  if (refused) {
+    // Seen once under 32-bit Wine on a loaded machine ("File too large").
+    GTEST_SKIP() << "the file system would not hold a 2 GiB file here: " << refused.message();
+  }
   const ProgramResult packed = round.repack();
   EXPECT_EQ(packed.status, testing_support::kExitFailure);
   EXPECT_EQ(packed.errors, testing_support::as_shown(
