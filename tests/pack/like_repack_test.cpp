@@ -145,7 +145,7 @@ TEST(LikeRepack, RefusesAHugeImageFileWithoutReadingIt) {
   std::error_code refused;
   fs::resize_file(huge, std::uintmax_t{2} << 30, refused);  // sparse where the file system allows
   if (refused) {
-    // Seen once under 32-bit Wine on a loaded machine ("File too large").
+    // Seen under 32-bit Wine while the disk had filled up ("File too large").
     GTEST_SKIP() << "the file system would not hold a 2 GiB file here: " << refused.message();
   }
   const ProgramResult packed = round.repack();
